@@ -1,0 +1,55 @@
+# Set-up and everyday commands; the CMake presets do the real work.
+#   make demo   build, lay out demo/ and start rptprog against the virtual repeater
+#   make test   build and run every test
+
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build test test-sanitize demo demo-align bench clean
+
+all: build
+
+# Installs missing Debian packages when run as root; otherwise names the one
+# apt-get line to run and stops.
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing || \
+	      { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; }; \
+	  else \
+	    echo "Missing Debian packages. Run:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+test: build
+	ctest --preset default
+
+test-sanitize: deps
+	cmake --preset sanitize >/dev/null
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize
+
+demo: build
+	sh data/demo-setup.sh build demo
+	cd demo && ../build/rptprog
+
+demo-align: build
+	sh data/demo-setup.sh build demo
+	cd demo && ../build/rptalign
+
+bench: build
+	sh bench/run-all.sh build
+
+clean:
+	rm -rf build build-debug build-sanitize

@@ -1,0 +1,4 @@
+#include "bus/codeplug_transfer.h"
+
+void ProgramCodeplug(Shell&, BusVariables&, CodeplugImage&) {}
+void ReadCodeplug(Shell&, BusVariables&, CodeplugImage&) {}

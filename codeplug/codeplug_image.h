@@ -1,0 +1,80 @@
+// The codeplug: the repeater's configuration memory, kept in memory as a
+// 4224-byte image of 132 blocks of 32 bytes. Block 0 is global (checksum
+// big-endian in bytes 0 and 1, mode count N in byte 3); blocks 1 to N are the
+// mode records. The image goes to the EEPROM and into archive files byte for
+// byte, so every offset here is binding.
+#ifndef CODEPLUG_CODEPLUG_IMAGE_H_
+#define CODEPLUG_CODEPLUG_IMAGE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "codeplug/editor_state.h"
+#include "shell/shell.h"
+
+constexpr int kBlockSize = 32;
+constexpr int kBlockCount = 132;
+constexpr int kLastBlock = kBlockCount - 1;
+constexpr size_t kImageSize = size_t{kBlockSize} * kBlockCount;
+constexpr int kMaxModes = 128;
+static_assert(kImageSize == 4224);
+
+// Block 0.
+constexpr int kChecksumHighByte = 0;
+constexpr int kChecksumLowByte = 1;
+constexpr int kFrequencyRangeByte = 2;
+constexpr int kModeCountByte = 3;
+constexpr int kCloakwireByte = 4;
+constexpr int kSecureOptionByte = 7;
+constexpr int kSecureDuplexByte = 8;
+
+// Mode records.
+constexpr int kModeNameLength = 8;   // bytes 0 to 7
+constexpr int kModeWideFirstByte = 22;  // PTT order, delays, tones: 22 to 27
+constexpr int kModeWideLastByte = 27;
+
+struct CodeplugImage {
+  std::array<uint8_t, kImageSize> bytes{};
+};
+
+// A copy of the codeplug as it goes to and comes from an archive file.
+using ArchiveImage = CodeplugImage;
+
+inline uint8_t& ImageByte(CodeplugImage& im, int block, int byte) {
+  return im.bytes[static_cast<size_t>(block * kBlockSize + byte)];
+}
+inline uint8_t ImageByte(const CodeplugImage& im, int block, int byte) {
+  return im.bytes[static_cast<size_t>(block * kBlockSize + byte)];
+}
+inline int ModeCount(const CodeplugImage& im) { return im.bytes[kModeCountByte]; }
+
+// The 16-bit sum of blocks 0 to N with bytes 0 and 1 counted as zero. A count
+// beyond the image is taken as its last block: nothing past 4224 bytes is read.
+uint16_t ComputeChecksum(const CodeplugImage& im);
+inline uint16_t StoredChecksum(const CodeplugImage& im) {
+  return static_cast<uint16_t>(im.bytes[0] << 8 | im.bytes[1]);
+}
+
+void SetChecksum(CodeplugImage& im);
+// On a mismatch writes "checksum fail: " and the computed sum at column 44 of
+// row 4 in the current colours. Returns whether the checksum was right.
+bool VerifyChecksum(Shell& sh, const CodeplugImage& im);
+// Sets out-of-range bytes of blocks 0 to N to 0 (a count above 128 first
+// becomes 1) and reports any change with input error 6. Returns whether
+// anything changed.
+bool CheckCodeplugLimits(Shell& sh, CodeplugImage& im);
+// Copies the mode-wide bytes 22 to 27 of mode record 1 into records 2 to N.
+void SyncModeBlocks(CodeplugImage& im);
+// Sets bytes first_byte..last_byte of blocks first_block..last_block to their
+// defaults, and resets the editor state that belongs to the image.
+void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int last_block,
+                        int first_byte, int last_byte);
+// Removes mode record `mode` of `count`: the records above move down by one
+// and the count drops by one. The former last record keeps its bytes.
+void DeleteModeRecord(CodeplugImage& im, int mode, int count);
+
+// The default value of a byte, by block and byte.
+uint8_t DefaultImageByte(int block, int byte);
+
+#endif  // CODEPLUG_CODEPLUG_IMAGE_H_

@@ -1,0 +1,138 @@
+#include "codeplug/codeplug_image.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/programmer_tables.h"
+#include "tests/harness/test_platform.h"
+
+namespace {
+
+struct ImageTest : ::testing::Test {
+  ImageTest() { InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1); }
+  TestPlatform tp;
+  Shell sh{&tp.p, &kProgrammerTables, {}};
+  CodeplugImage im;
+  EditorState ed;
+};
+
+std::string Name(const CodeplugImage& im, int block) {
+  return std::string(reinterpret_cast<const char*>(&im.bytes[static_cast<size_t>(block * kBlockSize)]),
+                     kModeNameLength);
+}
+
+TEST_F(ImageTest, DefaultImageHasOneModeAndChecksum439) {
+  SetChecksum(im);
+  EXPECT_EQ(im.bytes[0], 1);
+  EXPECT_EQ(im.bytes[1], 183);
+  EXPECT_EQ(ModeCount(im), 1);
+  EXPECT_EQ(Name(im, 1), "MODE   1");
+  EXPECT_EQ(Name(im, 12), "MODE  12");
+  EXPECT_EQ(Name(im, 128), "MODE 128");
+  for (int b = 129; b <= kLastBlock; ++b) {
+    for (int j = 0; j < kBlockSize; ++j) EXPECT_EQ(ImageByte(im, b, j), 0);
+  }
+}
+
+TEST_F(ImageTest, ChecksumCoversBlocksZeroToN) {
+  im.bytes[kModeCountByte] = 128;
+  ImageByte(im, 129, 5) = 200;  // beyond the codeplug proper: not counted
+  SetChecksum(im);
+  uint16_t sum = 0;
+  for (size_t i = 2; i < 4128; ++i) sum = static_cast<uint16_t>(sum + im.bytes[i]);
+  EXPECT_EQ(StoredChecksum(im), sum);
+
+  im.bytes[kModeCountByte] = 0;  // block 0 alone
+  SetChecksum(im);
+  EXPECT_EQ(StoredChecksum(im), 0);
+}
+
+TEST_F(ImageTest, ChecksumNeverReadsPastTheImage) {
+  im.bytes[kModeCountByte] = 255;
+  uint16_t sum = 0;
+  for (size_t i = 2; i < kImageSize; ++i) sum = static_cast<uint16_t>(sum + im.bytes[i]);
+  EXPECT_EQ(ComputeChecksum(im), sum);
+}
+
+TEST_F(ImageTest, VerifyWritesOnlyOnMismatch) {
+  SetChecksum(im);
+  EXPECT_TRUE(VerifyChecksum(sh, im));
+  EXPECT_EQ(Text(tp.p, 44, 4, 20), std::string(20, ' '));
+  im.bytes[1] = 0;
+  EXPECT_FALSE(VerifyChecksum(sh, im));
+  EXPECT_EQ(Text(tp.p, 44, 4, 19), "checksum fail: 439 ");
+  EXPECT_EQ(im.bytes[1], 0);  // nothing corrected
+}
+
+TEST_F(ImageTest, LimitsZeroOutOfRangeBytesAndReportOnce) {
+  struct Case { int block, byte; uint8_t value; uint8_t after; } cases[] = {
+      {0, kCloakwireByte, 5, 0}, {0, kCloakwireByte, 3, 3}, {0, kCloakwireByte, 4, 4},
+      {0, 9, 1, 0}, {1, 8, 3, 0}, {1, 8, 2, 2}, {1, 16, 1, 0}, {1, 22, 6, 0},
+      {1, 23, 255, 255}, {1, 30, 255, 255},
+  };
+  for (const Case& c : cases) {
+    CodeplugImage copy = im;
+    ImageByte(copy, c.block, c.byte) = c.value;
+    TestPlatform t2;
+    Shell s2{&t2.p, &kProgrammerTables, {}};
+    bool changed = CheckCodeplugLimits(s2, copy);
+    EXPECT_EQ(ImageByte(copy, c.block, c.byte), c.after) << c.block << "/" << c.byte;
+    EXPECT_EQ(changed, c.value != c.after);
+    EXPECT_EQ(t2.p.tones_started, changed ? 1 : 0);
+    if (changed) {
+      EXPECT_EQ(Text(t2.p, 44, 5, 36), "EEPROM Corrupted !  Data modified   ");
+    }
+  }
+}
+
+TEST_F(ImageTest, CountAbove128BecomesOneAndOnlyBlocksZeroAndOneAreChecked) {
+  im.bytes[kModeCountByte] = 200;
+  ImageByte(im, 2, 8) = 9;  // out of range, but beyond the new count
+  EXPECT_TRUE(CheckCodeplugLimits(sh, im));
+  EXPECT_EQ(ModeCount(im), 1);
+  EXPECT_EQ(ImageByte(im, 2, 8), 9);
+}
+
+TEST_F(ImageTest, CountZeroPassesTheLimits) {
+  im.bytes[kModeCountByte] = 0;
+  EXPECT_FALSE(CheckCodeplugLimits(sh, im));
+  EXPECT_EQ(ModeCount(im), 0);
+}
+
+TEST_F(ImageTest, SyncCopiesModeWideBytesOfRecordOne) {
+  im.bytes[kModeCountByte] = 3;
+  for (int j = 22; j <= 27; ++j) ImageByte(im, 1, j) = static_cast<uint8_t>(j - 20);
+  ImageByte(im, 4, 22) = 9;
+  SyncModeBlocks(im);
+  for (int m = 2; m <= 3; ++m) {
+    for (int j = 22; j <= 27; ++j) EXPECT_EQ(ImageByte(im, m, j), j - 20);
+  }
+  EXPECT_EQ(ImageByte(im, 4, 22), 9);
+  EXPECT_EQ(ImageByte(im, 2, 21), 0);
+  EXPECT_EQ(ImageByte(im, 2, 28), 0);
+}
+
+TEST_F(ImageTest, DeleteMovesRecordsDownAndKeepsTheOldLast) {
+  im.bytes[kModeCountByte] = 3;
+  ImageByte(im, 2, 8) = 1;
+  ImageByte(im, 3, 8) = 2;
+  DeleteModeRecord(im, 2, 3);
+  EXPECT_EQ(ModeCount(im), 2);
+  EXPECT_EQ(Name(im, 2), "MODE   3");
+  EXPECT_EQ(ImageByte(im, 2, 8), 2);
+  EXPECT_EQ(Name(im, 3), "MODE   3");
+  EXPECT_EQ(ImageByte(im, 3, 8), 2);
+}
+
+TEST_F(ImageTest, InitResetsTheEditorStateItOwns) {
+  ed.mode = 7;
+  ed.values[3] = 5;
+  im.bytes[kModeCountByte] = 2;
+  ImageByte(im, 3, 0) = 'X';
+  InitCodeplugBlocks(im, ed, 3, kLastBlock, 0, kBlockSize - 1);
+  EXPECT_EQ(Name(im, 3), "MODE   3");
+  EXPECT_EQ(ModeCount(im), 2);
+  EXPECT_EQ(ed.mode, 1);
+  EXPECT_EQ(ed.values[3], 0);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "platform/exit_guard.h"
+
+void InstallExitGuard() {}

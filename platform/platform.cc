@@ -1,0 +1,53 @@
+#include "platform/platform.h"
+
+#include <cassert>
+
+uint64_t NowMicros(Platform& p) { return p.clock->NowMicros(); }
+
+void Present(Platform& p) {
+  if (p.presented_generation == p.screen.generation) return;
+  p.terminal->Present(p.screen);
+  p.presented_generation = p.screen.generation;
+  p.last_present_us = p.clock->NowMicros();
+}
+
+void PresentIfDue(Platform& p) {
+  if (p.presented_generation == p.screen.generation) return;
+  if (p.clock->NowMicros() - p.last_present_us < kPresentIntervalUs) return;
+  Present(p);
+}
+
+void SleepUntil(Platform& p, uint64_t t) {
+  PresentIfDue(p);
+  p.clock->SleepUntil(t);
+}
+
+void SleepMs(Platform& p, unsigned ms) {
+  SleepUntil(p, p.clock->NowMicros() + uint64_t{ms} * 1000u);
+}
+
+bool KeyWaitingNow(Platform& p) {
+  if (!KeyboardHasByte(p.keyboard)) p.terminal->PollInput(p.keyboard, 0);
+  return KeyboardHasByte(p.keyboard);
+}
+
+bool KeyPressed(Platform& p) {
+  if (KeyWaitingNow(p)) return true;
+  Present(p);
+  p.terminal->PollInput(p.keyboard, kIdlePollMs);
+  return KeyboardHasByte(p.keyboard);
+}
+
+uint8_t ReadKeyByte(Platform& p) {
+  while (!KeyPressed(p)) {
+  }
+  return KeyboardTakeByte(p.keyboard);
+}
+
+void StartTone(Platform& p, int hz) {
+  p.tone_hz = hz;
+  ++p.tones_started;
+  p.terminal->Bell();
+}
+
+void StopTone(Platform& p) { p.tone_hz = 0; }

@@ -1,0 +1,72 @@
+// The host computer as the programs see it: the screen, the keyboard, the
+// clock, the speaker and the equipment word, with the terminal behind the
+// screen and keyboard. One record per program run; tests build it fresh with
+// a scripted terminal and a virtual clock.
+//
+// Waiting never spins: a loop that draws a prompt until a key is waiting lets
+// the process sleep until input arrives or a short interval has passed, and
+// every sleep first brings the terminal up to date when the screen changed,
+// so progress shows while a program is busy and reads no keys.
+#ifndef PLATFORM_PLATFORM_H_
+#define PLATFORM_PLATFORM_H_
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/host_config.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial_port.h"
+#include "platform/terminal.h"
+
+// How long a look for a key may sleep when none is waiting. Long enough that
+// a prompt redrawn in a loop costs nothing, short enough to feel immediate.
+constexpr int kIdlePollMs = 250;
+// The screen reaches the terminal at least this often while anything changes.
+constexpr uint64_t kPresentIntervalUs = 30000;
+
+// BIOS equipment word bits 4-5: the initial video mode.
+constexpr uint16_t kEquipmentColor80 = 0x0020;
+constexpr uint16_t kEquipmentMono80 = 0x0030;
+
+struct Platform {
+  Screen screen;
+  Keyboard keyboard;
+  Terminal* terminal = nullptr;
+  Clock* clock = nullptr;
+  HostConfig host;
+  FileSystem files;
+  SerialPorts serial;
+  uint16_t equipment_word = kEquipmentColor80;
+  int tone_hz = 0;             // the speaker's tone, 0 when silent
+  int tones_started = 0;       // counts every tone, for tests
+  uint64_t presented_generation = ~0ull;
+  uint64_t last_present_us = 0;
+};
+
+uint64_t NowMicros(Platform& p);
+
+// Sleeps until the monotonic time t, presenting the screen first when due.
+void SleepUntil(Platform& p, uint64_t t);
+// The console library's plain delay.
+void SleepMs(Platform& p, unsigned ms);
+
+// Sends the screen to the terminal if it changed since the last time.
+void Present(Platform& p);
+// Like Present, but only when kPresentIntervalUs has passed since the last.
+void PresentIfDue(Platform& p);
+
+// True when a key is waiting. When none is, the screen is presented and the
+// call sleeps up to kIdlePollMs for input first. Never takes the key.
+bool KeyPressed(Platform& p);
+// True when a key is waiting, looking without any wait.
+bool KeyWaitingNow(Platform& p);
+// Takes the next keyboard byte, waiting as long as it takes.
+uint8_t ReadKeyByte(Platform& p);
+
+// The PC speaker.
+void StartTone(Platform& p, int hz);
+void StopTone(Platform& p);
+
+#endif  // PLATFORM_PLATFORM_H_

@@ -1,0 +1,23 @@
+// rptprog, the codeplug programmer. Reads no command line and no environment
+// of its own: everything it needs is in the files of the current directory.
+#include <clocale>
+
+#include "platform/clock.h"
+#include "platform/curses_terminal.h"
+#include "platform/exit_guard.h"
+#include "platform/platform.h"
+#include "shell/programmer.h"
+
+int main() {
+  std::setlocale(LC_ALL, "");
+  RealClock clock;
+  CursesTerminal terminal;
+  InstallExitGuard();
+  static Platform platform;
+  platform.clock = &clock;
+  platform.terminal = &terminal;
+  static Programmer programmer(platform);
+  RunProgrammer(programmer);
+  Present(platform);
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "shell/help.h"
+
+void ShowHelp(Shell&, int16_t, int16_t) {}

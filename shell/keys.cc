@@ -1,0 +1,93 @@
+#include "shell/keys.h"
+
+#include <span>
+
+#include "shell/messages.h"
+
+namespace {
+
+constexpr int kMsPerMinute = 60000;
+
+const KeySet* FindKeySet(const Shell& sh, int16_t number) {
+  for (const KeySet& ks : sh.tables->key_sets) {
+    if (ks.number == number) return &ks;
+  }
+  return nullptr;
+}
+
+bool Lookup(std::span<const KeyMapping> map, uint8_t key, int16_t* code) {
+  for (const KeyMapping& m : map) {
+    if (m.key == key) {
+      *code = m.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+int MsWithinMinute(Platform& p) {
+  int seconds = 0;
+  int hundredths = 0;
+  p.clock->TimeOfDay(&seconds, &hundredths);
+  return seconds * 1000 + hundredths * 10;
+}
+
+}  // namespace
+
+void SetCursor(Shell& sh, int mode) {
+  Screen& s = ScreenOf(sh);
+  if (mode == 0) {
+    SetCursorShape(s, 0x20, 0);
+  } else if ((sh.platform->equipment_word & 0x30) == 0x30) {
+    SetCursorShape(s, 11, 12);  // monochrome adapter
+  } else {
+    SetCursorShape(s, 6, 7);
+  }
+}
+
+void FlushKeyboard(Shell& sh) {
+  Platform& p = *sh.platform;
+  for (int i = 0; i < 15; ++i) {
+    if (!KeyWaitingNow(p)) return;
+    if (KeyboardTakeByte(p.keyboard) == 0 && KeyboardHasByte(p.keyboard)) {
+      KeyboardTakeByte(p.keyboard);  // the scan code belongs to the same key
+    }
+  }
+}
+
+int16_t ReadCommandKey(Shell& sh, int16_t key_set) {
+  Platform& p = *sh.platform;
+  const KeySet* ks = FindKeySet(sh, key_set);
+  FlushKeyboard(sh);
+  for (;;) {
+    uint8_t b = ReadKeyByte(p);
+    int16_t code = 0;
+    if (b == 0 && KeyWaitingNow(p)) {
+      uint8_t scan = ReadKeyByte(p);
+      if (ks != nullptr && Lookup(ks->extended, scan, &code)) return code;
+    } else if (ks != nullptr && Lookup(ks->characters, UpCase(b), &code)) {
+      return code;
+    }
+    ShowInputError(sh, kErrInvalidKey);
+  }
+}
+
+void DelayMs(Shell& sh, uint16_t ms) {
+  Platform& p = *sh.platform;
+  // The time of day repeats every minute, so a longer wait could never end.
+  int wanted = ms < kMsPerMinute ? ms : kMsPerMinute - 10;
+  int start = MsWithinMinute(p);
+  for (;;) {
+    int now = MsWithinMinute(p);
+    int elapsed = now - start;
+    if (now < start) elapsed += kMsPerMinute;
+    if (elapsed >= wanted) return;
+    SleepMs(p, static_cast<unsigned>(wanted - elapsed));
+  }
+}
+
+void Beep(Shell& sh) {
+  StartTone(*sh.platform, 200);
+  DelayMs(sh, 100);
+  StopTone(*sh.platform);
+}

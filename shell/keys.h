@@ -1,0 +1,41 @@
+// Key input and feedback: the cursor, the type-ahead buffer, the command key
+// reader behind every menu page, the millisecond wait by the time of day and
+// the beep.
+#ifndef SHELL_KEYS_H_
+#define SHELL_KEYS_H_
+
+#include <cstdint>
+
+#include "shell/shell.h"
+
+// CommandCode: what ReadCommandKey returns.
+enum CommandCode : int16_t {
+  kCmdUp = 0,      // the digit 8
+  kCmdDown = 1,    // the digit 2
+  kCmdRight = 2,   // the digit 6
+  kCmdLeft = 3,    // the digit 4
+  kCmdEnter = 8,
+  kCmdH = 11,
+  kCmdF1 = 18,     // F1 = 18 ... F10 = 27
+  kCmdF2 = 19, kCmdF3 = 20, kCmdF4 = 21, kCmdF5 = 22,
+  kCmdF6 = 23, kCmdF7 = 24, kCmdF8 = 25, kCmdF9 = 26, kCmdF10 = 27,
+};
+
+// Upper case for the letters a to z only, as keys are converted.
+constexpr uint8_t UpCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
+
+// 0 hides the cursor; 1 shows it in the shape of the initial video mode.
+void SetCursor(Shell& sh, int mode);
+// Drops up to 15 keys typed ahead, as many as the BIOS buffer holds.
+void FlushKeyboard(Shell& sh);
+// Drops keys typed ahead, then waits for a key that the key set knows and
+// returns its code; every other key gets ShowInputError(0) and the wait goes on.
+int16_t ReadCommandKey(Shell& sh, int16_t key_set);
+// Waits ms milliseconds by the time of day, counted across a minute's end.
+void DelayMs(Shell& sh, uint16_t ms);
+// A 200 Hz tone of 100 ms.
+void Beep(Shell& sh);
+
+#endif  // SHELL_KEYS_H_

@@ -1,0 +1,51 @@
+// The output primitives through which every screen talks to the technician:
+// text in one of four styles, the blinking alert in the header, the notice on
+// row 25, the fixed prompts of the header's right half, the input-error
+// message with its beep, and the wait for a Y or N answer.
+//
+// None of them draws a box or clears a row first: each writes its fixed-width
+// text into the fixed layout and returns at once (AskYesNo alone waits).
+#ifndef SHELL_MESSAGES_H_
+#define SHELL_MESSAGES_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/shell.h"
+
+// The alert position: column 44 of row 5.
+constexpr int kAlertColumn = 44;
+constexpr int kAlertRow = 5;
+// Screen texts are cut to this many characters before they are written.
+constexpr size_t kMaxScreenText = 79;
+
+enum InputErrorCode : int16_t {
+  kErrInvalidKey = 0,
+  kErrAlphanumericOnly = 1,
+  kErrUseArrows = 2,
+  kErrTypeNumeric = 3,
+  kErrModesOutOfRange = 4,
+  kErrOptionNotAvailable = 5,
+  kErrEepromCorrupted = 6,
+  kErrNameTooLong = 8,
+};
+
+// The message of an input-error code, or an empty view when it has none.
+std::string_view InputErrorMessage(int16_t code);
+
+// Styles: normal light grey on black; bright white on black; inverse black on
+// light grey; bright inverse blue on light grey. Leaves the style's colours set.
+void WriteAt(Shell& sh, std::string_view text, int col, int row, bool bright, bool inverse);
+
+// Blinking white at the alert position; then light grey, cursor at (1, 1).
+void ShowAlert(Shell& sh, std::string_view text);
+// White on black, centred on a blanked row 25; then as ShowAlert.
+void ShowNotice(Shell& sh, std::string_view text);
+// The program's PromptKind table; an unknown kind draws nothing.
+void ShowPrompt(Shell& sh, int16_t kind);
+// A 200 Hz tone of 100 ms, then the code's message at the alert position.
+void ShowInputError(Shell& sh, int16_t code);
+// Waits for Y or N in either case; every other key is ignored.
+bool AskYesNo(Shell& sh);
+
+#endif  // SHELL_MESSAGES_H_

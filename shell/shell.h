@@ -1,0 +1,95 @@
+// The routines that both programs share for their screens (frame, menu
+// pages, messages, prompts, keys) work on a Shell: the platform, the running
+// program's own tables, and the controller version that rptprog's
+// Program/Read page shows. Each program fills in a ShellTables of constants;
+// the routines hold no text of their own beyond what both programs share.
+#ifndef SHELL_SHELL_H_
+#define SHELL_SHELL_H_
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Header texts of a numbered screen: title at column 3 of row 4, prompt at
+// column 44 of row 2.
+struct ScreenTitle {
+  std::string_view title;
+  std::string_view prompt;
+};
+
+struct MenuPage {
+  std::string_view title;      // not read: the header takes DrawScreenTitle's
+  std::string_view help_name;  // not read: help comes from the help file
+  int16_t tag;                 // not read
+  int16_t line_count;
+  int16_t column;
+  int16_t first_row;
+  std::array<std::string_view, 10> lines;  // line n belongs to key Fn
+};
+
+// Rows 23 and 24 of a page's function-key bar; row 22 is the program's.
+struct KeyBarLabels {
+  std::string_view row23;
+  std::string_view row24;
+};
+
+struct KeyMapping {
+  uint8_t key;   // scan code of an extended key, or the upper-case character
+  uint8_t code;  // the CommandCode returned for it
+};
+
+struct KeySet {
+  int16_t number;
+  std::span<const KeyMapping> extended;
+  std::span<const KeyMapping> characters;
+};
+
+// A PromptKind: three rows at (column, 3..5) in one style. With
+// last_row_alert the third row is written by ShowAlert, blinking.
+struct Prompt {
+  bool defined;
+  bool hides_cursor;
+  int16_t column;
+  bool bright;
+  std::array<std::string_view, 3> rows;
+  bool last_row_alert;
+};
+
+struct ShellTables {
+  std::string_view program_title;
+  std::string_view model_line;
+  std::span<const ScreenTitle> screen_titles;  // by ScreenNumber
+  std::span<const MenuPage> menu_pages;        // page p at index p - 1
+  std::string_view key_number_row;             // row 22 of every menu page
+  std::span<const KeyBarLabels> key_bars;      // page p at index p - 1
+  std::span<const KeySet> key_sets;
+  std::span<const Prompt> prompts;             // by PromptKind
+  int16_t version_page;  // the menu page that shows the controller version, or 0
+  // Installation file: the alert when it is missing, and the program
+  // directory to assume then (empty: none).
+  std::string_view install_missing_alert;
+  std::string_view install_default_program_directory;
+  // Bus results: the line that asks for a key, and whether the alert line is
+  // blanked once the key has come.
+  std::string_view bus_result_key_line;
+  bool bus_result_clears_alert;
+};
+
+// Version of the repeater's controller as last read; (0, 0) means unknown.
+struct ControllerVersion {
+  uint8_t major = 0;
+  uint8_t minor = 0;
+};
+
+struct Shell {
+  Platform* platform;
+  const ShellTables* tables;
+  ControllerVersion controller_version;
+};
+
+inline Screen& ScreenOf(Shell& sh) { return sh.platform->screen; }
+
+#endif  // SHELL_SHELL_H_

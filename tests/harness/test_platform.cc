@@ -1,0 +1,68 @@
+#include "tests/harness/test_platform.h"
+
+namespace {
+
+void Append(std::vector<uint8_t>& bytes, Key k) {
+  if (k.extended) bytes.push_back(0);
+  bytes.push_back(k.code);
+}
+
+}  // namespace
+
+void ScriptTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
+  if (timeout_ms == 0) return;
+  if (groups_.empty()) throw ScriptEnded{};
+  // A keystroke takes the technician a moment.
+  clock_.Advance(1000);
+  for (uint8_t b : groups_.front()) keyboard.buffer.push_back(b);
+  groups_.pop_front();
+}
+
+void ScriptTerminal::Press(std::initializer_list<Key> keys) {
+  for (Key k : keys) {
+    std::vector<uint8_t> g;
+    Append(g, k);
+    groups_.push_back(g);
+  }
+}
+
+void ScriptTerminal::Type(std::string_view text) {
+  for (char c : text) groups_.push_back({static_cast<uint8_t>(c)});
+}
+
+void ScriptTerminal::TypeAhead(std::initializer_list<Key> keys) {
+  std::vector<uint8_t> g;
+  for (Key k : keys) Append(g, k);
+  groups_.push_back(g);
+}
+
+TestPlatform::TestPlatform() {
+  p.terminal = &terminal;
+  p.clock = &clock;
+}
+
+bool RunScript(const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const ScriptEnded&) {
+    return false;
+  }
+}
+
+std::string Text(const Platform& p, int col, int row, int len) {
+  return RowText(p.screen, row, col, len);
+}
+
+uint8_t AttrAt(const Platform& p, int col, int row) { return CellAt(p.screen, col, row).attr; }
+
+uint8_t CharAt(const Platform& p, int col, int row) { return CellAt(p.screen, col, row).ch; }
+
+std::string Dump(const Platform& p) {
+  std::string out;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    out += RowText(p.screen, row);
+    out += '\n';
+  }
+  return out;
+}
