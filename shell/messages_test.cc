@@ -1,1 +1,142 @@
+#include "shell/messages.h"
+
 #include <gtest/gtest.h>
+
+#include "shell/keys.h"
+#include "shell/programmer_tables.h"
+#include "tests/harness/test_platform.h"
+
+namespace {
+
+struct MessagesTest : ::testing::Test {
+  TestPlatform tp;
+  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Platform& p = tp.p;
+};
+
+TEST_F(MessagesTest, WriteAtStyles) {
+  struct Case { bool bright, inverse; uint8_t attr; } cases[] = {
+      {false, false, Attr(kLightGray, kBlack)},
+      {true, false, Attr(kWhite, kBlack)},
+      {false, true, Attr(kBlack, kLightGray)},
+      {true, true, Attr(kBlue, kLightGray)},
+  };
+  for (const Case& c : cases) {
+    WriteAt(sh, "Hi", 10, 7, c.bright, c.inverse);
+    EXPECT_EQ(Text(p, 10, 7, 2), "Hi");
+    EXPECT_EQ(AttrAt(p, 11, 7), c.attr);
+    EXPECT_EQ(p.screen.text_attr, c.attr);  // the style's colours stay set
+  }
+}
+
+TEST_F(MessagesTest, TextsAreCutTo79Characters) {
+  WriteAt(sh, std::string(100, 'x'), 10, 7, false, false);
+  EXPECT_EQ(Text(p, 10, 7, 71), std::string(71, 'x'));
+  EXPECT_EQ(Text(p, 1, 8, 9), "xxxxxxxx ");  // wrapped, and nothing past the 79th
+}
+
+TEST_F(MessagesTest, AlertBlinksAtColumn44Row5AndParksTheCursor) {
+  ShowAlert(sh, "No help file found-ZN4HELP.DTA");
+  EXPECT_EQ(Text(p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
+  EXPECT_EQ(AttrAt(p, 44, 5), Attr(kWhite, kBlack, true));
+  EXPECT_EQ(p.screen.text_attr, Attr(kLightGray, kBlack));
+  EXPECT_EQ(p.screen.cursor_col, 1);
+  EXPECT_EQ(p.screen.cursor_row, 1);
+}
+
+TEST_F(MessagesTest, InputErrorCoversAnAlertWithoutBlinkAndBeeps) {
+  ShowAlert(sh, "No help file found-ZN4HELP.DTA");
+  uint64_t before = p.clock->NowMicros();
+  ShowInputError(sh, kErrInvalidKey);
+  EXPECT_EQ(Text(p, 44, 5, 36), "     Invalid Key Pressed !          ");
+  for (int col = 44; col <= 79; ++col) EXPECT_EQ(AttrAt(p, col, 5), Attr(kLightGray, kBlack)) << col;
+  EXPECT_EQ(p.tones_started, 1);
+  EXPECT_EQ(p.tone_hz, 0);
+  EXPECT_GE(p.clock->NowMicros() - before, 100000u);
+  EXPECT_FALSE(CursorVisible(p.screen));
+}
+
+TEST_F(MessagesTest, InputErrorMessagesAre36Characters) {
+  for (int16_t code : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{4}, int16_t{5}, int16_t{6}, int16_t{8}}) EXPECT_EQ(InputErrorMessage(code).size(), 36u) << code;
+}
+
+TEST_F(MessagesTest, InputErrorWithoutMessageOnlyBeeps) {
+  for (int16_t code : {int16_t{7}, int16_t{9}, int16_t{-1}}) {
+    ShowInputError(sh, code);
+    EXPECT_EQ(Text(p, 44, 5, 36), std::string(36, ' '));
+  }
+  EXPECT_EQ(p.tones_started, 3);
+}
+
+TEST_F(MessagesTest, LongAlertRunsOntoRowSix) {
+  ShowAlert(sh, "Unable to read installation file. Please reinstall program.");
+  EXPECT_EQ(Text(p, 44, 5, 37), "Unable to read installation file. Ple");
+  EXPECT_EQ(Text(p, 1, 6, 22), "ase reinstall program.");
+}
+
+TEST_F(MessagesTest, NoticeIsCentredOnRow25) {
+  struct Case { size_t len; int col; } cases[] = {{36, 22}, {35, 23}, {79, 1}, {1, 40}};
+  for (const Case& c : cases) {
+    ShowNotice(sh, std::string(c.len, 'N'));
+    EXPECT_EQ(CharAt(p, c.col, 25), 'N') << c.len;
+    if (c.col > 1) {
+      EXPECT_EQ(CharAt(p, c.col - 1, 25), ' ') << c.len;
+    }
+    EXPECT_EQ(CharAt(p, c.col + static_cast<int>(c.len) - 1, 25), 'N');
+    EXPECT_EQ(AttrAt(p, c.col, 25), Attr(kWhite, kBlack));
+  }
+  EXPECT_EQ(p.screen.cursor_row, 1);
+}
+
+TEST_F(MessagesTest, PromptKindsWriteTheirRows) {
+  ShowPrompt(sh, kPromptExit);
+  EXPECT_EQ(Text(p, 42, 3, 37), "   Save Repeater codeplug data now   ");
+  EXPECT_EQ(Text(p, 42, 4, 37), "    ...  or it will be lost  !       ");
+  EXPECT_EQ(Text(p, 42, 5, 37), "      F2-EXIT      F10-ABORT EXIT    ");
+  EXPECT_EQ(AttrAt(p, 78, 3), Attr(kWhite, kBlack));
+  EXPECT_FALSE(CursorVisible(p.screen));
+
+  ShowPrompt(sh, kPromptClear);  // blanks columns 44 to 74 only
+  EXPECT_EQ(Text(p, 42, 3, 37), std::string(33, ' ') + "w   ");
+
+  ShowPrompt(sh, kPromptProgram);
+  EXPECT_EQ(Text(p, 44, 3, 31), "Press F2 to program repeater   ");
+  EXPECT_EQ(Text(p, 44, 5, 31), " F2-PROGRAM   F10-ABORT PROGRAM");
+
+  ShowPrompt(sh, kPromptDeleteMode);
+  EXPECT_EQ(Text(p, 44, 3, 31), "Do you want this mode deleted ?");
+  EXPECT_EQ(Text(p, 44, 5, 31), "   F2-DELETE    F10-ABORT DEL  ");
+}
+
+TEST_F(MessagesTest, AccessingPromptBlinksAtTheAlertPosition) {
+  ShowPrompt(sh, kPromptAccessingBus);
+  EXPECT_EQ(Text(p, 44, 5, 35), "Accessing Serial Bus.              ");
+  EXPECT_EQ(AttrAt(p, 44, 5), Attr(kWhite, kBlack, true));
+  EXPECT_EQ(Text(p, 44, 3, 31), std::string(31, ' '));
+  EXPECT_EQ(AttrAt(p, 44, 3), Attr(kWhite, kBlack));
+}
+
+TEST_F(MessagesTest, UnknownPromptKindDrawsNothing) {
+  SetCursor(sh, 1);
+  uint64_t gen = p.screen.generation;
+  ShowPrompt(sh, 5);
+  ShowPrompt(sh, -1);
+  EXPECT_EQ(p.screen.generation, gen);
+  EXPECT_TRUE(CursorVisible(p.screen));
+}
+
+TEST_F(MessagesTest, AskYesNoTakesEitherCaseAndIgnoresOtherKeys) {
+  tp.terminal.Press({kEnter, kEsc, F(2), Ch('x'), Ch('y')});
+  EXPECT_TRUE(AskYesNo(sh));
+  tp.terminal.Press({Ch('N')});
+  EXPECT_FALSE(AskYesNo(sh));
+  EXPECT_EQ(p.tones_started, 0);
+}
+
+TEST_F(MessagesTest, AskYesNoKeepsKeysTypedAhead) {
+  tp.terminal.Press({Ch('n'), Ch('y')});
+  ASSERT_TRUE(KeyPressed(p));  // n is typed before the question is asked
+  EXPECT_FALSE(AskYesNo(sh));
+}
+
+}  // namespace
