@@ -1,3 +1,120 @@
 #include "bus/bus_driver.h"
 
-void BusRequest(Platform&, uint16_t&, BusData&, uint16_t, uint16_t, int16_t, uint16_t&) {}
+#include <string>
+#include <vector>
+
+#include "bus/frame_request.h"
+#include "platform/serial_port.h"
+#include "platform/timer_ticks.h"
+#include "shell/messages.h"
+
+namespace {
+
+// Offsets from the port base, in the register table's order.
+constexpr std::array<uint16_t, kBusRegisterCount> kRegisterOffsets = {6, 4, 5, 0, 0, 1, 0, 1, 3};
+
+void FillRegisterAddresses(BusWorkspace& ws, uint16_t port) {
+  uint16_t base = (port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base;
+  for (int r = 0; r < kBusRegisterCount; ++r) {
+    ws.registers[static_cast<size_t>(r)] = static_cast<uint16_t>(base + kRegisterOffsets[static_cast<size_t>(r)]);
+  }
+}
+
+// Saves what it changes: IER, LCR and the divisor; MCR stays as it is.
+void OpenLine(Platform& p, BusWorkspace& ws) {
+  ws.saved_ier = ReadRegister(p, ws, kRegIer);
+  WriteRegister(p, ws, kRegIer, 0x00);
+  ws.saved_lcr = ReadRegister(p, ws, kRegLcr);
+  WriteRegister(p, ws, kRegLcr, 0x83);
+  ws.saved_dlm = ReadRegister(p, ws, kRegDlm);
+  WriteRegister(p, ws, kRegDlm, 0x00);
+  ws.saved_dll = ReadRegister(p, ws, kRegDll);
+  WriteRegister(p, ws, kRegDll, 0x0C);  // 9600 baud
+  WriteRegister(p, ws, kRegLcr, 0x03);  // 8N1, latch closed
+}
+
+void CloseLine(Platform& p, BusWorkspace& ws) {
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr | 0x80);
+  WriteRegister(p, ws, kRegDlm, ws.saved_dlm);
+  WriteRegister(p, ws, kRegDll, ws.saved_dll);
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr & 0x7F);
+  WriteRegister(p, ws, kRegIer, ws.saved_ier);
+}
+
+void Calibrate(Platform& p, BusWorkspace& ws, uint16_t& port) {
+  uint16_t t = ReadTimerTicks(p);
+  while (ReadTimerTicks(p) == t) {
+  }
+  uint32_t n = 0;
+  auto target = static_cast<uint16_t>(t + 6);
+  do {
+    ++n;
+  } while (target > ReadTimerTicks(p));
+  ws.wait_count = CalibrationWaitCount(n);
+  port = static_cast<uint16_t>((port & kPortCom2Bit) | (ws.wait_count & 0x00FF));
+}
+
+// What the ports have to tell goes to the notice line; the last one stays.
+void ShowSerialNotices(Platform& p) {
+  std::vector<std::string> notices = TakeSerialNotices(p);
+  if (notices.empty()) return;
+  Shell sh{&p, nullptr, {}};
+  for (const std::string& text : notices) ShowNotice(sh, text);
+}
+
+}  // namespace
+
+uint32_t CalibrationWaitCount(uint32_t n) {
+  uint32_t n16 = n >> 4;
+  uint32_t w = 0;
+  if (n16 < 65536) {
+    w = n16 * 130u / 16892u;
+  } else {
+    uint32_t q = n16 / 16892u;
+    if (n16 % 16892u >= 255) ++q;
+    w = q * 130u;
+  }
+  if ((w & 0xFFFF) == 0) w |= 1;
+  return w;
+}
+
+uint8_t ReadRegister(Platform& p, const BusWorkspace& ws, BusRegister r) {
+  return PortIn(p, ws.registers[static_cast<size_t>(r)]);
+}
+
+void WriteRegister(Platform& p, const BusWorkspace& ws, BusRegister r, uint8_t value) {
+  PortOut(p, ws.registers[static_cast<size_t>(r)], value);
+}
+
+void WaitUnits(Platform& p, const BusWorkspace& ws, int units) {
+  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, false);
+}
+
+void PollUnit(Platform& p, const BusWorkspace& ws) {
+  SerialWait(p, ws.registers[kRegLsr], kWaitUnitUs, true);
+}
+
+// Nothing interrupts a request on this host, so there is nothing to mask:
+// the tick count the calibration reads is a model that runs on its own.
+void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+                int16_t command, uint16_t& port) {
+  BusWorkspace& ws = data.workspace;
+  ws.check_table = kCheckTable;
+  FillRegisterAddresses(ws, port);
+  ws.settle_units = kSettleUnits;
+  switch (command) {
+    case kBusCmdOpen:
+      OpenLine(p, ws);
+      break;
+    case kBusCmdClose:
+      CloseLine(p, ws);
+      break;
+    case kBusCmdCalibrate:
+      Calibrate(p, ws, port);
+      break;
+    default:
+      RunFrameRequest(p, result, data, address, count, command);
+      break;
+  }
+  ShowSerialNotices(p);
+}

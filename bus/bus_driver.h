@@ -1,20 +1,114 @@
-// The serial bus driver.
+// The serial bus driver: the only code that touches the serial port. One
+// operation, BusRequest, with a numbered command: open or close the line,
+// calibrate the wait unit, or send a frame (bus/frame_request.h) and take in
+// its reply. A request runs to completion before it returns and reports
+// through the caller's result word.
+//
+// The driver reaches the UART only through its nine registers, one read or
+// write per call (platform/serial_port.h), at the addresses of COM1 or COM2
+// as bit 15 of the port word selects. Waits are counted in wait units of
+// 132 us of bus time.
 #ifndef BUS_BUS_DRIVER_H_
 #define BUS_BUS_DRIVER_H_
 
 #include <array>
 #include <cstdint>
 
+#include "bus/crc8.h"
 #include "platform/platform.h"
 
-struct BusWorkspace {};
+enum BusCommand : int16_t {
+  kBusCmdOpen = 1,
+  kBusCmdControl05 = 2,   // control frame 00 01 05 08
+  kBusCmdControl01 = 3,   // control frame 00 01 01 08
+  kBusCmdWrite = 4,       // Count + 1 bytes from data bytes 0..Count to Address...
+  kBusCmdRead = 5,        // Count + 1 bytes from Address... into data bytes 0..Count
+  kBusCmdControl00 = 6,   // control frame 00 00 00 08
+  kBusCmdClose = 7,
+  kBusCmdCalibrate = 8,
+  kBusCmdSendFrame = 9,   // the frame in data bytes 0 to 3, unchanged
+  kBusCmdControl06 = 10,  // control frame 00 01 06 08
+  kBusCmdSlowWrite = 11,  // as 4, with the bus free for 78 units before each frame
+  kBusCmdControl09 = 12,  // control frame 00 01 09 08
+};
 
+// The outcome of a bus request; the driver writes 0 to 9.
+enum BusResult : int16_t {
+  kBusOk = 0,
+  kBusEchoMismatch = 1,
+  kBusReplyIncomplete = 2,
+  kBusReplyCheck = 3,
+  kBusReplyCode = 4,
+  kBusNoReply = 5,
+  kBusBadCommand = 6,
+  kBusBusyLocked = 7,
+  kBusNoEcho = 8,
+  kBusBusyAfterWrite = 9,
+  kBusDataChecksum = 10,  // shown by ShowBusResult, never written by the driver
+  kBusProgramBug = 11,
+};
+
+// The register table's order.
+enum BusRegister : int {
+  kRegMsr = 0, kRegMcr, kRegLsr, kRegRbr, kRegThr, kRegIer, kRegDll, kRegDlm, kRegLcr,
+};
+constexpr int kBusRegisterCount = 9;
+
+constexpr uint16_t kPortCom2Bit = 0x8000;
+// One wait unit: five timer ticks x 130 / (16 x 16892), about an eighth of a
+// character time at 9600 baud.
+constexpr uint32_t kWaitUnitUs = 132;
+
+// The driver's own fields behind the caller's data bytes. Every request
+// writes the check table, the register addresses and the settle units
+// afresh; only the saved UART values and the wait count carry over.
+struct BusWorkspace {
+  std::array<uint8_t, 5> receive_buffer{};
+  uint8_t receive_index = 0;      // bytes received since the last restart
+  std::array<uint8_t, 5> frame{};  // bytes 0 to 3, then the check byte
+  uint8_t expected_reply_code = 0;  // 0: not tested
+  uint8_t timeout_count = 0;        // wait units to poll for the next byte
+  uint8_t state = 0;                // FrameState
+  uint8_t running_check = 0;
+  uint8_t attempt_counter = 0;
+  uint8_t saved_dlm = 0;
+  uint8_t saved_dll = 0;
+  uint8_t saved_lcr = 0;
+  uint8_t saved_ier = 0;
+  uint8_t byte_index = 0;
+  uint16_t busy_poll_counter = 0;
+  uint8_t restart_pending = 0;
+  CheckTable check_table{};
+  std::array<uint16_t, kBusRegisterCount> registers{};
+  uint32_t wait_count = 0;  // from calibration
+  uint8_t settle_units = 0;
+};
+
+// The caller's request area, one per program for the whole run.
 struct BusData {
   std::array<uint8_t, 256> data{};
   BusWorkspace workspace;
 };
 
+// Result: the driver writes its low byte, the high byte stays; commands 1, 7
+// and 8 never write it. Address: the first memory address (commands 4, 5
+// and 11). Count: the index of the last data byte (low byte only). Port:
+// bit 15 selects COM2; calibration writes the wait count's low byte into
+// bits 0 to 7 and clears bits 8 to 14. A command outside the table ends
+// with result 6 without touching the UART.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                 int16_t command, uint16_t& port);
+
+// The calibration's arithmetic: the wait count from N, the loop iterations
+// counted over five timer ticks.
+uint32_t CalibrationWaitCount(uint32_t n);
+
+// Register access and waits for the frame requests.
+uint8_t ReadRegister(Platform& p, const BusWorkspace& ws, BusRegister r);
+void WriteRegister(Platform& p, const BusWorkspace& ws, BusRegister r, uint8_t value);
+// `units` wait units in one.
+void WaitUnits(Platform& p, const BusWorkspace& ws, int units);
+// One wait unit, over as soon as a received byte is ready.
+void PollUnit(Platform& p, const BusWorkspace& ws);
 
 #endif  // BUS_BUS_DRIVER_H_

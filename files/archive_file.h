@@ -1,33 +1,27 @@
-// Archive files: the codeplug with a system description, saved and loaded.
+// Archive files: SAVE writes the current codeplug with a system description
+// to a file the technician names; GET reads one back after showing its
+// description. The Get/Save menu drives both; choosing the file, RENAME and
+// DELETE are the file chooser's.
 #ifndef FILES_ARCHIVE_FILE_H_
 #define FILES_ARCHIVE_FILE_H_
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "codeplug/codeplug_image.h"
+#include "files/archive_record.h"
+#include "files/file_chooser.h"
 #include "shell/shell.h"
 
-struct ArchiveRecord {
-  ArchiveImage image;
-  std::string description;  // the program's SystemDescription
-};
-
-// The directory of the archive files, as the installation file names it.
-struct DataDirectory {
-  std::string text;
-  int16_t field_offset = 1;
-};
-
-using ArchiveExtension = std::array<char, 3>;
-constexpr ArchiveExtension kArchiveExtension = {'U', 'D', 'T'};
-
+// The GET dialog: choose a file, read it, show its description and ask
+// whether it is the right one, until a file is taken (false) or none is
+// chosen or a read fails (true). Every file read replaces the record, and so
+// the SystemDescription, at once, whatever the answer.
 bool GetArchiveFile(Shell& sh, ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext);
+// One input-file step of GET: choose a file and read it. Returns failed.
+bool ChooseInputFile(Shell& sh, ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext);
+// Shows the SystemDescription and asks whether it is correct; a new one is
+// typed (upper case, 1 to 79 characters) until one is confirmed. A
+// description of one blank goes straight to the entry.
 void EnterSystemDescription(Shell& sh, ArchiveRecord& rec);
-bool SaveArchiveFile(Shell& sh, ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext);
-bool RenameArchiveFile(Shell& sh, const DataDirectory& dir, ArchiveExtension ext);
-bool DeleteArchiveFile(Shell& sh, const DataDirectory& dir, ArchiveExtension ext);
+// The output step of SAVE: choose a name, ask before writing over a file
+// that exists, write. Returns failed.
+bool SaveArchiveFile(Shell& sh, const ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext);
 
 #endif  // FILES_ARCHIVE_FILE_H_

@@ -1,18 +1,55 @@
-// The installation file "INSTALL.DTA": serial port and archive directory.
+// The installation file "INSTALL.DTA": which serial port the interface box
+// hangs on, the directory of the archive files and the directory the
+// programs were installed in. An installation step writes it (rptinst);
+// both programs only read it, once, at start-up.
 #ifndef FILES_INSTALL_FILE_H_
 #define FILES_INSTALL_FILE_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "shell/shell.h"
 
+// The file's one record: the port word (little-endian), then two directory
+// fields of a length byte and 255 characters each.
+constexpr size_t kInstallRecordSize = 514;
+constexpr size_t kInstallPortOffset = 0;
+constexpr size_t kInstallDataDirectoryOffset = 2;
+constexpr size_t kInstallProgramDirectoryOffset = 258;
+constexpr size_t kInstallFieldSize = 256;
+constexpr size_t kInstallMaxText = kInstallFieldSize - 1;
+static_assert(kInstallDataDirectoryOffset + kInstallFieldSize == kInstallProgramDirectoryOffset);
+static_assert(kInstallProgramDirectoryOffset + kInstallFieldSize == kInstallRecordSize);
+
+constexpr std::string_view kInstallFileName = "INSTALL.DTA";
+constexpr uint16_t kDefaultPortWord = 257;  // COM1
+constexpr std::string_view kDefaultDataDirectory = "C:";
+// Bit 15 of the port word selects COM2; bits 0 to 14 carry nothing.
+constexpr uint16_t kPortWordCom2 = 0x8000;
+
+using InstallBytes = std::array<uint8_t, kInstallRecordSize>;
+
 struct InstallRecord {
   uint16_t port_word = 0;
-  std::string data_directory;
-  std::string program_directory;
+  std::string data_directory;     // at most 255 characters
+  std::string program_directory;  // at most 255 characters
 };
 
+// The record from its bytes. Characters beyond a length byte are not read.
+InstallRecord DecodeInstallRecord(const InstallBytes& bytes);
+// The bytes of a record; false, with bytes untouched, when a directory is
+// longer than 255 characters. Bytes beyond a text are zero.
+bool EncodeInstallRecord(const InstallRecord& rec, InstallBytes& bytes);
+
+// Fills rec from "INSTALL.DTA" in the current directory. A missing file (or
+// one that cannot be opened for writing) gives the program's alert and the
+// defaults: COM1, "C:" and the program's default program directory. A file
+// that cannot be read gives CheckIo's message, then "Unable to read
+// installation file. Please reinstall program."; rec then holds what was read
+// and zero for the rest. Never fails otherwise.
 void ReadInstallFile(Shell& sh, InstallRecord& rec);
 
 #endif  // FILES_INSTALL_FILE_H_

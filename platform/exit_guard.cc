@@ -1,5 +1,185 @@
 #include "platform/exit_guard.h"
 
-void InstallExitGuard() {}
-void ExitGuardAddSerialDevice(int, const termios&) {}
-void ExitGuardRemoveSerialDevice(int) {}
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+
+#include <curses.h>
+
+namespace {
+
+// Everything a signal handler reads is set up beforehand; the handler only
+// makes system calls (tcsetattr, write, ioctl, raise).
+
+constexpr int kMaxSerialDevices = 8;
+
+struct SerialSlot {
+  std::atomic<int> fd{-1};  // -1: free; set only after saved is complete
+  termios saved{};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+SerialSlot g_serial[kMaxSerialDevices];
+
+// The terminal: its settings before the program changed them and the
+// terminfo strings that end full-screen mode.
+std::atomic<bool> g_terminal_held{false};
+int g_tty_fd = -1;
+termios g_tty_saved{};
+std::array<char, 512> g_reset{};
+size_t g_reset_len = 0;
+
+bool g_installed = false;
+
+// Ways out that end the process: each is caught unless it was ignored.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The crash handler must run when the stack itself has overflowed.
+alignas(16) char g_signal_stack[64 * 1024];
+
+// Appends a terminfo string without its "$<n>" padding, which only a
+// terminal library knows how to turn into a delay.
+void AppendCapability(const char* s) {
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
+  for (size_t i = 0; s[i] != '\0'; ++i) {
+    if (s[i] == '$' && s[i + 1] == '<') {
+      size_t j = i + 2;
+      while (s[j] != '\0' && s[j] != '>') ++j;
+      if (s[j] == '>') {
+        i = j;
+        continue;
+      }
+    }
+    if (g_reset_len == g_reset.size()) return;
+    g_reset[g_reset_len++] = s[i];
+  }
+}
+
+const char* Capability(const char* name) { return tigetstr(name); }
+
+// The settings the terminal had before the terminal library changed them:
+// the library keeps them as its "shell mode".
+void SaveTerminal() {
+  for (int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
+    if (isatty(fd)) {
+      g_tty_fd = fd;
+      break;
+    }
+  }
+  if (g_tty_fd < 0) return;
+  reset_shell_mode();
+  bool saved = tcgetattr(g_tty_fd, &g_tty_saved) == 0;
+  reset_prog_mode();
+  if (!saved) return;
+
+  // What endwin sends: cursor to the bottom line, attributes and colours
+  // reset, cursor shown, keypad off, alternate screen left.
+  const char* cup = Capability("cup");
+  if (cup != nullptr && cup != reinterpret_cast<const char*>(-1) && LINES > 0) {
+    AppendCapability(tiparm(cup, LINES - 1, 0));
+  }
+  AppendCapability(Capability("sgr0"));
+  AppendCapability(Capability("op"));
+  AppendCapability(Capability("cnorm"));
+  AppendCapability(Capability("rmkx"));
+  AppendCapability(Capability("rmcup"));
+  g_terminal_held.store(true);
+}
+
+void RestoreSerialDevices() {
+  for (SerialSlot& slot : g_serial) {
+    int fd = slot.fd.load();
+    if (fd < 0) continue;
+    tcsetattr(fd, TCSANOW, &slot.saved);
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+  }
+}
+
+// Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
+void RestoreTerminalFromSignal() {
+  if (!g_terminal_held.exchange(false)) return;
+  tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
+  size_t done = 0;
+  while (done < g_reset_len) {
+    ssize_t n = write(g_tty_fd, g_reset.data() + done, g_reset_len - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void OnSignal(int sig) {
+  RestoreSerialDevices();
+  RestoreTerminalFromSignal();
+  // SA_RESETHAND has put the default action back; the signal is blocked
+  // while this handler runs, so it ends the process as soon as we return.
+  raise(sig);
+}
+
+void OnExit() {
+  RestoreSerialDevices();
+  // Only when the program left without taking its terminal down itself.
+  if (g_terminal_held.exchange(false)) endwin();
+}
+
+void InstallHandlers() {
+  stack_t st{};
+  st.ss_sp = g_signal_stack;
+  st.ss_size = sizeof g_signal_stack;
+  sigaltstack(&st, nullptr);
+
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  // One restore at a time: every guarded signal waits while a handler runs.
+  for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : kCrashSignals) sigaddset(&sa.sa_mask, sig);
+
+  for (int sig : kEndSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+  for (int sig : kCrashSignals) sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void InstallExitGuard() {
+  if (g_installed) return;
+  g_installed = true;
+  if (stdscr != nullptr) SaveTerminal();
+  std::atexit(OnExit);
+  InstallHandlers();
+}
+
+void ExitGuardReleaseTerminal() { g_terminal_held.store(false); }
+
+void ExitGuardAddSerialDevice(int fd, const termios& saved) {
+  if (fd < 0) return;
+  ExitGuardRemoveSerialDevice(fd);
+  for (SerialSlot& slot : g_serial) {
+    if (slot.fd.load() >= 0) continue;
+    slot.saved = saved;
+    slot.fd.store(fd);
+    return;
+  }
+  // All slots taken: the device goes unguarded; no program opens so many.
+}
+
+void ExitGuardRemoveSerialDevice(int fd) {
+  if (fd < 0) return;
+  for (SerialSlot& slot : g_serial) {
+    int expected = fd;
+    slot.fd.compare_exchange_strong(expected, -1);
+  }
+}

@@ -9,9 +9,21 @@
 #include <termios.h>
 
 // Installs the signal handlers; call once the terminal has been set up.
+// Handlers go in after the terminal library's own, which would end the
+// program without our clean-up. A signal that was ignored when the program
+// started (nohup) stays ignored. On a signal the terminal's settings as they
+// were before the program changed them come back, the terminal leaves the
+// alternate screen with its cursor shown and attributes and keypad reset, the
+// serial devices are restored, and the signal ends the process by its default
+// action. Without a terminal set up, only the serial devices are guarded.
 void InstallExitGuard();
 
-// Serial devices to restore on the way out (at most a few at once).
+// The terminal has been put back by its own library; the guard no longer
+// touches it.
+void ExitGuardReleaseTerminal();
+
+// Serial devices to restore on the way out (at most a few at once). Register
+// a device before raising its lines; remove it before closing it.
 void ExitGuardAddSerialDevice(int fd, const termios& saved);
 void ExitGuardRemoveSerialDevice(int fd);
 

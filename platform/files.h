@@ -1,7 +1,147 @@
-// DOS-like file operations on the host's files.
+// The DOS file calls as the programs use them, on the host's files: bind a
+// name, open an existing file for reading and writing, create or truncate,
+// read and write fixed-size records, read text lines, close, rename, erase,
+// and list the ordinary files of a directory.
+//
+// Every call leaves its outcome as an IoResultCode in the FileSystem record,
+// where TakeIoResult (behind CheckIo) takes it and clears it. The first
+// failure since the last take is kept: a later call that succeeds does not
+// hide it, while the calls themselves still run, so a clean-up close after a
+// failed write is done. Host errors map onto the DOS codes by IoCodeForErrno.
+//
+// Names are DOS paths; DosBind maps them onto host paths through HOST.INI's
+// drives (HostPathOf). Nothing here runs a shell or expands a pattern.
 #ifndef PLATFORM_FILES_H_
 #define PLATFORM_FILES_H_
 
-struct FileSystem {};
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host_config.h"
+
+// IoResultCode values. 2 to 17 are DOS error codes of the failing call, 100
+// to 106 the file layer's own state errors; kIoUnknown stands for every host
+// error without a DOS counterpart ("Unknown I/O error").
+enum IoCode : int16_t {
+  kIoOk = 0,
+  kIoFileNotFound = 2,
+  kIoPathNotFound = 3,
+  kIoTooManyOpenFiles = 4,
+  kIoAccessDenied = 5,
+  kIoInvalidHandle = 6,
+  kIoInvalidAccessCode = 12,
+  kIoInvalidDrive = 15,
+  kIoCannotRemoveCurrentDir = 16,
+  kIoNotSameDevice = 17,
+  kIoDiskRead = 100,
+  kIoDiskWrite = 101,
+  kIoFileNotAssigned = 102,
+  kIoFileNotOpen = 103,
+  kIoNotOpenForInput = 104,
+  kIoNotOpenForOutput = 105,
+  kIoInvalidNumeric = 106,
+  kIoUnknown = 255,
+};
+
+// Only this much of a text line is kept; the rest of a longer line is skipped.
+constexpr size_t kMaxTextLine = 255;
+
+// Faults the host would produce for an unprivileged user or a full disk.
+// Tests set them because CI runs as root, where permission bits do not stop
+// an open for writing: a fault makes the layer refuse the way the host would
+// for anyone else. Each errno field, when non-zero, fails every such call
+// with that errno.
+struct FileFaults {
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file)
+  int open_read_errno = 0;   // opens for reading only
+  int read_errno = 0;        // reads of records and text
+  int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
+  int sync_errno = 0;        // DosFlush
+  int rename_errno = 0;      // DosRename and DosReplace
+  int erase_errno = 0;       // DosErase
+  int close_errno = 0;       // DosClose (the file is closed all the same)
+};
+
+struct FileSystem {
+  int16_t result = kIoOk;  // the first failure since the last TakeIoResult
+  // The host directory that stands for the current directory: bare names and
+  // drives without a directory of their own resolve there. Empty: the
+  // process's own current directory.
+  std::string current_directory;
+  FileFaults faults;
+};
+
+enum class DosFileMode : uint8_t { kClosed, kText, kRecords };
+
+// A file variable: bound to a name, then opened, used and closed.
+struct DosFile {
+  bool bound = false;
+  std::string name;       // the DOS name as bound
+  std::string host_path;  // where it lives on the host
+  int fd = -1;
+  DosFileMode mode = DosFileMode::kClosed;
+  bool writable = false;
+  size_t record_size = 0;
+  // Read-ahead of a text file.
+  std::vector<uint8_t> buffer;
+  size_t buffer_pos = 0;
+  bool at_end = false;
+};
+
+// One ordinary file found by DosListFiles.
+struct DirEntry {
+  std::string name;
+  uint64_t size = 0;
+};
+
+// The code of the last failure, cleared; 0 when every call since succeeded.
+int16_t TakeIoResult(FileSystem& fs);
+// The IoResultCode for a host errno.
+int16_t IoCodeForErrno(int err);
+
+// Binds f to a DOS name; an open f is closed first.
+void DosBind(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view name);
+// Opens the existing file for reading and writing, as records of record_size.
+void DosOpenExisting(FileSystem& fs, DosFile& f, size_t record_size);
+// Creates the file, or truncates it when it exists, for reading and writing.
+void DosCreate(FileSystem& fs, DosFile& f, size_t record_size);
+// Creates a new file for reading and writing; a name that is taken already,
+// even by a dangling link, is refused with code 5. For temporary files.
+void DosCreateNew(FileSystem& fs, DosFile& f, size_t record_size);
+// Opens the existing file for reading as text, lines ended by CR LF or LF.
+void DosOpenText(FileSystem& fs, DosFile& f);
+
+// Reads the next record into out (out.size() must be the record size) and
+// returns how many bytes came; fewer than a record is code 100, with the
+// bytes that came at the front of out and the rest of out as it was.
+size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out);
+// Writes one record (data.size() must be the record size); a short write or
+// a full disk is code 101.
+void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data);
+// The next line without its line end, at most kMaxTextLine characters; false
+// at the end of the file (or after a failure), with line empty.
+bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line);
+// Flushes what was written to the disk itself (fsync), for a safe replace.
+void DosFlush(FileSystem& fs, DosFile& f);
+void DosClose(FileSystem& fs, DosFile& f);
+
+// Renames the closed file f to new_name, as DOS does: never over an existing
+// file (code 5). f is bound to the new name afterwards.
+void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
+// Renames the closed file f over new_name, replacing it in one step, and
+// flushes the directory: the last step of writing a file safely through a
+// temporary file in the same directory.
+void DosReplace(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
+// Erases the closed file f.
+void DosErase(FileSystem& fs, DosFile& f);
+
+// The ordinary files (no directories, nothing that is not a regular file) of
+// the DOS directory dir, sorted by name. The caller picks the names it wants.
+void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
+                  std::vector<DirEntry>& out);
 
 #endif  // PLATFORM_FILES_H_

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class VirtualBusy { kFree, kStuck, kAfterWrite };
@@ -33,5 +34,32 @@ struct HostConfig {
   // What was wrong with the file, one line each, for the notice line.
   std::vector<std::string> notices;
 };
+
+// Limits of the values HOST.INI may give.
+constexpr int kMaxReplyDelayMs = 10000;
+// A longer file is read only this far; a longer line is refused.
+constexpr size_t kMaxHostIniBytes = 65536;
+constexpr size_t kMaxHostIniLine = 1024;
+
+// Reads the file at path over what cfg holds. A missing file changes
+// nothing. Keys are case-insensitive; "#" at the start of a line or after a
+// blank starts a comment. Unknown keys, bad lines and values out of range are
+// ignored, each with one line in cfg.notices ("HOST.INI line 3: ..."). A
+// drive directory that does not exist is kept, with a notice, so that files
+// meant for that drive fail visibly instead of landing elsewhere; relative
+// drive directories are checked against the directory of path.
+void LoadHostConfig(HostConfig& cfg, const std::string& path);
+
+// Drive index 0 (A) to 25 (Z) of a DOS path that starts with a drive letter
+// and a colon, or -1.
+int DriveOfPath(std::string_view dos_path);
+
+// The host path of a DOS path. "C:\DATA\X.UDT" is drive C's directory plus
+// DATA/X.UDT: "\" becomes "/", and "." and ".." are resolved within the drive,
+// never above its directory, as on DOS. A path without a drive letter is a
+// host path, with "\" taken as "/" too (the programs join their names with
+// "\"). Relative results lie in current_dir (empty: the process's own).
+std::string HostPathOf(const HostConfig& cfg, std::string_view dos_path,
+                       std::string_view current_dir);
 
 #endif  // PLATFORM_HOST_CONFIG_H_

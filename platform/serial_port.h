@@ -1,7 +1,74 @@
-// The serial ports COM1 and COM2.
+// The serial ports COM1 and COM2 as the PC's I/O space shows them: the 8250
+// registers at 0x3F8 to 0x3FF (COM1) and 0x2F8 to 0x2FF (COM2), reached one
+// register per call. HOST.INI's COM1 and COM2 say what stands behind each: the
+// virtual repeater ("virtual") or a serial device path. A port's backend is
+// made at its first register access and kept for the run.
+//
+// Bus time. The driver's waits run on a logical clock, the bus time, in
+// microseconds of the platform Clock. Every wait is a deadline chained from
+// the one before, so a late wake-up is made good by the waits that follow
+// instead of adding up over a transfer; the virtual repeater schedules its
+// bytes on bus time too. Bus time never runs behind the Clock by more than
+// the backend allows (after a pause between requests it jumps to the Clock).
 #ifndef PLATFORM_SERIAL_PORT_H_
 #define PLATFORM_SERIAL_PORT_H_
 
-struct SerialPorts {};
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bus_trace.h"
+#include "platform/serial_backend.h"
+#include "platform/timer_ticks.h"
+#include "platform/uart.h"
+
+struct Platform;
+
+constexpr uint16_t kCom1Base = 0x3F8;
+constexpr uint16_t kCom2Base = 0x2F8;
+
+struct SerialPorts {
+  SerialPorts();
+  // Puts every device back as it was found and writes back the virtual
+  // repeater's memory when it changed.
+  ~SerialPorts();
+  SerialPorts(const SerialPorts&) = delete;
+  SerialPorts& operator=(const SerialPorts&) = delete;
+
+  std::array<SerialLine, 2> lines;  // COM1, COM2
+  uint64_t bus_time_us = 0;
+  BusTrace trace;
+  // The BIOS tick count lives here because the bus calibration is its only
+  // reader.
+  TimerTicks ticks;
+  // What the notice line should say about the ports (a device that cannot be
+  // opened, one without modem lines, ...), oldest first, until taken.
+  std::vector<std::string> notices;
+};
+
+// An address outside both ports reads 0xFF, as an empty I/O port does, and
+// takes writes without effect.
+uint8_t PortIn(Platform& p, uint16_t address);
+void PortOut(Platform& p, uint16_t address, uint8_t value);
+
+// Waits us microseconds of bus time on the port that `address` belongs to.
+// With until_data the wait ends as soon as that port's UART holds a received
+// byte, at the byte's arrival, so an echo is taken the moment it comes.
+void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data);
+
+uint64_t BusTimeUs(const Platform& p);
+
+// The notices gathered so far, oldest first; the list is empty afterwards.
+std::vector<std::string> TakeSerialNotices(Platform& p);
+
+// The port (0 for COM1, 1 for COM2) of a register address, or -1.
+int PortOfAddress(uint16_t address);
+// The backend of a port, made now if it does not exist yet.
+SerialBackend& SerialBackendOf(Platform& p, int port);
+// Whether anything has touched the port's registers yet.
+bool SerialPortInUse(const Platform& p, int port);
+// The repeater behind a port whose backend is the virtual repeater, or null.
+VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
 
 #endif  // PLATFORM_SERIAL_PORT_H_

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/curses_terminal.h"
 #include "platform/exit_guard.h"
+#include "platform/host_config.h"
 #include "platform/platform.h"
 #include "shell/programmer.h"
 
@@ -16,6 +17,7 @@ int main() {
   static Platform platform;
   platform.clock = &clock;
   platform.terminal = &terminal;
+  LoadHostConfig(platform.host, "HOST.INI");
   static Programmer programmer(platform);
   RunProgrammer(programmer);
   Present(platform);

@@ -1,3 +1,81 @@
 #include "shell/help.h"
 
-void ShowHelp(Shell&, int16_t, int16_t) {}
+#include <string>
+
+#include "platform/files.h"
+#include "shell/io_check.h"
+#include "shell/keys.h"
+#include "shell/messages.h"
+#include "shell/screen_frame.h"
+
+namespace {
+
+constexpr int16_t kHelpScreen = 0;
+constexpr std::string_view kNoHelpFileAlert = "No help file found-ZN4HELP.DTA";
+constexpr std::string_view kUnreadableAlert = "Unable to read install file - Reinstall.";
+constexpr std::string_view kPressAnyKeyRow =
+    "                      - PRESS ANY KEY TO RETURN TO MENU -                       ";
+static_assert(kPressAnyKeyRow.size() == kScreenColumns);
+
+void SetColours(Screen& s, uint8_t fg, uint8_t bg) {
+  SetTextColor(s, fg);
+  SetTextBackground(s, bg);
+}
+
+// One drawing of the page from the file, read to its end; false when a file
+// step failed (its message has been shown).
+bool DrawHelpPass(Shell& sh, int start) {
+  Platform& p = *sh.platform;
+  Screen& s = ScreenOf(sh);
+  GotoXY(s, kHelpColumn, kHelpFirstRow);
+  DosFile f;
+  DosBind(p.files, p.host, f, kHelpFileName);
+  if (CheckIo(sh, true)) return false;
+  DosOpenText(p.files, f);
+  if (CheckIo(sh, true)) return false;
+
+  std::string line;
+  for (int i = 0; DosReadLine(p.files, f, line); ++i) {
+    if (start < i && i <= start + kHelpTopicLines) {
+      PutText(s, line);
+      GotoXY(s, kHelpColumn, kHelpFirstRow + i - start);
+    }
+  }
+
+  SetColours(s, kBlack, kLightGray);
+  const std::string blank(kScreenColumns, ' ');
+  GotoXY(s, 1, 22);
+  PutText(s, blank);
+  GotoXY(s, 1, 23);
+  PutText(s, kPressAnyKeyRow);
+  GotoXY(s, 1, 24);
+  PutText(s, blank);
+  SetColours(s, kLightGray, kBlack);
+
+  bool failed = CheckIo(sh, true);
+  DosClose(p.files, f);
+  return !CheckIo(sh, true) && !failed;
+}
+
+}  // namespace
+
+void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
+  Platform& p = *sh.platform;
+  Screen& s = ScreenOf(sh);
+  SetColours(s, kLightGray, kBlack);
+  if (!FileExists(sh, kHelpFileName)) {
+    ShowAlert(sh, kNoHelpFileAlert);
+    return;
+  }
+  ClearScreen(s);
+  DrawScreenTitle(sh, kHelpScreen);
+  // The topic's lines follow line `start`.
+  const int start = HelpTopicFirstLine(group, topic) - 1;
+  // Redrawn from the file until a key waits; each look for a key sleeps when
+  // none is there, so the file is read a few times a second at most.
+  do {
+    if (!DrawHelpPass(sh, start)) ShowAlert(sh, kUnreadableAlert);
+  } while (!KeyPressed(p));
+  FlushKeyboard(sh);
+  ClearScreen(s);
+}

@@ -1,11 +1,31 @@
-// Help screens from the help file "ZN4HELP.DTA".
+// Help pages from the help file "ZN4HELP.DTA" in the current directory, a
+// DOS text file of 7-line topics: line 0 belongs to no topic, and topic t of
+// group g (1 to 7, 0 to 11) is lines 84 (g - 1) + 7 t + 1 to + 7.
 #ifndef SHELL_HELP_H_
 #define SHELL_HELP_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "shell/shell.h"
 
+constexpr std::string_view kHelpFileName = "ZN4HELP.DTA";
+constexpr int kHelpTopicLines = 7;
+constexpr int kHelpTopicsPerGroup = 12;
+constexpr int kHelpGroupLines = kHelpTopicLines * kHelpTopicsPerGroup;
+constexpr int kHelpGroups = 7;
+// Where a topic's lines stand: column 4 of rows 10 to 16.
+constexpr int kHelpColumn = 4;
+constexpr int kHelpFirstRow = 10;
+
+// Line number of the first line of a topic (counted from 0).
+constexpr int HelpTopicFirstLine(int group, int topic) {
+  return kHelpGroupLines * (group - 1) + kHelpTopicLines * topic + 1;
+}
+
+// Shows the topic under the help screen's header until a key is pressed; the
+// key is dropped and the screen cleared. Without the help file: an alert on
+// the screen as it is, and back at once.
 void ShowHelp(Shell& sh, int16_t group, int16_t topic);
 
 #endif  // SHELL_HELP_H_

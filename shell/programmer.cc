@@ -3,6 +3,7 @@
 #include "codeplug/editor.h"
 #include "platform/keyboard.h"
 #include "shell/help.h"
+#include "shell/host_notices.h"
 #include "shell/keys.h"
 #include "shell/menu.h"
 #include "shell/messages.h"
@@ -52,6 +53,7 @@ void RunProgrammer(Programmer& pg) {
   pg.shell.controller_version = {};
   Clear(pg);
   SetCursor(pg.shell, 0);
+  ShowHostNotices(pg.shell, pg.shell.platform->host.notices);
   InitCodeplugBlocks(pg.image, pg.editor, 0, kLastBlock, 0, kBlockSize - 1);
   MainMenu(pg);
   SetCursor(pg.shell, 1);

@@ -1,0 +1,53 @@
+// A frame request: every bus command other than open, close and calibrate.
+// It claims the bus through the busy line, sends a five-byte frame while
+// comparing every echo with the byte sent, takes in the reply where the
+// frame asks for one, and tries a byte's frame up to nine times when
+// something goes wrong. Commands 4, 5 and 11 walk through Count + 1
+// addresses, one frame per byte.
+//
+// Busy line in one frame: asserted from the claim through the frame and, for
+// a frame that expects a reply, until the first reply byte; released 24
+// units after a frame without reply, and checked one unit later; asserted
+// for 40 units after a broken reply before the frame goes again.
+//
+// A reply whose check over its five bytes is not 0 is refused with result 3
+// and handled as a broken reply, so a corrupted byte is never taken as data.
+#ifndef BUS_FRAME_REQUEST_H_
+#define BUS_FRAME_REQUEST_H_
+
+#include <cstdint>
+
+#include "bus/bus_driver.h"
+
+// The state field holds one of these at a time.
+enum FrameState : uint8_t {
+  kStateNone = 0,        // an attempt is beginning
+  kStateReceiving = 1,   // reply bytes are arriving
+  kStateAfterWrite = 2,  // a frame without reply was sent and echoed
+  kStateSending = 4,     // frame bytes go out, echoes are compared
+  kStateAwaitReply = 8,  // the PC holds the bus and waits for a reply, or as a hold
+  kStateDone = 16,
+  kStateNextAttempt = 32,
+};
+
+// Time-out counts, in wait units.
+constexpr uint8_t kTimeoutStart = 80;   // at the start, and after any time-out
+constexpr uint8_t kTimeoutByte = 24;    // between reply bytes; after a frame without reply
+constexpr uint8_t kTimeoutReply = 120;  // for a reply to begin
+constexpr uint8_t kTimeoutHold = 40;    // the hold after a broken reply
+
+constexpr uint8_t kSettleUnits = 12;
+constexpr uint8_t kSlowSettleUnits = 78;
+constexpr uint8_t kAttemptLimit = 10;       // reaching it ends the request
+constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before giving up
+
+constexpr uint8_t kOpcodeReplyBit = 0x80;
+constexpr uint8_t kReadReplyCodeExpected = 0x07;
+
+// Runs a frame request to its end and writes its BusResult into the low
+// byte of result. The workspace's check table, register addresses and settle
+// units must have been set for this request.
+void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+                     int16_t command);
+
+#endif  // BUS_FRAME_REQUEST_H_

@@ -1,0 +1,66 @@
+// The archive record: the whole content of an archive file, 4304 bytes with
+// no header. A byte-for-byte copy of the 4224-byte codeplug image, then the
+// system description as a length byte and 79 characters. The one record in
+// memory through which GET and SAVE pass; its description is the program's
+// current SystemDescription.
+#ifndef FILES_ARCHIVE_RECORD_H_
+#define FILES_ARCHIVE_RECORD_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "codeplug/codeplug_image.h"
+#include "shell/shell.h"
+
+constexpr size_t kArchiveRecordSize = 4304;
+constexpr size_t kArchiveImageOffset = 0;
+constexpr size_t kArchiveDescriptionLengthOffset = 4224;
+constexpr size_t kArchiveDescriptionOffset = 4225;
+constexpr size_t kMaxDescription = 79;
+static_assert(kArchiveImageOffset + kImageSize == kArchiveDescriptionLengthOffset);
+static_assert(kArchiveDescriptionLengthOffset + 1 == kArchiveDescriptionOffset);
+static_assert(kArchiveDescriptionOffset + kMaxDescription == kArchiveRecordSize);
+
+using ArchiveBytes = std::array<uint8_t, kArchiveRecordSize>;
+
+struct ArchiveRecord {
+  ArchiveImage image;
+  std::string description;  // the SystemDescription, at most 79 characters
+  // The field's 79 bytes as last read or entered. Those past the length are
+  // not significant, but go back into the file as they stand, as the record
+  // has always been written.
+  std::array<uint8_t, kMaxDescription> description_field{};
+};
+
+// Makes text (cut to 79 characters) the description, in the field too.
+void SetSystemDescription(ArchiveRecord& rec, std::string_view text);
+
+// The file's bytes: the image, the length (at most 79), the description's
+// characters and, past them, the field's bytes as they stand.
+void EncodeArchiveRecord(const ArchiveRecord& rec, ArchiveBytes& out);
+// The record from a file's bytes. A length byte above 79 counts as 79.
+void DecodeArchiveRecord(const ArchiveBytes& in, ArchiveRecord& rec);
+
+// Fills rec from the file at path: bind, open (for reading and writing),
+// read one record, close, each step checked by CheckIo with the screen
+// cleared. A file shorter than 4304 bytes is "Disk read error"; bytes past
+// the first record are ignored. rec changes only when a whole record was
+// read. Returns failed.
+bool ReadArchiveRecord(Shell& sh, ArchiveRecord& rec, std::string_view path);
+
+// Writes rec as the file's only record, so that a failure never costs the
+// file that was there: the record goes to a temporary file beside it (the
+// name with the extension $$$), is flushed to the disk and renamed over the
+// target. A target that exists but could not be opened for writing is
+// refused, as creating over it would be. On a failure CheckIo's message is
+// shown, the old file stays as it was and the temporary file is removed.
+// Returns failed.
+bool WriteArchiveRecord(Shell& sh, const ArchiveRecord& rec, std::string_view path);
+
+// The temporary file WriteArchiveRecord writes for path.
+std::string TemporaryPathOf(std::string_view path);
+
+#endif  // FILES_ARCHIVE_RECORD_H_

@@ -1,0 +1,195 @@
+// rptinst and the demo set-up, run as a technician runs them.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/install_file.h"
+#include "platform/host_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SourceDir() {
+  const char* src = std::getenv("RPT_SOURCE_DIR");
+  return src ? src : fs::path(__FILE__).parent_path().parent_path().string();
+}
+
+std::string BuildDir() {
+  const char* b = std::getenv("RPT_BUILD_DIR");
+  return b ? b : fs::current_path().parent_path().string();
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RptinstTest : ::testing::Test {
+  void SetUp() override {
+    tool = BuildDir() + "/rptinst";
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
+    std::string tmpl = (fs::temp_directory_path() / "rpt-rptinst-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    folder = dir + "/site";
+    fs::create_directory(folder);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+
+  // Runs a command line (paths are the test's own); its exit status, with
+  // what it printed in out and err.
+  int Run(const std::string& args) {
+    std::string cmd = args + " >'" + dir + "/out' 2>'" + dir + "/err'";
+    int status = std::system(cmd.c_str());
+    out = Slurp(dir + "/out");
+    err = Slurp(dir + "/err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Rptinst(const std::string& args) { return Run("'" + tool + "' " + args); }
+  InstallRecord Install() const {
+    std::string bytes = Slurp(folder + "/INSTALL.DTA");
+    EXPECT_EQ(bytes.size(), kInstallRecordSize);
+    InstallBytes b{};
+    for (size_t i = 0; i < b.size() && i < bytes.size(); ++i) b[i] = static_cast<uint8_t>(bytes[i]);
+    return DecodeInstallRecord(b);
+  }
+
+  std::string tool, dir, folder, out, err;
+};
+
+TEST_F(RptinstTest, HelpExplainsEveryOption) {
+  EXPECT_EQ(Rptinst("--help"), 0);
+  for (const char* opt : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--drive",
+                          "--trace", "--virtual-memory", "--help-file", "--force", "--help",
+                          "--version", "Exit status"}) {
+    EXPECT_NE(out.find(opt), std::string::npos) << opt;
+  }
+  EXPECT_EQ(Rptinst("--version"), 0);
+  EXPECT_EQ(out.rfind("rptinst ", 0), 0u);
+}
+
+TEST_F(RptinstTest, BadUseIsRefusedWithStatusTwoAndNothingWritten) {
+  const std::string f = " '" + folder + "'";
+  const std::string cases[] = {
+      "",                  "--bogus" + f,     "--port=COM3" + f,      f + " --port",
+      "--drive=C" + f,     "--drive=1:=x" + f, "--com1=" + f,          "--trace='a #b'" + f,
+      f + f,               "--data-dir=" + std::string(256, 'D') + f,
+  };
+  for (const std::string& c : cases) {
+    EXPECT_EQ(Rptinst(c), 2) << c;
+    EXPECT_EQ(err.rfind("rptinst: ", 0), 0u) << c << ": " << err;
+    EXPECT_TRUE(fs::is_empty(folder)) << c;
+  }
+  EXPECT_NE(err.find("255"), std::string::npos) << err;  // the last case names the limit
+}
+
+TEST_F(RptinstTest, TheFolderGetsTheThreeFilesTheProgramsRead) {
+  fs::create_directory(folder + "/drive-c");
+  ASSERT_EQ(Rptinst("--port=com2 --data-dir='C:\\ARCHIVE' --program-dir='C:\\RPT' --com1=virtual "
+                    "--com2=/dev/ttyUSB1 --drive=C:=drive-c --drive=a:=/tmp --trace=bus.trace "
+                    "--virtual-memory=repeater.mem '" + folder + "'"),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  InstallRecord rec = Install();
+  EXPECT_EQ(rec.port_word & kPortWordCom2, kPortWordCom2);
+  EXPECT_EQ(rec.data_directory, "C:\\ARCHIVE");
+  EXPECT_EQ(rec.program_directory, "C:\\RPT");
+
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_TRUE(cfg.notices.empty());
+  EXPECT_EQ(cfg.com[0], "virtual");
+  EXPECT_EQ(cfg.com[1], "/dev/ttyUSB1");
+  EXPECT_EQ(cfg.drives[2], "drive-c");
+  EXPECT_EQ(cfg.drives[0], "/tmp");
+  EXPECT_EQ(cfg.trace_file, "bus.trace");
+  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+
+  EXPECT_EQ(Slurp(folder + "/ZN4HELP.DTA"), Slurp(SourceDir() + "/data/ZN4HELP.DTA"));
+}
+
+TEST_F(RptinstTest, TheDefaultsAreCom1AndDriveC) {
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  InstallRecord rec = Install();
+  EXPECT_EQ(rec.port_word, kDefaultPortWord);
+  EXPECT_EQ(rec.data_directory, "C:");
+  EXPECT_EQ(rec.program_directory, "C:\\QVNL\\LUMENAR");
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_EQ(cfg.com[0], "/dev/ttyS0");
+  EXPECT_EQ(cfg.drives[2], "");
+}
+
+TEST_F(RptinstTest, ExistingFilesAreNeverLost) {
+  ASSERT_EQ(Rptinst("--com1=virtual '" + folder + "'"), 0);
+  // The same settings again change nothing.
+  ASSERT_EQ(Rptinst("--com1=virtual '" + folder + "'"), 0);
+  EXPECT_NE(out.find("HOST.INI unchanged"), std::string::npos) << out;
+
+  // A file that differs stops the run before anything is written.
+  const std::string host_ini = Slurp(folder + "/HOST.INI");
+  std::ofstream(folder + "/ZN4HELP.DTA", std::ios::binary) << "edited by hand\r\n";
+  EXPECT_EQ(Rptinst("--com1=/dev/ttyUSB0 '" + folder + "'"), 2);
+  EXPECT_NE(err.find("--force"), std::string::npos) << err;
+  EXPECT_EQ(Slurp(folder + "/HOST.INI"), host_ini);
+  EXPECT_EQ(Slurp(folder + "/ZN4HELP.DTA"), "edited by hand\r\n");
+
+  // --force replaces it and keeps the old one beside it.
+  EXPECT_EQ(Rptinst("--force --com1=/dev/ttyUSB0 '" + folder + "'"), 0) << err;
+  EXPECT_EQ(Slurp(folder + "/ZN4HELP.DTA.BAK"), "edited by hand\r\n");
+  EXPECT_EQ(Slurp(folder + "/HOST.INI.BAK"), host_ini);
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("COM1 = /dev/ttyUSB0"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder + "/INSTALL.DTA.BAK"));  // it had not changed
+  for (const auto& e : fs::directory_iterator(folder)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+TEST_F(RptinstTest, AMissingHelpFileOrFolderIsNamed) {
+  EXPECT_EQ(Rptinst("--help-file=/no/such/ZN4HELP.DTA '" + folder + "'"), 2);
+  EXPECT_NE(err.find("/no/such/ZN4HELP.DTA"), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(Rptinst("'" + dir + "/nowhere'"), 2);
+  EXPECT_NE(err.find("nowhere"), std::string::npos);
+}
+
+TEST_F(RptinstTest, ADriveDirectoryThatIsNotThereIsWarnedAbout) {
+  EXPECT_EQ(Rptinst("--drive=C:=missing '" + folder + "'"), 0);
+  EXPECT_NE(err.find("warning: HOST.INI line"), std::string::npos) << err;
+  EXPECT_NE(err.find("missing is not a directory"), std::string::npos) << err;
+}
+
+TEST_F(RptinstTest, TheDemoSetUpIsRepeatableAndKeepsTheDemosData) {
+  const std::string demo = dir + "/demo";
+  const std::string setup = "sh '" + SourceDir() + "/data/demo-setup.sh' '" + BuildDir() + "' '" + demo + "'";
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_TRUE(fs::is_directory(demo + "/drive-c/ARCHIVE"));
+  HostConfig cfg;
+  LoadHostConfig(cfg, demo + "/HOST.INI");
+  EXPECT_TRUE(cfg.notices.empty());
+  EXPECT_EQ(cfg.com[0], "virtual");
+  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+  EXPECT_EQ(HostPathOf(cfg, "C:\\ARCHIVE\\NAME.UDT", demo), demo + "/drive-c/ARCHIVE/NAME.UDT");
+  folder = demo;
+  EXPECT_EQ(Install().data_directory, "C:\\ARCHIVE");
+
+  std::ofstream(demo + "/repeater.mem", std::ios::binary) << "memory";
+  std::ofstream(demo + "/drive-c/ARCHIVE/SITE1.UDT", std::ios::binary) << "archive";
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_EQ(Slurp(demo + "/repeater.mem"), "memory");
+  EXPECT_EQ(Slurp(demo + "/drive-c/ARCHIVE/SITE1.UDT"), "archive");
+  EXPECT_FALSE(fs::exists(demo + "/HOST.INI.BAK"));
+
+  EXPECT_EQ(Run("sh '" + SourceDir() + "/data/demo-setup.sh'"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "platform/exit_guard.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A pseudo-terminal stands in for the serial device: its settings are kept
+// by the kernel, so the test sees what the guard put back after the
+// process that changed them has gone.
+class ExitGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &device_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(device_, &original_), 0);
+    changed_ = original_;
+    cfmakeraw(&changed_);
+    cfsetispeed(&changed_, B9600);
+    cfsetospeed(&changed_, B9600);
+  }
+  void TearDown() override {
+    close(device_);
+    close(master_);
+  }
+
+  // What the serial backend does: register the device as it was, then set
+  // it up for the bus.
+  void OpenDevice() const {
+    ExitGuardAddSerialDevice(device_, original_);
+    tcsetattr(device_, TCSANOW, &changed_);
+  }
+
+  bool DeviceHas(const termios& want) const {
+    termios now{};
+    if (tcgetattr(master_, &now) != 0) return false;
+    return now.c_iflag == want.c_iflag && now.c_oflag == want.c_oflag &&
+           now.c_cflag == want.c_cflag && now.c_lflag == want.c_lflag &&
+           std::memcmp(now.c_cc, want.c_cc, sizeof now.c_cc) == 0;
+  }
+
+  void Reset() const { tcsetattr(device_, TCSANOW, &original_); }
+
+  int master_ = -1;
+  int device_ = -1;
+  termios original_{};
+  termios changed_{};
+};
+
+TEST_F(ExitGuardTest, EveryWayOutRestoresTheDevice) {
+  ASSERT_TRUE(DeviceHas(original_));
+  OpenDevice();
+  ASSERT_TRUE(DeviceHas(changed_)) << "the pseudo-terminal must keep what was set";
+  Reset();
+
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), raise(SIGTERM)),
+              testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGTERM";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), raise(SIGHUP)),
+              testing::KilledBySignal(SIGHUP), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGHUP";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), raise(SIGINT)),
+              testing::KilledBySignal(SIGINT), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGINT";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), raise(SIGSEGV)),
+              testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGSEGV";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), raise(SIGBUS)),
+              testing::KilledBySignal(SIGBUS), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGBUS";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), std::abort()),
+              testing::KilledBySignal(SIGABRT), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "abort";
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), std::exit(0)),
+              testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "exit";
+}
+
+TEST_F(ExitGuardTest, ARemovedDeviceIsLeftAlone) {
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), ExitGuardRemoveSerialDevice(device_),
+               raise(SIGTERM)),
+              testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(DeviceHas(changed_));
+}
+
+TEST_F(ExitGuardTest, ASignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT((signal(SIGHUP, SIG_IGN), InstallExitGuard(), OpenDevice(), raise(SIGHUP),
+               std::exit(3)),
+              testing::ExitedWithCode(3), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "restored at the normal end instead";
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+struct ErrnoCode {
+  int err;
+  int16_t code;
+};
+
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kIoFileNotFound},      {ENOTDIR, kIoPathNotFound},
+    {ENAMETOOLONG, kIoPathNotFound}, {EMFILE, kIoTooManyOpenFiles},
+    {ENFILE, kIoTooManyOpenFiles},   {EACCES, kIoAccessDenied},
+    {EPERM, kIoAccessDenied},        {EEXIST, kIoAccessDenied},
+    {EROFS, kIoAccessDenied},        {ETXTBSY, kIoAccessDenied},
+    {EISDIR, kIoAccessDenied},
+    {EBADF, kIoInvalidHandle},       {EXDEV, kIoNotSameDevice},
+    {ENOSPC, kIoDiskWrite},          {EDQUOT, kIoDiskWrite},
+};
+
+constexpr size_t kTextChunk = 4096;
+
+void Fail(FileSystem& fs, int16_t code) {
+  if (fs.result == kIoOk) fs.result = code;
+}
+
+void FailErrno(FileSystem& fs, int err) { Fail(fs, IoCodeForErrno(err)); }
+
+void ResetFile(DosFile& f) {
+  f.fd = -1;
+  f.mode = DosFileMode::kClosed;
+  f.writable = false;
+  f.record_size = 0;
+  f.buffer.clear();
+  f.buffer_pos = 0;
+  f.at_end = false;
+}
+
+// The host refuses a name with a NUL byte in it at the NUL; a DOS name with
+// one (a field read from a file) must not open a shorter name instead.
+bool HostNameUsable(const std::string& host_path) {
+  return host_path.find('\0') == std::string::npos;
+}
+
+// Shared by the three opens; true when f is open.
+bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record_size) {
+  if (!f.bound) {
+    Fail(fs, kIoFileNotAssigned);
+    return false;
+  }
+  if (f.mode != DosFileMode::kClosed) DosClose(fs, f);
+  if (!HostNameUsable(f.host_path)) {
+    Fail(fs, kIoPathNotFound);
+    return false;
+  }
+  bool writes = (flags & O_ACCMODE) != O_RDONLY;
+  int fault = writes ? fs.faults.open_write_errno : fs.faults.open_read_errno;
+  if (fault != 0) {
+    FailErrno(fs, fault);
+    return false;
+  }
+  int fd;
+  do {
+    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    FailErrno(fs, errno);
+    return false;
+  }
+  // A directory opens for reading on the host, but is no file to DOS.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(fs, kIoAccessDenied);
+    return false;
+  }
+  ResetFile(f);
+  f.fd = fd;
+  f.mode = mode;
+  f.writable = writes;
+  f.record_size = record_size;
+  return true;
+}
+
+// Reads up to n bytes, retrying interrupted and partial reads; -1 on error
+// with errno set.
+ssize_t ReadFully(FileSystem& fs, int fd, uint8_t* data, size_t n) {
+  if (fs.faults.read_errno != 0) {
+    errno = fs.faults.read_errno;
+    return -1;
+  }
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, data + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool FillBuffer(FileSystem& fs, DosFile& f) {
+  f.buffer.resize(kTextChunk);
+  ssize_t got = ReadFully(fs, f.fd, f.buffer.data(), kTextChunk);
+  if (got < 0) {
+    FailErrno(fs, errno);
+    f.buffer.clear();
+    f.at_end = true;
+    return false;
+  }
+  f.buffer.resize(static_cast<size_t>(got));
+  f.buffer_pos = 0;
+  if (got == 0) f.at_end = true;
+  return got > 0;
+}
+
+// The next byte of a text file, or -1 at its end.
+int NextByte(FileSystem& fs, DosFile& f) {
+  if (f.buffer_pos >= f.buffer.size()) {
+    if (f.at_end || !FillBuffer(fs, f)) return -1;
+  }
+  return f.buffer[f.buffer_pos++];
+}
+
+int PeekByte(FileSystem& fs, DosFile& f) {
+  int b = NextByte(fs, f);
+  if (b >= 0) --f.buffer_pos;
+  return b;
+}
+
+// The parent directory of a host path, for flushing it after a rename.
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name,
+                  std::string& target) {
+  if (!f.bound) {
+    Fail(fs, kIoFileNotAssigned);
+    return false;
+  }
+  if (f.mode != DosFileMode::kClosed) {
+    Fail(fs, kIoAccessDenied);  // DOS refuses to rename an open file
+    return false;
+  }
+  target = HostPathOf(host, new_name, fs.current_directory);
+  if (!HostNameUsable(f.host_path) || !HostNameUsable(target)) {
+    Fail(fs, kIoPathNotFound);
+    return false;
+  }
+  if (fs.faults.rename_errno != 0) {
+    FailErrno(fs, fs.faults.rename_errno);
+    return false;
+  }
+  return true;
+}
+
+// Renames without ever replacing: the host's no-replace rename where the file
+// system has it, else a hard link and an unlink, which fail on an existing
+// target just the same.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    int err = errno;
+    ::unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t TakeIoResult(FileSystem& fs) {
+  int16_t code = fs.result;
+  fs.result = kIoOk;
+  return code;
+}
+
+int16_t IoCodeForErrno(int err) {
+  if (err == 0) return kIoOk;
+  for (const ErrnoCode& e : kErrnoCodes) {
+    if (e.err == err) return e.code;
+  }
+  return kIoUnknown;
+}
+
+void DosBind(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view name) {
+  if (f.mode != DosFileMode::kClosed) DosClose(fs, f);
+  f.bound = true;
+  f.name = std::string(name);
+  f.host_path = HostPathOf(host, name, fs.current_directory);
+}
+
+void DosOpenExisting(FileSystem& fs, DosFile& f, size_t record_size) {
+  Open(fs, f, O_RDWR, DosFileMode::kRecords, record_size);
+}
+
+void DosCreate(FileSystem& fs, DosFile& f, size_t record_size) {
+  Open(fs, f, O_RDWR | O_CREAT | O_TRUNC, DosFileMode::kRecords, record_size);
+}
+
+void DosCreateNew(FileSystem& fs, DosFile& f, size_t record_size) {
+  Open(fs, f, O_RDWR | O_CREAT | O_EXCL, DosFileMode::kRecords, record_size);
+}
+
+void DosOpenText(FileSystem& fs, DosFile& f) { Open(fs, f, O_RDONLY, DosFileMode::kText, 0); }
+
+size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return 0;
+  }
+  if (f.mode != DosFileMode::kRecords) {
+    Fail(fs, kIoNotOpenForInput);
+    return 0;
+  }
+  ssize_t got = ReadFully(fs, f.fd, out.data(), out.size());
+  if (got < 0) {
+    FailErrno(fs, errno);
+    return 0;
+  }
+  if (static_cast<size_t>(got) < out.size()) Fail(fs, kIoDiskRead);
+  return static_cast<size_t>(got);
+}
+
+void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  if (f.mode != DosFileMode::kRecords || !f.writable) {
+    Fail(fs, kIoNotOpenForOutput);
+    return;
+  }
+  size_t want = data.size();
+  bool disk_full = false;
+  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
+    want = static_cast<size_t>(fs.faults.space_left);
+    disk_full = true;
+  }
+  size_t done = 0;
+  while (done < want) {
+    ssize_t w = ::write(f.fd, data.data() + done, want - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      FailErrno(fs, errno);
+      break;
+    }
+    if (w == 0) break;
+    done += static_cast<size_t>(w);
+  }
+  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
+  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+}
+
+bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
+  line.clear();
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return false;
+  }
+  if (f.mode != DosFileMode::kText) {
+    Fail(fs, kIoNotOpenForInput);
+    return false;
+  }
+  int b = NextByte(fs, f);
+  if (b < 0) return false;
+  for (; b >= 0; b = NextByte(fs, f)) {
+    if (b == '\n') break;
+    if (b == '\r' && PeekByte(fs, f) == '\n') {
+      NextByte(fs, f);
+      break;
+    }
+    if (line.size() < kMaxTextLine) line += static_cast<char>(b);
+  }
+  return true;
+}
+
+void DosFlush(FileSystem& fs, DosFile& f) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  if (fs.faults.sync_errno != 0) {
+    FailErrno(fs, fs.faults.sync_errno);
+    return;
+  }
+  if (::fsync(f.fd) != 0) FailErrno(fs, errno);
+}
+
+void DosClose(FileSystem& fs, DosFile& f) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  int rc = ::close(f.fd);
+  int err = errno;
+  ResetFile(f);
+  if (fs.faults.close_errno != 0) {
+    FailErrno(fs, fs.faults.close_errno);
+  } else if (rc != 0 && err != EINTR) {
+    FailErrno(fs, err);
+  }
+}
+
+void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name) {
+  std::string target;
+  if (!RenameTarget(fs, host, f, new_name, target)) return;
+  int err = RenameNoReplace(f.host_path, target);
+  if (err != 0) {
+    FailErrno(fs, err);
+    return;
+  }
+  f.name = std::string(new_name);
+  f.host_path = target;
+}
+
+void DosReplace(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name) {
+  std::string target;
+  if (!RenameTarget(fs, host, f, new_name, target)) return;
+  if (::rename(f.host_path.c_str(), target.c_str()) != 0) {
+    FailErrno(fs, errno);
+    return;
+  }
+  f.name = std::string(new_name);
+  f.host_path = target;
+  // The rename is on disk only once its directory is.
+  int dir = ::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    FailErrno(fs, errno);
+    return;
+  }
+  if (fs.faults.sync_errno != 0) {
+    FailErrno(fs, fs.faults.sync_errno);
+  } else if (::fsync(dir) != 0 && errno != EINVAL) {
+    FailErrno(fs, errno);
+  }
+  ::close(dir);
+}
+
+void DosErase(FileSystem& fs, DosFile& f) {
+  if (!f.bound) {
+    Fail(fs, kIoFileNotAssigned);
+    return;
+  }
+  if (f.mode != DosFileMode::kClosed) {
+    Fail(fs, kIoAccessDenied);  // DOS refuses to erase an open file
+    return;
+  }
+  if (!HostNameUsable(f.host_path)) {
+    Fail(fs, kIoPathNotFound);
+    return;
+  }
+  if (fs.faults.erase_errno != 0) {
+    FailErrno(fs, fs.faults.erase_errno);
+    return;
+  }
+  if (::unlink(f.host_path.c_str()) != 0) FailErrno(fs, errno == EISDIR ? EACCES : errno);
+}
+
+void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
+                  std::vector<DirEntry>& out) {
+  out.clear();
+  std::string path = HostPathOf(host, dir, fs.current_directory);
+  if (path.empty()) path = fs.current_directory.empty() ? "." : fs.current_directory;
+  if (!HostNameUsable(path)) {
+    Fail(fs, kIoPathNotFound);
+    return;
+  }
+  DIR* d = ::opendir(path.c_str());
+  if (d == nullptr) {
+    // A directory that is not there is a path DOS cannot find.
+    Fail(fs, errno == ENOENT ? int16_t{kIoPathNotFound} : IoCodeForErrno(errno));
+    return;
+  }
+  int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    out.push_back({name, static_cast<uint64_t>(st.st_size)});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}

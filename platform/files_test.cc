@@ -1,0 +1,426 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every test works in a folder of its own, which stands for the current
+// directory of the programs.
+struct FilesTest : ::testing::Test {
+  FilesTest() {
+    std::string tmpl = (fs::temp_directory_path() / "rpt-files-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    files.current_directory = dir;
+  }
+  ~FilesTest() override { fs::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::vector<std::string> Lines(const std::string& content) {
+    Put("T.TXT", content);
+    DosFile f;
+    DosBind(files, host, f, "T.TXT");
+    DosOpenText(files, f);
+    std::vector<std::string> out;
+    std::string line;
+    while (DosReadLine(files, f, line)) out.push_back(line);
+    DosClose(files, f);
+    EXPECT_EQ(TakeIoResult(files), kIoOk);
+    return out;
+  }
+
+  std::string dir;
+  FileSystem files;
+  HostConfig host;
+};
+
+TEST(IoCodeForErrno, HostErrorsMapOntoTheDosCodes) {
+  struct Case {
+    int err;
+    int16_t code;
+  } cases[] = {
+      {0, kIoOk},           {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},   {EACCES, 5},
+      {EPERM, 5},           {EEXIST, 5},   {EROFS, 5},    {EBADF, 6},    {EXDEV, 17},
+      {ENOSPC, 101},        {EIO, 255},    {EINVAL, 255}, {ELOOP, 255},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IoCodeForErrno(c.err), c.code) << c.err;
+}
+
+TEST_F(FilesTest, RecordsWrittenAreReadBack) {
+  DosFile f;
+  DosBind(files, host, f, "REC.DAT");
+  DosCreate(files, f, 4);
+  DosWriteRecord(files, f, std::vector<uint8_t>{1, 2, 200, 255});
+  DosWriteRecord(files, f, std::vector<uint8_t>{5, 6, 7, 8});
+  DosFlush(files, f);
+  DosClose(files, f);
+  ASSERT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("REC.DAT"), std::string("\x01\x02\xC8\xFF\x05\x06\x07\x08", 8));
+
+  std::vector<uint8_t> rec(4);
+  DosOpenExisting(files, f, 4);
+  EXPECT_EQ(DosReadRecord(files, f, rec), 4u);
+  EXPECT_EQ(rec, (std::vector<uint8_t>{1, 2, 200, 255}));
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+}
+
+TEST_F(FilesTest, CreateTruncatesAnExistingFile) {
+  Put("OLD.DAT", "0123456789");
+  DosFile f;
+  DosBind(files, host, f, "OLD.DAT");
+  DosCreate(files, f, 2);
+  DosWriteRecord(files, f, std::vector<uint8_t>{'a', 'b'});
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("OLD.DAT"), "ab");
+}
+
+TEST_F(FilesTest, CreateNewRefusesEveryNameThatIsTaken) {
+  DosFile f;
+  DosBind(files, host, f, "NEW.TMP");
+  DosCreateNew(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  DosClose(files, f);
+  DosCreateNew(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+
+  // A link to nowhere must not lead the write somewhere else.
+  fs::create_symlink(Path("elsewhere"), Path("LINK.TMP"));
+  DosBind(files, host, f, "LINK.TMP");
+  DosCreateNew(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  EXPECT_FALSE(fs::exists(Path("elsewhere")));
+}
+
+TEST_F(FilesTest, AShortRecordIsADiskReadErrorWithTheBytesThatCame) {
+  Put("SHORT.DAT", "abc");
+  DosFile f;
+  DosBind(files, host, f, "SHORT.DAT");
+  DosOpenExisting(files, f, 6);
+  std::vector<uint8_t> rec(6, 'z');
+  EXPECT_EQ(DosReadRecord(files, f, rec), 3u);
+  EXPECT_EQ(std::string(rec.begin(), rec.end()), "abczzz");
+  EXPECT_EQ(TakeIoResult(files), kIoDiskRead);
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+}
+
+TEST_F(FilesTest, OpenFailuresCarryTheirDosCodes) {
+  Put("PLAIN", "x");
+  fs::create_directory(Path("SUB"));
+  struct Case {
+    const char* name;
+    int16_t code;
+  } cases[] = {
+      {"MISSING.DAT", kIoFileNotFound},
+      {"NODIR\\X.DAT", kIoFileNotFound},
+      {"PLAIN\\X.DAT", kIoPathNotFound},  // a file where a directory should be
+      {"SUB", kIoAccessDenied},           // a directory is no file
+      {"", kIoFileNotFound},
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    DosBind(files, host, f, c.name);
+    DosOpenExisting(files, f, 1);
+    EXPECT_EQ(TakeIoResult(files), c.code) << c.name;
+    DosOpenText(files, f);
+    EXPECT_EQ(TakeIoResult(files), c.code) << c.name;
+    EXPECT_EQ(f.fd, -1);
+  }
+}
+
+TEST_F(FilesTest, ANameWithANulByteIsNeverOpenedShortened) {
+  Put("A", "x");
+  DosFile f;
+  DosBind(files, host, f, std::string("A\0B", 3));
+  DosOpenExisting(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
+  DosErase(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
+  EXPECT_TRUE(fs::exists(Path("A")));
+}
+
+// CI runs as root, where a read-only file still opens for writing: the fault
+// makes the layer refuse as the host does for everyone else.
+TEST_F(FilesTest, AFileThatRefusesWritingCannotBeOpenedForReadAndWrite) {
+  Put("RO.DAT", "data");
+  files.faults.open_write_errno = EACCES;
+  DosFile f;
+  DosBind(files, host, f, "RO.DAT");
+  DosOpenExisting(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  DosCreate(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  EXPECT_EQ(Get("RO.DAT"), "data");
+  DosOpenText(files, f);  // reading alone still works
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  DosClose(files, f);
+}
+
+// The same case on the host itself; it can only hold for a user that the
+// permission bits bind, so it is skipped as root.
+TEST_F(FilesTest, AReadOnlyFileOnTheHostCannotBeOpenedForWriting) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+  Put("RO.DAT", "data");
+  ::chmod(Path("RO.DAT").c_str(), 0444);
+  DosFile f;
+  DosBind(files, host, f, "RO.DAT");
+  DosOpenExisting(files, f, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+}
+
+TEST_F(FilesTest, AFullDiskIsADiskWriteErrorAfterWhatFitted) {
+  files.faults.space_left = 6;
+  DosFile f;
+  DosBind(files, host, f, "FULL.DAT");
+  DosCreate(files, f, 4);
+  DosWriteRecord(files, f, std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  DosWriteRecord(files, f, std::vector<uint8_t>{'e', 'f', 'g', 'h'});
+  EXPECT_EQ(TakeIoResult(files), kIoDiskWrite);
+  EXPECT_EQ(files.faults.space_left, 0);
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("FULL.DAT"), "abcdef");
+}
+
+TEST_F(FilesTest, FlushAndCloseFailuresAreReported) {
+  DosFile f;
+  DosBind(files, host, f, "F.DAT");
+  DosCreate(files, f, 1);
+  files.faults.sync_errno = EIO;
+  DosFlush(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
+  files.faults.close_errno = EIO;
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
+  EXPECT_EQ(f.fd, -1);  // closed all the same
+}
+
+TEST_F(FilesTest, TheFirstFailureStaysUntilTakenWhileLaterCallsStillRun) {
+  Put("OK.DAT", "x");
+  DosFile missing, ok;
+  DosBind(files, host, missing, "NONE.DAT");
+  DosOpenExisting(files, missing, 1);
+  DosBind(files, host, ok, "OK.DAT");
+  DosOpenExisting(files, ok, 1);
+  EXPECT_NE(ok.fd, -1);
+  DosClose(files, ok);
+  EXPECT_EQ(ok.fd, -1);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+}
+
+TEST_F(FilesTest, StateErrorsOfTheFileVariable) {
+  DosFile unbound;
+  DosOpenExisting(files, unbound, 1);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotAssigned);
+
+  DosFile f;
+  DosBind(files, host, f, "S.DAT");
+  std::vector<uint8_t> rec(1);
+  DosReadRecord(files, f, rec);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotOpen);
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotOpen);
+
+  Put("S.DAT", "line\r\n");
+  DosOpenText(files, f);
+  DosWriteRecord(files, f, rec);
+  EXPECT_EQ(TakeIoResult(files), kIoNotOpenForOutput);
+  DosReadRecord(files, f, rec);
+  EXPECT_EQ(TakeIoResult(files), kIoNotOpenForInput);
+  DosClose(files, f);
+
+  DosOpenExisting(files, f, 1);
+  std::string line;
+  EXPECT_FALSE(DosReadLine(files, f, line));
+  EXPECT_EQ(TakeIoResult(files), kIoNotOpenForInput);
+  DosClose(files, f);
+}
+
+TEST_F(FilesTest, TextLinesEndWithCrLfOrLf) {
+  EXPECT_EQ(Lines("one\r\ntwo\nthree\r\n"), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(Lines("last line open"), (std::vector<std::string>{"last line open"}));
+  EXPECT_EQ(Lines(""), std::vector<std::string>{});
+  EXPECT_EQ(Lines("\r\n\r\nx"), (std::vector<std::string>{"", "", "x"}));
+  // A carriage return without a line feed is a character of the line.
+  EXPECT_EQ(Lines("a\rb\r\n"), (std::vector<std::string>{"a\rb"}));
+}
+
+TEST_F(FilesTest, TextLinesKeepEveryByte) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) {
+    if (b != '\n' && b != '\r') all += static_cast<char>(b);
+  }
+  std::vector<std::string> lines = Lines(all.substr(0, 200) + "\r\n" + all.substr(200) + "\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0] + lines[1], all);
+}
+
+TEST_F(FilesTest, OnlyTheFirst255CharactersOfALineAreKept) {
+  std::string longline = std::string(255, 'x') + std::string(5000, 'y');
+  std::vector<std::string> lines = Lines("short\r\n" + longline + "\r\nnext\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], std::string(255, 'x'));
+  EXPECT_EQ(lines[2], "next");
+}
+
+TEST_F(FilesTest, ALineEndSplitAcrossReadsIsOneLineEnd) {
+  // The layer reads ahead in blocks; put the CR last in the first block.
+  for (size_t at : {4095u, 4096u, 8191u}) {
+    std::string text = std::string(at, 'a');
+    for (size_t i = 0; i < at; i += 100) text[i] = '\n';
+    text += "\r\nend";
+    std::vector<std::string> lines = Lines(text);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "end") << at;
+    EXPECT_NE(lines[lines.size() - 2].back(), '\r') << at;
+  }
+}
+
+TEST_F(FilesTest, AReadFailureEndsTheText) {
+  Put("T.TXT", "one\r\ntwo\r\n");
+  DosFile f;
+  DosBind(files, host, f, "T.TXT");
+  DosOpenText(files, f);
+  files.faults.read_errno = EIO;
+  std::string line;
+  EXPECT_FALSE(DosReadLine(files, f, line));
+  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
+  DosClose(files, f);
+}
+
+TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
+  Put("OLD.UDT", "old");
+  Put("NEW.UDT", "new");
+  DosFile f;
+  DosBind(files, host, f, "OLD.UDT");
+  DosRename(files, host, f, "NEW.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  EXPECT_EQ(Get("OLD.UDT"), "old");
+  EXPECT_EQ(Get("NEW.UDT"), "new");
+
+  DosRename(files, host, f, "OTHER.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_FALSE(fs::exists(Path("OLD.UDT")));
+  EXPECT_EQ(Get("OTHER.UDT"), "old");
+  EXPECT_EQ(f.name, "OTHER.UDT");
+}
+
+TEST_F(FilesTest, RenameOfAMissingFileOrAnOpenOneFails) {
+  DosFile f;
+  DosBind(files, host, f, "NONE.UDT");
+  DosRename(files, host, f, "X.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+
+  Put("OPEN.UDT", "x");
+  DosBind(files, host, f, "OPEN.UDT");
+  DosOpenExisting(files, f, 1);
+  DosRename(files, host, f, "X.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  DosClose(files, f);
+  files.faults.rename_errno = EXDEV;
+  DosRename(files, host, f, "X.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoNotSameDevice);
+  EXPECT_TRUE(fs::exists(Path("OPEN.UDT")));
+}
+
+TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
+  Put("A.UDT", "old contents");
+  DosFile tmp;
+  DosBind(files, host, tmp, "A.TMP");
+  DosCreate(files, tmp, 3);
+  DosWriteRecord(files, tmp, std::vector<uint8_t>{'n', 'e', 'w'});
+  DosFlush(files, tmp);
+  DosClose(files, tmp);
+  DosReplace(files, host, tmp, "A.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("A.UDT"), "new");
+  EXPECT_FALSE(fs::exists(Path("A.TMP")));
+
+  files.faults.rename_errno = EIO;
+  Put("B.TMP", "b");
+  DosBind(files, host, tmp, "B.TMP");
+  DosReplace(files, host, tmp, "A.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
+  EXPECT_EQ(Get("A.UDT"), "new");
+}
+
+TEST_F(FilesTest, EraseRemovesTheFile) {
+  Put("E.UDT", "x");
+  DosFile f;
+  DosBind(files, host, f, "E.UDT");
+  DosErase(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_FALSE(fs::exists(Path("E.UDT")));
+  DosErase(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+  files.faults.erase_errno = EACCES;
+  Put("E.UDT", "x");
+  DosErase(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  EXPECT_TRUE(fs::exists(Path("E.UDT")));
+}
+
+TEST_F(FilesTest, TheListingHoldsOrdinaryFilesOnlySortedByName) {
+  Put("B.UDT", "12345");
+  Put("A.UDT", "1");
+  Put("notes.txt", "");
+  fs::create_directory(Path("C.UDT"));
+  fs::create_symlink(Path("A.UDT"), Path("LINK.UDT"));
+  fs::create_symlink(Path("C.UDT"), Path("DIRLINK"));
+  std::vector<DirEntry> found;
+  DosListFiles(files, host, "", found);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].name, "A.UDT");
+  EXPECT_EQ(found[1].name, "B.UDT");
+  EXPECT_EQ(found[1].size, 5u);
+  EXPECT_EQ(found[2].name, "LINK.UDT");
+  EXPECT_EQ(found[3].name, "notes.txt");
+
+  DosListFiles(files, host, "NOWHERE", found);
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(FilesTest, DrivePathsLandInTheDrivesDirectory) {
+  fs::create_directories(Path("drive-c/DATA"));
+  host.drives[2] = "drive-c";  // relative: inside the current directory
+  DosFile f;
+  DosBind(files, host, f, "C:\\DATA\\X.UDT");
+  EXPECT_EQ(f.host_path, Path("drive-c/DATA/X.UDT"));
+  DosCreate(files, f, 1);
+  DosWriteRecord(files, f, std::vector<uint8_t>{'!'});
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("drive-c/DATA/X.UDT"), "!");
+
+  std::vector<DirEntry> found;
+  DosListFiles(files, host, "C:\\DATA", found);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "X.UDT");
+}
+
+}  // namespace

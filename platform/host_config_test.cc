@@ -1,0 +1,202 @@
+#include "platform/host_config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostIniTest : ::testing::Test {
+  HostIniTest() {
+    std::string tmpl = (fs::temp_directory_path() / "rpt-hostini-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+  }
+  ~HostIniTest() override { fs::remove_all(dir); }
+
+  void Load(const std::string& text) {
+    std::ofstream(dir + "/HOST.INI", std::ios::binary) << text;
+    LoadHostConfig(cfg, dir + "/HOST.INI");
+  }
+  std::string Notices() const {
+    std::string all;
+    for (const std::string& n : cfg.notices) all += n + "\n";
+    return all;
+  }
+
+  std::string dir;
+  HostConfig cfg;
+};
+
+TEST_F(HostIniTest, AMissingFileKeepsEveryDefault) {
+  LoadHostConfig(cfg, dir + "/HOST.INI");
+  EXPECT_TRUE(cfg.notices.empty());
+  EXPECT_EQ(cfg.com[0], "/dev/ttyS0");
+  EXPECT_EQ(cfg.com[1], "/dev/ttyS1");
+  EXPECT_EQ(cfg.drives[2], "");
+  EXPECT_EQ(cfg.trace_file, "");
+  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 1);
+  EXPECT_TRUE(cfg.virtual_repeater.power);
+  EXPECT_EQ(cfg.virtual_repeater.busy, VirtualBusy::kFree);
+  EXPECT_EQ(cfg.virtual_repeater.seed, 1u);
+}
+
+TEST_F(HostIniTest, EveryKeyIsReadWhateverItsCase) {
+  fs::create_directory(dir + "/archive");
+  Load("# a comment line\r\n"
+       "  com1 = Virtual   # the built-in repeater\r\n"
+       "COM2=/dev/ttyUSB0\r\n"
+       "\r\n"
+       "c: = archive\r\n"
+       "A: = " + dir + "\r\n"
+       "Trace = bus.trace\r\n"
+       "virtual.memory = repeater.mem\r\n"
+       "VIRTUAL.NOISE = 0.25\r\n"
+       "VIRTUAL.DROP = 1\r\n"
+       "VIRTUAL.BADCHECK = 0\r\n"
+       "VIRTUAL.REPLY_DELAY_MS = 40\r\n"
+       "VIRTUAL.POWER = OFF\r\n"
+       "VIRTUAL.BUSY = After-Write\r\n"
+       "VIRTUAL.SEED = 4294967295");
+  EXPECT_EQ(Notices(), "");
+  EXPECT_EQ(cfg.com[0], "virtual");
+  EXPECT_EQ(cfg.com[1], "/dev/ttyUSB0");
+  EXPECT_EQ(cfg.drives[2], "archive");
+  EXPECT_EQ(cfg.drives[0], dir);
+  EXPECT_EQ(cfg.trace_file, "bus.trace");
+  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.noise, 0.25);
+  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.drop, 1.0);
+  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.bad_check, 0.0);
+  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 40);
+  EXPECT_FALSE(cfg.virtual_repeater.power);
+  EXPECT_EQ(cfg.virtual_repeater.busy, VirtualBusy::kAfterWrite);
+  EXPECT_EQ(cfg.virtual_repeater.seed, 4294967295u);
+}
+
+TEST_F(HostIniTest, AHashInsideAWordIsPartOfTheValue) {
+  Load("COM1 = /dev/serial#2\nTRACE = a#b # but this is a comment\n");
+  EXPECT_EQ(Notices(), "");
+  EXPECT_EQ(cfg.com[0], "/dev/serial#2");
+  EXPECT_EQ(cfg.trace_file, "a#b");
+}
+
+TEST_F(HostIniTest, BadLinesAreNamedAndIgnored) {
+  Load("COM1 = virtual\n"
+       "just some junk\n"
+       "FOO = bar\n"
+       "= value\n"
+       "COM2 =\n"
+       "VIRTUAL.NOISE = 1.5\n"
+       "VIRTUAL.DROP = lots\n"
+       "VIRTUAL.BADCHECK = nan\n"
+       "VIRTUAL.REPLY_DELAY_MS = 10001\n"
+       "VIRTUAL.REPLY_DELAY_MS = -1\n"
+       "VIRTUAL.POWER = maybe\n"
+       "VIRTUAL.BUSY = sometimes\n"
+       "VIRTUAL.SEED = 4294967296\n"
+       "CC: = /tmp\n"
+       "\x01\xFF = \x02\n");
+  EXPECT_EQ(Notices(),
+            "HOST.INI line 2: \"just some junk\" is not KEY = VALUE\n"
+            "HOST.INI line 3: unknown key FOO ignored\n"
+            "HOST.INI line 4: no key before =, ignored\n"
+            "HOST.INI line 5: COM2 has no value, ignored\n"
+            "HOST.INI line 6: VIRTUAL.NOISE not 0 to 1, ignored\n"
+            "HOST.INI line 7: VIRTUAL.DROP not 0 to 1, ignored\n"
+            "HOST.INI line 8: VIRTUAL.BADCHECK not 0 to 1, ignored\n"
+            "HOST.INI line 9: VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored\n"
+            "HOST.INI line 10: VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored\n"
+            "HOST.INI line 11: VIRTUAL.POWER not on or off, ignored\n"
+            "HOST.INI line 12: VIRTUAL.BUSY not free, stuck or after-write\n"
+            "HOST.INI line 13: VIRTUAL.SEED not a whole number, ignored\n"
+            "HOST.INI line 14: unknown key CC: ignored\n"
+            "HOST.INI line 15: unknown key \x01\xFF ignored\n");
+  // The good line stands; every bad one left its default.
+  EXPECT_EQ(cfg.com[0], "virtual");
+  EXPECT_EQ(cfg.com[1], "/dev/ttyS1");
+  EXPECT_EQ(cfg.virtual_repeater.noise, 0);
+  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 1);
+  EXPECT_TRUE(cfg.virtual_repeater.power);
+  EXPECT_EQ(cfg.virtual_repeater.seed, 1u);
+}
+
+TEST_F(HostIniTest, LongTextsAreCutInNotices) {
+  Load("AVERYLONGUNKNOWNKEYNAME = 1\n" + std::string(2000, 'x') + "\n");
+  EXPECT_EQ(Notices(),
+            "HOST.INI line 1: unknown key AVERYLONGUNKN... ignored\n"
+            "HOST.INI line 2: line too long, ignored\n");
+}
+
+TEST_F(HostIniTest, ADriveDirectoryThatDoesNotExistIsKeptWithANotice) {
+  Load("C: = missing-dir\nD: = /no/such/place\n");
+  EXPECT_EQ(Notices(),
+            "HOST.INI line 1: C: = missing-dir is not a directory\n"
+            "HOST.INI line 2: D: = /no/such/place is not a directory\n");
+  EXPECT_EQ(cfg.drives[2], "missing-dir");
+  EXPECT_EQ(cfg.drives[3], "/no/such/place");
+}
+
+TEST_F(HostIniTest, AFileThatCannotBeReadIsNamed) {
+  fs::create_directory(dir + "/HOST.INI");
+  LoadHostConfig(cfg, dir + "/HOST.INI");
+  ASSERT_EQ(cfg.notices.size(), 1u);
+  EXPECT_EQ(cfg.notices[0].rfind("HOST.INI cannot be read: ", 0), 0u) << cfg.notices[0];
+}
+
+TEST_F(HostIniTest, OnlyTheStartOfAHugeFileIsRead) {
+  std::string text = "COM1 = virtual\n";
+  while (text.size() <= kMaxHostIniBytes) text += "# filler comment line\n";
+  Load(text);
+  ASSERT_EQ(cfg.notices.size(), 1u);
+  EXPECT_EQ(cfg.notices[0], "HOST.INI: only its first 65536 bytes are read");
+  EXPECT_EQ(cfg.com[0], "virtual");
+}
+
+TEST(HostPathOf, DosPathsMapOntoTheDrivesDirectories) {
+  HostConfig cfg;
+  cfg.drives[2] = "/srv/drive-c";
+  cfg.drives[0] = "floppy";
+  struct Case {
+    const char* dos;
+    const char* current;
+    const char* host;
+  } cases[] = {
+      {"C:\\DATA\\X.UDT", "", "/srv/drive-c/DATA/X.UDT"},
+      {"c:\\data\\x.udt", "", "/srv/drive-c/data/x.udt"},
+      {"C:", "", "/srv/drive-c"},
+      {"C:\\", "", "/srv/drive-c"},
+      {"C:DATA", "", "/srv/drive-c/DATA"},
+      {"C:\\..\\..\\etc\\passwd", "", "/srv/drive-c/etc/passwd"},
+      {"C:\\A\\.\\B\\..\\X.UDT", "", "/srv/drive-c/A/X.UDT"},
+      {"A:\\X.UDT", "", "floppy/X.UDT"},
+      {"A:\\X.UDT", "/home/tech", "/home/tech/floppy/X.UDT"},
+      {"D:\\X.UDT", "", "X.UDT"},  // a drive without a directory: the current one
+      {"D:", "", "."},
+      {"D:\\X.UDT", "/home/tech", "/home/tech/X.UDT"},
+      {"INSTALL.DTA", "", "INSTALL.DTA"},
+      {"INSTALL.DTA", "/home/tech", "/home/tech/INSTALL.DTA"},
+      {"/var/archive\\NAME.UDT", "/home/tech", "/var/archive/NAME.UDT"},
+      {"sub\\dir", "/home/tech/", "/home/tech/sub/dir"},
+      {"1:\\X", "", "1:/X"},
+      {"", "/home/tech", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPathOf(cfg, c.dos, c.current), c.host) << c.dos;
+}
+
+TEST(DriveOfPath, OnlyALetterAndAColonNameADrive) {
+  EXPECT_EQ(DriveOfPath("C:"), 2);
+  EXPECT_EQ(DriveOfPath("z:\\x"), 25);
+  EXPECT_EQ(DriveOfPath("C"), -1);
+  EXPECT_EQ(DriveOfPath("@:"), -1);
+  EXPECT_EQ(DriveOfPath("/c:"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// What stands behind a serial line's UART: the virtual repeater, or a real
+// serial device of the host. The UART model (platform/uart.h) turns register
+// reads and writes into these calls; a backend never sees a register.
+//
+// Times are bus time in microseconds (platform/serial_port.h): the logical
+// time at which the UART did something, not the moment the call happens.
+#ifndef PLATFORM_SERIAL_BACKEND_H_
+#define PLATFORM_SERIAL_BACKEND_H_
+
+#include <cstdint>
+#include <string>
+
+struct Platform;
+struct VirtualRepeater;
+
+// The PC's UART clock: 1.8432 MHz over 16, so divisor 12 gives 9600 baud.
+constexpr uint32_t kUartBaseBaud = 115200;
+
+// Line speed and framing as the divisor latch and LCR bits 0 to 5 set them.
+struct LineSettings {
+  uint16_t divisor = 0;
+  uint8_t framing = 0;  // LCR bits 0-5: word length, stop bits, parity
+  bool operator==(const LineSettings&) const = default;
+};
+
+// The one setting the repeater's bus runs at: 9600 baud, 8N1.
+constexpr LineSettings kBusLineSettings{12, 0x03};
+
+// Divisor 0 counts as 65536, as on the 8250.
+uint32_t LineBaud(const LineSettings& s);
+int LineDataBits(const LineSettings& s);
+bool LineTwoStopBits(const LineSettings& s);
+// 'N', 'O', 'E', 'M' (mark) or 'S' (space).
+char LineParity(const LineSettings& s);
+// Start, data, parity and stop bits, in microseconds, rounded.
+uint32_t CharacterTimeUs(const LineSettings& s);
+// "8N1", "7E2", "5N1.5".
+std::string LineFramingText(const LineSettings& s);
+
+enum class LineEvent {
+  kOpen,    // the line is set up for use
+  kChange,  // set up again with other settings while open
+  kClose,   // put back to the settings it had before it was opened
+};
+
+class SerialBackend {
+ public:
+  virtual ~SerialBackend() = default;
+  // The divisor latch was closed with settings s.
+  virtual void SetLine(const LineSettings& s, LineEvent e, uint64_t t) = 0;
+  // DTR, the PC's side of the busy line.
+  virtual void SetDtr(bool on, uint64_t t) = 0;
+  // A byte written to THR at t.
+  virtual void Transmit(uint8_t byte, uint64_t t) = 0;
+  // The next received byte that has arrived by t, if any, in arrival order.
+  virtual bool TakeByte(uint64_t t, uint8_t& byte) = 0;
+  // MSR bits 4 to 7 (CTS, DSR, RI, DCD) at t; the delta bits stay 0.
+  virtual uint8_t ModemStatus(uint64_t t) = 0;
+  // Sleeps from bus time `from` until `deadline`, or only until a received
+  // byte is ready when that comes first; returns the bus time it woke at.
+  virtual uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) = 0;
+  // How far bus time may fall behind the clock before it is brought up to
+  // date: a late wake-up within it is made good by the following waits.
+  virtual uint64_t MaxLagUs() const = 0;
+  // True when received bytes queue up (a device's kernel buffer) rather than
+  // overwrite the receive buffer as on the 8250.
+  virtual bool QueuesReceivedBytes() const = 0;
+  // The repeater model behind a virtual line, for tests and benchmarks.
+  virtual VirtualRepeater* Repeater() { return nullptr; }
+};
+
+#endif  // PLATFORM_SERIAL_BACKEND_H_

@@ -1,0 +1,99 @@
+#include "platform/serial_port.h"
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
+#include "platform/serial_device.h"
+#include "platform/virtual_repeater.h"
+
+namespace {
+
+bool IsVirtual(std::string_view what) {
+  constexpr std::string_view kVirtual = "virtual";
+  if (what.size() != kVirtual.size()) return false;
+  for (size_t i = 0; i < what.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(what[i])) != kVirtual[i]) return false;
+  }
+  return true;
+}
+
+SerialLine& Line(Platform& p, int port) {
+  SerialLine& line = p.serial.lines[static_cast<size_t>(port)];
+  if (!line.backend) {
+    if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
+    const std::string& what = p.host.com[static_cast<size_t>(port)];
+    if (IsVirtual(what)) {
+      line.backend = MakeVirtualBackend(p.host.virtual_repeater, line.active, p.serial.notices);
+    } else {
+      line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);
+    }
+  }
+  // A pause between requests (or a wake-up far too late) leaves bus time
+  // behind; waits that far in the past would no longer be waits.
+  uint64_t now = NowMicros(p);
+  if (now > p.serial.bus_time_us + line.backend->MaxLagUs()) p.serial.bus_time_us = now;
+  return line;
+}
+
+}  // namespace
+
+SerialPorts::SerialPorts() {
+  lines[0].name = "COM1";
+  lines[1].name = "COM2";
+}
+
+SerialPorts::~SerialPorts() {
+  for (SerialLine& line : lines) line.backend.reset();
+  CloseTrace(trace);
+}
+
+int PortOfAddress(uint16_t address) {
+  if ((address & 0xFFF8) == kCom1Base) return 0;
+  if ((address & 0xFFF8) == kCom2Base) return 1;
+  return -1;
+}
+
+uint8_t PortIn(Platform& p, uint16_t address) {
+  int port = PortOfAddress(address);
+  if (port < 0) return 0xFF;
+  return UartRead(p.serial, Line(p, port), address & 7);
+}
+
+void PortOut(Platform& p, uint16_t address, uint8_t value) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  UartWrite(p.serial, Line(p, port), address & 7, value);
+}
+
+void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
+  int port = PortOfAddress(address);
+  SerialLine* line = port >= 0 ? &Line(p, port) : nullptr;
+  uint64_t deadline = p.serial.bus_time_us + us;
+  if (line == nullptr || !until_data) {
+    SleepUntil(p, deadline);
+    p.serial.bus_time_us = deadline;
+    return;
+  }
+  UartReceive(p.serial, *line);
+  if ((line->uart.lsr & kLsrDataReady) != 0) return;
+  p.serial.bus_time_us = line->backend->WaitForByte(p, p.serial.bus_time_us, deadline);
+  UartReceive(p.serial, *line);
+}
+
+uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }
+
+std::vector<std::string> TakeSerialNotices(Platform& p) {
+  return std::exchange(p.serial.notices, {});
+}
+
+SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }
+
+bool SerialPortInUse(const Platform& p, int port) {
+  return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
+}
+
+VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
+  return SerialBackendOf(p, port).Repeater();
+}

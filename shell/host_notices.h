@@ -1,0 +1,20 @@
+// The notices that loading HOST.INI collected, shown before the first menu:
+// one at a time on the notice line (row 25), each until a key is pressed.
+#ifndef SHELL_HOST_NOTICES_H_
+#define SHELL_HOST_NOTICES_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shell.h"
+
+// Appended to each notice; the notice itself is cut so that this still fits.
+constexpr std::string_view kNoticeKeyHint = " - press a key";
+
+// Shows each notice with ShowNotice until a key is waiting, takes that key
+// and goes on; row 25 is blank afterwards. Without notices nothing is drawn
+// and no key is awaited.
+void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices);
+
+#endif  // SHELL_HOST_NOTICES_H_

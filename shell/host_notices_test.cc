@@ -1,0 +1,72 @@
+#include "shell/host_notices.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/programmer.h"
+#include "shell/programmer_tables.h"
+#include "tests/harness/test_platform.h"
+
+namespace {
+
+struct HostNoticesTest : ::testing::Test {
+  TestPlatform tp;
+  Shell sh{&tp.p, &kProgrammerTables, {}};
+  bool Show(const std::vector<std::string>& notices) {
+    return RunScript([&] { ShowHostNotices(sh, notices); });
+  }
+};
+
+TEST_F(HostNoticesTest, WithoutNoticesNothingIsDrawnAndNoKeyAwaited) {
+  tp.terminal.Press({Ch('a')});
+  EXPECT_TRUE(Show({}));
+  EXPECT_EQ(Text(tp.p, 1, 25, 80), std::string(80, ' '));
+  EXPECT_FALSE(tp.terminal.ScriptDone());
+}
+
+TEST_F(HostNoticesTest, EachNoticeWaitsForAKeyOfItsOwn) {
+  const std::vector<std::string> notices = {"HOST.INI line 3: unknown key FOO ignored",
+                                            "HOST.INI line 5: COM2 has no value, ignored"};
+  EXPECT_FALSE(Show(notices));
+  const std::string first = "HOST.INI line 3: unknown key FOO ignored - press a key";
+  EXPECT_EQ(Text(tp.p, 40 - static_cast<int>(first.size() / 2), 25, static_cast<int>(first.size())), first);
+  EXPECT_EQ(AttrAt(tp.p, 20, 25), Attr(kWhite, kBlack));
+
+  TestPlatform t;
+  Shell s{&t.p, &kProgrammerTables, {}};
+  t.terminal.Press({F(1)});  // an extended key goes as a whole
+  EXPECT_FALSE(RunScript([&] { ShowHostNotices(s, notices); }));
+  EXPECT_NE(Text(t.p, 1, 25, 80).find("COM2 has no value, ignored - press a key"), std::string::npos);
+  EXPECT_FALSE(KeyWaitingNow(t.p));
+
+  TestPlatform u;
+  Shell s2{&u.p, &kProgrammerTables, {}};
+  u.terminal.Press({Ch('x'), kEnter, Ch('y')});
+  EXPECT_TRUE(RunScript([&] { ShowHostNotices(s2, notices); }));
+  EXPECT_EQ(Text(u.p, 1, 25, 80), std::string(80, ' '));  // row 25 left blank
+  ASSERT_TRUE(KeyPressed(u.p));
+  EXPECT_EQ(ReadKeyByte(u.p), 'y');  // only one key per notice was taken
+}
+
+TEST_F(HostNoticesTest, ALongNoticeIsCutSoThatTheKeyHintStillShows) {
+  Show({std::string(100, 'n')});
+  std::string row = Text(tp.p, 1, 25, 80);
+  EXPECT_EQ(row.substr(0, 79), std::string(65, 'n') + " - press a key");
+}
+
+TEST_F(HostNoticesTest, RptprogShowsTheNoticesBeforeItsFirstMenu) {
+  tp.p.host.notices = {"HOST.INI line 2: unknown key FOO ignored"};
+  Programmer pg(tp.p);
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(pg); }));
+  EXPECT_NE(Text(tp.p, 1, 25, 80).find("unknown key FOO ignored - press a key"), std::string::npos);
+  EXPECT_EQ(Text(tp.p, 3, 4, 25), std::string(25, ' '));  // no menu yet
+
+  TestPlatform t;
+  t.p.host.notices = tp.p.host.notices;
+  Programmer pr(t.p);
+  t.terminal.Press({Ch(' ')});
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(pr); }));
+  EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ");
+  EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
+}
+
+}  // namespace

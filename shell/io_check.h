@@ -1,0 +1,26 @@
+// The two file helpers every file dialog of both programs rests on: whether
+// a file can be opened, and turning the result of the last file step into a
+// message (CheckIo), with the IoResultCode table of messages.
+#ifndef SHELL_IO_CHECK_H_
+#define SHELL_IO_CHECK_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/shell.h"
+
+// The message of an IoResultCode: the table's text, "Unknown I/O error" for
+// any other non-zero code, empty for 0.
+std::string_view IoResultMessage(int16_t code);
+
+// True when the file can be opened for reading and writing; it is closed
+// again at once. A file that cannot be opened for writing counts as missing.
+// No message; the result code is left clear.
+bool FileExists(Shell& sh, std::string_view path);
+
+// Takes and clears the result of the last file step. 0: false, nothing shown.
+// Otherwise true, after clearing the screen (when clear_first is set) and
+// showing the code's message with ShowAlert.
+bool CheckIo(Shell& sh, bool clear_first);
+
+#endif  // SHELL_IO_CHECK_H_

@@ -1,0 +1,42 @@
+// A helper program for the key tests: shows the PC keyboard bytes that the
+// real terminal decodes. Row 1 counts the bytes so far, row 2 shows the last
+// eight in hex. It runs until a signal ends it.
+#include <clocale>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "platform/curses_terminal.h"
+#include "platform/exit_guard.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+int main() {
+  std::setlocale(LC_ALL, "");
+  CursesTerminal terminal;
+  InstallExitGuard();
+  static Screen screen;
+  Keyboard keyboard;
+  std::deque<uint8_t> last;
+  unsigned long count = 0;
+  for (;;) {
+    while (KeyboardHasByte(keyboard)) {
+      last.push_back(KeyboardTakeByte(keyboard));
+      if (last.size() > 8) last.pop_front();
+      ++count;
+    }
+    std::string hex;
+    for (uint8_t b : last) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%02X ", b);
+      hex += buf;
+    }
+    ClearScreen(screen);
+    GotoXY(screen, 1, 1);
+    PutText(screen, "KEYS " + std::to_string(count));
+    GotoXY(screen, 1, 2);
+    PutText(screen, hex);
+    terminal.Present(screen);
+    terminal.PollInput(keyboard, 1000);
+  }
+}

@@ -1,0 +1,265 @@
+// rptprog in a real pseudo-terminal, as an xterm shows it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/rptprog_session.h"
+
+namespace {
+
+// Every character of text at (col, row) onwards, in the colours given.
+::testing::AssertionResult CellsAre(const PtyTerminal& t, int col, int row,
+                                    std::u32string_view text, int fg, int bg,
+                                    bool blink = false, bool bold = false) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    TermCell cell = t.CellAt(c, row);
+    if (cell.ch != text[i] || PcColorOf(cell.fg) != fg || PcColorOf(cell.bg) != bg ||
+        cell.blink != blink || cell.bold != bold || cell.reverse) {
+      return ::testing::AssertionFailure()
+             << "at column " << c << " row " << row << ": U+" << std::hex
+             << static_cast<uint32_t>(cell.ch) << std::dec << " palette " << cell.fg << " on "
+             << cell.bg << (cell.blink ? " blink" : "") << (cell.bold ? " bold" : "")
+             << (cell.reverse ? " reverse" : "") << "; want U+" << std::hex
+             << static_cast<uint32_t>(text[i]) << std::dec << " PC colour " << fg << " on "
+             << bg << (blink ? " blink" : "") << (bold ? " bold" : "")
+             << "\nrow: " << t.RowText(row);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TerminalRestored(const PtyTerminal& t) {
+  if (t.alt_screen()) return ::testing::AssertionFailure() << "still on the alternate screen";
+  if (!t.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
+  termios now{};
+  if (!t.CurrentModes(&now)) return ::testing::AssertionFailure() << "no terminal settings";
+  if (!SameModes(now, t.initial_modes())) {
+    return ::testing::AssertionFailure()
+           << "settings differ: lflag " << std::hex << now.c_lflag << " was "
+           << t.initial_modes().c_lflag << ", iflag " << now.c_iflag << " was "
+           << t.initial_modes().c_iflag << ", oflag " << now.c_oflag << " was "
+           << t.initial_modes().c_oflag;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string Screen(const PtyTerminal& t) {
+  std::string out;
+  for (int row = 1; row <= t.rows(); ++row) out += t.RowText(row) + "\n";
+  return out;
+}
+
+class RptprogTest : public ::testing::Test {
+ protected:
+  // A UTF-8 locale unless the test says otherwise.
+  std::unique_ptr<PtyTerminal> Start(int cols, int rows,
+                                     std::vector<std::string> env = {"LC_ALL=C.UTF-8"}) {
+    auto t = std::make_unique<PtyTerminal>(cols, rows);
+    EXPECT_FALSE(dir_.path().empty());
+    EXPECT_TRUE(t->Start(RptprogPath(), dir_.path(), env)) << RptprogPath();
+    return t;
+  }
+
+  std::unique_ptr<PtyTerminal> StartAtMainMenu(int cols = 80, int rows = 25,
+                                               std::vector<std::string> env = {"LC_ALL=C.UTF-8"}) {
+    auto t = Start(cols, rows, env);
+    EXPECT_TRUE(t->WaitUntil([&] { return MainMenuShown(*t); }, kScreenTimeoutMs))
+        << Screen(*t);
+    return t;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RptprogTest, MainMenuFrameHeaderMenuAndKeyBar) {
+  auto t = StartAtMainMenu();
+  ASSERT_TRUE(MainMenuShown(*t));
+  struct Glyph { int col, row; char32_t ch; } frame[] = {
+      {1, 1, U'╔'},  {80, 1, U'╗'}, {1, 21, U'╚'}, {80, 21, U'╝'}, {40, 1, U'╦'},
+      {1, 6, U'╠'},  {80, 6, U'╣'}, {40, 6, U'╩'}, {40, 3, U'║'},  {1, 12, U'║'},
+      {80, 20, U'║'}, {2, 1, U'═'}, {79, 6, U'═'}, {41, 21, U'═'},
+  };
+  for (const Glyph& g : frame) {
+    EXPECT_TRUE(CellsAre(*t, g.col, g.row, std::u32string(1, g.ch), kLightRed, kBlack));
+  }
+  EXPECT_TRUE(CellsAre(*t, 3, 2, U"KESTRANE Varnello", kWhite, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 3, 3, U"Portable Repeater   Model:K4410/11RT", kWhite, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 3, 4, U"Repeater Parameter Menu  ", kWhite, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 44, 2, U"Select Function Key F1 - F10   ", kLightGray, kBlack));
+
+  const std::u32string_view menu[] = {
+      U"F1  - HELP",
+      U"F2  - CHANGE/CREATE/VIEW Repeater Codeplug Data",
+      U"F3  - GET/SAVE Repeater Codeplug From/To Data File",
+      U"F4  - PROGRAM/READ Repeater Data From/To Codeplug",
+      U"F5  -", U"F6  -", U"F7  -", U"F8  -", U"F9  -",
+      U"F10 - EXIT/Return To Main Menu",
+  };
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(CellsAre(*t, 22, 10 + i, U" ", kLightGray, kBlack));
+    EXPECT_TRUE(CellsAre(*t, 23, 10 + i, menu[i], kLightGray, kBlack));
+  }
+
+  EXPECT_TRUE(CellsAre(*t, 1, 22,
+      U"   F1      F2      F3      F4      F5      F6      F7      F8      F9     F10   ",
+      kBlack, kLightGray));
+  EXPECT_TRUE(CellsAre(*t, 1, 23,
+      U"  HELP   CHANGE   GET     READ                                          RETURN  ",
+      kBlack, kLightGray));
+  EXPECT_TRUE(CellsAre(*t, 1, 24,
+      U"          VIEW    SAVE    PROG                                          TO MAIN ",
+      kBlack, kLightGray));
+  EXPECT_FALSE(t->cursor_visible());
+  EXPECT_TRUE(t->alt_screen());
+}
+
+TEST_F(RptprogTest, F5IsRefusedWithTheInvalidKeyMessageAndABeep) {
+  auto t = StartAtMainMenu();
+  int bells = t->bells();
+  t->PressFunctionKey(5);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 44, 5, U"     Invalid Key Pressed !          ", kLightGray, kBlack));
+  EXPECT_GT(t->bells(), bells);
+  EXPECT_TRUE(MainMenuShown(*t));
+}
+
+TEST_F(RptprogTest, F10ThenEscBlanksThePromptAndTheMenuWaitsAgain) {
+  auto t = StartAtMainMenu();
+  t->PressFunctionKey(10);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 42, 3, U"   Save Repeater codeplug data now   ", kWhite, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 42, 4, U"    ...  or it will be lost  !       ", kWhite, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 42, 5, U"      F2-EXIT      F10-ABORT EXIT    ", kWhite, kBlack));
+
+  t->PressKey(VTERM_KEY_ESCAPE);
+  const std::string blank(37, ' ');
+  auto blanked = [&] {
+    return t->Text(42, 3, 37) == blank && t->Text(42, 4, 37) == blank &&
+           t->Text(42, 5, 37) == blank;
+  };
+  ASSERT_TRUE(t->WaitUntil(blanked, kScreenTimeoutMs)) << Screen(*t);
+  EXPECT_TRUE(t->WaitUntil([&] { return MainMenuShown(*t); }, kScreenTimeoutMs));
+  EXPECT_TRUE(t->running());
+
+  // Waiting again: a refused key is answered as before.
+  t->PressFunctionKey(5);
+  EXPECT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+}
+
+TEST_F(RptprogTest, F10ThenF2EndsWithStatusZeroAndTheTerminalAsItWas) {
+  auto t = StartAtMainMenu();
+  termios during{};
+  ASSERT_TRUE(t->CurrentModes(&during));
+  ASSERT_FALSE(SameModes(during, t->initial_modes())) << "the program has its own modes";
+
+  t->PressFunctionKey(10);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  t->PressFunctionKey(2);
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+struct SignalCase {
+  const char* name;
+  int sig;
+  bool from_keyboard;  // Ctrl+C typed, so the terminal raises it
+};
+
+class RptprogSignalTest : public RptprogTest,
+                          public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(RptprogSignalTest, EndsByTheSignalWithTheTerminalRestored) {
+  const SignalCase& c = GetParam();
+  auto t = StartAtMainMenu();
+  ASSERT_TRUE(t->alt_screen());
+  if (c.from_keyboard) {
+    t->TypeChar(U'c', VTERM_MOD_CTRL);
+  } else {
+    t->Signal(c.sig);
+  }
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFSIGNALED(t->status())) << "status " << t->status();
+  EXPECT_EQ(WTERMSIG(t->status()), c.sig);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, RptprogSignalTest,
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
+                      SignalCase{"CtrlC", SIGINT, true}, SignalCase{"Crash", SIGSEGV, false}),
+    [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+TEST_F(RptprogTest, ALargerWindowShowsTheScreenAtTheTopLeft) {
+  auto t = StartAtMainMenu(100, 30);
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 80, 21, U"╝", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 22, U"   F1      F2", kBlack, kLightGray));
+  // Outside the 80 x 25 screen: blank, black.
+  EXPECT_TRUE(CellsAre(*t, 81, 1, std::u32string(20, U' '), kLightGray, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 30, std::u32string(100, U' '), kLightGray, kBlack));
+}
+
+TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
+  auto t = Start(60, 20);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("╔")) << Screen(*t);
+  EXPECT_FALSE(t->cursor_visible());
+
+  t->Resize(80, 25);
+  ASSERT_TRUE(t->WaitUntil([&] { return MainMenuShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 80, 21, U"╝", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 44, 2, U"Select Function Key F1 - F10   ", kLightGray, kBlack));
+}
+
+TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
+  auto t = StartAtMainMenu();
+  t->Resize(70, 25);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
+
+  // What is drawn meanwhile shows once the window is large enough again.
+  t->PressFunctionKey(5);
+  t->Resize(80, 25);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(MainMenuShown(*t)) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+}
+
+TEST_F(RptprogTest, AnEightColourTerminalShowsBrightColoursAsBold) {
+  // The Linux console's entry: 8 colours, 64 pairs.
+  auto t = StartAtMainMenu(80, 25, {"TERM=linux", "LC_ALL=C.UTF-8"});
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔═", kRed, kBlack, false, true));
+  EXPECT_TRUE(CellsAre(*t, 3, 2, U"KESTRANE Varnello", kLightGray, kBlack, false, true));
+  EXPECT_TRUE(CellsAre(*t, 23, 10, U"F1  - HELP", kLightGray, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 23, U"  HELP   CHANGE", kBlack, kLightGray));
+}
+
+TEST_F(RptprogTest, FrameGlyphsDrawUnderTheCLocaleToo) {
+  auto t = StartAtMainMenu(80, 25, {"LC_ALL=C"});
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔═", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 40, 6, U"╩", kLightRed, kBlack));
+}
+
+}  // namespace

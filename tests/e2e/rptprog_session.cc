@@ -1,0 +1,44 @@
+#include "tests/e2e/rptprog_session.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#ifndef RPT_DEFAULT_BUILD_DIR
+#define RPT_DEFAULT_BUILD_DIR "build"
+#endif
+
+std::string BuildDir() {
+  const char* dir = std::getenv("RPT_BUILD_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : RPT_DEFAULT_BUILD_DIR;
+}
+
+std::string RptprogPath() { return BuildDir() + "/rptprog"; }
+
+TempDir::TempDir() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "rpt-e2e-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+bool MainMenuShown(const PtyTerminal& t) {
+  return t.Text(3, 2, 17) == "KESTRANE Varnello" &&
+         t.Text(23, 19, 30) == "F10 - EXIT/Return To Main Menu" &&
+         t.Text(1, 24, 80) ==
+             "          VIEW    SAVE    PROG                                          TO MAIN ";
+}
+
+bool ExitPromptShown(const PtyTerminal& t) {
+  return t.Text(42, 5, 37) == "      F2-EXIT      F10-ABORT EXIT    ";
+}

@@ -1,0 +1,38 @@
+// What the end-to-end tests and the benchmarks share about rptprog: where
+// the build put it, a fresh working directory for each run, and how to tell
+// that its main menu is on the screen.
+#ifndef TESTS_E2E_RPTPROG_SESSION_H_
+#define TESTS_E2E_RPTPROG_SESSION_H_
+
+#include <string>
+
+#include "tests/e2e/pty_terminal.h"
+
+// The build directory: RPT_BUILD_DIR when set (ctest sets it), else the one
+// this harness was built in.
+std::string BuildDir();
+std::string RptprogPath();
+
+// A new empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The Repeater Parameter Menu is drawn: header, last menu line, key bar.
+bool MainMenuShown(const PtyTerminal& t);
+// The exit confirmation stands in the header.
+bool ExitPromptShown(const PtyTerminal& t);
+
+// Generous: sanitizer builds start slowly.
+constexpr int kScreenTimeoutMs = 10000;
+
+#endif  // TESTS_E2E_RPTPROG_SESSION_H_
