@@ -124,7 +124,8 @@ void IdleAtExitPrompt() {
               wall_s, percent, ticks1 - ticks0, tick_s * 1000, kIdleTargetPercent,
               percent < kIdleTargetPercent ? "met" : "MISSED");
   if (ns0 >= 0 && ns1 >= 0) {
-    std::printf("    finer, from schedstat: %.3f ms on a CPU, %.3f%%; %zu bytes of output meanwhile\n",
+    std::printf("    finer, from schedstat: %.3f ms on a CPU, %.3f%%; %zu bytes of output"
+                " meanwhile\n",
                 static_cast<double>(ns1 - ns0) / 1e6,
                 100.0 * static_cast<double>(ns1 - ns0) / 1e9 / wall_s, bytes);
   }
@@ -177,7 +178,8 @@ void OutputForOneMessage() {
   size_t before = t.bytes_received();
   t.PressFunctionKey(5);
   bool shown = t.WaitUntil(
-      [&] { return t.Text(44, 5, 36) == "     Invalid Key Pressed !          "; }, kScreenTimeoutMs);
+      [&] { return t.Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
+      kScreenTimeoutMs);
   t.ReadFor(300);
   size_t bytes = t.bytes_received() - before;
   EndProgram(t);
@@ -185,7 +187,8 @@ void OutputForOneMessage() {
     std::printf("  output: the message did not appear\n");
     return;
   }
-  std::printf("  terminal output: whole main menu %zu bytes; one 36-character message (F5) %zu bytes"
+  std::printf("  terminal output: whole main menu %zu bytes; one 36-character message (F5)"
+              " %zu bytes"
               " (target for one changed value: under %zu bytes: %s)\n",
               menu_bytes, bytes, kChangeTargetBytes, bytes < kChangeTargetBytes ? "met" : "MISSED");
 }

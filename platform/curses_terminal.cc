@@ -52,6 +52,37 @@ std::string WrapLine(const std::string& text, size_t* pos, size_t width) {
   return line;
 }
 
+// A fallback sequence is bound when the entry leaves it free, or binds it to
+// a key of its own extended names that has no PC code (the Linux console's
+// kcbt2 for Shift+Tab's ESC [ Z).
+void BindFallbackKeys() {
+  for (const KeySequence& s : FallbackKeySequences()) {
+    int bound = key_defined(s.bytes);
+    if (bound > 0 && DecodeKeyCode(bound).kind == PcKey::kNone) {
+      define_key(s.bytes, 0);
+      bound = key_defined(s.bytes);
+    }
+    if (bound == 0) define_key(s.bytes, s.key_code);
+  }
+}
+
+// One colour pair for each foreground on each of the 8 backgrounds.
+ColorScheme SetUpColors() {
+  bool blink = (termattrs() & A_BLINK) != 0;
+  if (!has_colors() || start_color() != OK) return ChooseColorScheme(0, 0, blink);
+  ColorScheme scheme = ChooseColorScheme(COLORS, COLOR_PAIRS, blink);
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < scheme.foregrounds; ++fg) {
+      int pair = PairNumber(scheme, fg, bg);
+      if (pair == 0) continue;
+      auto fg_color = static_cast<short>(TerminalColorOf(static_cast<uint8_t>(fg)));
+      auto bg_color = static_cast<short>(TerminalColorOf(static_cast<uint8_t>(bg)));
+      init_pair(static_cast<short>(pair), fg_color, bg_color);
+    }
+  }
+  return scheme;
+}
+
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
@@ -73,33 +104,8 @@ CursesTerminal::CursesTerminal() {
   // refresh when nothing changed, so an unfinished one would stay unfinished.
   typeahead(-1);
   set_escdelay(kEscDelayMs);
-  // A fallback sequence is bound when the entry leaves it free, or binds it
-  // to a key of its own extended names that has no PC code (the Linux
-  // console's kcbt2 for Shift+Tab's ESC [ Z).
-  for (const KeySequence& s : FallbackKeySequences()) {
-    int bound = key_defined(s.bytes);
-    if (bound > 0 && DecodeKeyCode(bound).kind == PcKey::kNone) {
-      define_key(s.bytes, 0);
-      bound = key_defined(s.bytes);
-    }
-    if (bound == 0) define_key(s.bytes, s.key_code);
-  }
-
-  if (has_colors() && start_color() == OK) {
-    colors_ = ChooseColorScheme(COLORS, COLOR_PAIRS, (termattrs() & A_BLINK) != 0);
-  } else {
-    colors_ = ChooseColorScheme(0, 0, (termattrs() & A_BLINK) != 0);
-  }
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < colors_.foregrounds; ++fg) {
-      int pair = PairNumber(colors_, fg, bg);
-      if (pair == 0) continue;
-      int fg_color = colors_.foregrounds == 16 ? TerminalColorOf(static_cast<uint8_t>(fg))
-                                               : TerminalColorOf(static_cast<uint8_t>(fg & 7));
-      init_pair(static_cast<short>(pair), static_cast<short>(fg_color),
-                static_cast<short>(TerminalColorOf(static_cast<uint8_t>(bg))));
-    }
-  }
+  BindFallbackKeys();
+  colors_ = SetUpColors();
   // Blank areas (beyond 80 x 25, or erased) are light grey on black as well.
   CellStyle blank = StyleOf(colors_, Attr(kLightGray, kBlack));
   wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(blank.pair)));

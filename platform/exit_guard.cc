@@ -106,6 +106,10 @@ void RestoreSerialDevices() {
 // Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
 void RestoreTerminalFromSignal() {
   if (!g_terminal_held.exchange(false)) return;
+  // In the background (stopped with Ctrl+Z, then killed) the shell owns the
+  // terminal, and the library gave back its settings when the program stopped.
+  pid_t foreground = tcgetpgrp(g_tty_fd);
+  if (foreground > 0 && foreground != getpgrp()) return;
   tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
   size_t done = 0;
   while (done < g_reset_len) {
@@ -142,6 +146,9 @@ void InstallHandlers() {
   // One restore at a time: every guarded signal waits while a handler runs.
   for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
   for (int sig : kCrashSignals) sigaddset(&sa.sa_mask, sig);
+  // Touching the terminal must never stop the process halfway out, with a
+  // serial device still held.
+  sigaddset(&sa.sa_mask, SIGTTOU);
 
   for (int sig : kEndSignals) {
     struct sigaction old {};

@@ -60,9 +60,10 @@ TEST(TerminalColors, StylesOnEachKindOfTerminal) {
   uint8_t key_bar = Attr(kBlack, kLightGray);
   uint8_t alert = Attr(kWhite, kBlack, true);
 
-  EXPECT_EQ(StyleOf(sixteen, frame), (CellStyle{PairNumber(sixteen, kLightRed, kBlack), false, false, false}));
-  EXPECT_EQ(StyleOf(sixteen, alert), (CellStyle{PairNumber(sixteen, kWhite, kBlack), false, true, false}));
-  EXPECT_EQ(StyleOf(eight, frame), (CellStyle{PairNumber(eight, kRed, kBlack), true, false, false}));
+  EXPECT_EQ(StyleOf(sixteen, frame), (CellStyle{PairNumber(sixteen, kLightRed, kBlack)}));
+  EXPECT_EQ(StyleOf(sixteen, alert),
+            (CellStyle{PairNumber(sixteen, kWhite, kBlack), false, true, false}));
+  EXPECT_EQ(StyleOf(eight, frame), (CellStyle{PairNumber(eight, kRed, kBlack), true}));
   EXPECT_EQ(StyleOf(eight, alert), (CellStyle{0, true, false, false})) << "no blink to be had";
   EXPECT_EQ(StyleOf(mono, key_bar), (CellStyle{0, false, false, true}));
   EXPECT_EQ(StyleOf(mono, alert), (CellStyle{0, true, true, false}));

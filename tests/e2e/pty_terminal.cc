@@ -113,7 +113,10 @@ bool PtyTerminal::Start(const std::string& program, const std::string& dir,
   ws.ws_col = static_cast<unsigned short>(cols_);
   ws.ws_row = static_cast<unsigned short>(rows_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return false;
+  // Neither end leaks into other programs (login_tty's copies in the
+  // child's standard descriptors stay open).
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   tcgetattr(master_, &initial_modes_);
 
@@ -162,9 +165,10 @@ bool PtyTerminal::Start(const std::string& program, const std::string& dir,
 
 void PtyTerminal::OnOutput(const char* s, size_t len, void* user) {
   auto* self = static_cast<PtyTerminal*>(user);
-  while (len > 0) {
+  // A program that reads nothing for five seconds loses the rest.
+  for (int waits = 0; len > 0;) {
     ssize_t n = write(self->master_, s, len);
-    if (n < 0 && errno == EAGAIN) {
+    if (n < 0 && errno == EAGAIN && ++waits <= 50) {
       pollfd pfd{self->master_, POLLOUT, 0};
       poll(&pfd, 1, 100);
       continue;
@@ -223,12 +227,7 @@ void PtyTerminal::Reap(bool wait) {
   }
 }
 
-bool PtyTerminal::Pump(int timeout_ms) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-  nfds_t n = running() && pidfd_ >= 0 ? 2 : 1;
-  int r = poll(fds, n, std::max(timeout_ms, 0));
-  if (r < 0 && errno != EINTR) return false;
-  // Read all there is, also when the program has just ended.
+void PtyTerminal::Drain() {
   char buf[8192];
   for (;;) {
     ssize_t got = read(master_, buf, sizeof buf);
@@ -237,18 +236,17 @@ bool PtyTerminal::Pump(int timeout_ms) {
     vterm_input_write(vt_, buf, static_cast<size_t>(got));
   }
   vterm_screen_flush_damage(screen_);
-  if (running()) Reap(n == 2 ? (fds[1].revents & POLLIN) != 0 : false);
-  if (!running()) {
-    // It has ended: take what it wrote last.
-    for (;;) {
-      ssize_t got = read(master_, buf, sizeof buf);
-      if (got <= 0) break;
-      bytes_received_ += static_cast<size_t>(got);
-      vterm_input_write(vt_, buf, static_cast<size_t>(got));
-    }
-    vterm_screen_flush_damage(screen_);
-  }
-  return true;
+}
+
+void PtyTerminal::Pump(int timeout_ms) {
+  pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+  nfds_t n = running() && pidfd_ >= 0 ? 2 : 1;
+  poll(fds, n, std::max(timeout_ms, 0));
+  Drain();
+  if (!running()) return;
+  Reap(n == 2 && (fds[1].revents & POLLIN) != 0);
+  // It has just ended: take what it wrote last.
+  if (!running()) Drain();
 }
 
 bool PtyTerminal::WaitUntil(const std::function<bool()>& cond, int timeout_ms) {

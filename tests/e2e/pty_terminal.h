@@ -90,9 +90,10 @@ class PtyTerminal {
   static void OnOutput(const char* s, size_t len, void* user);
   static int OnTermProp(VTermProp prop, VTermValue* val, void* user);
   static int OnBell(void* user);
-  // Reads what is there, waiting up to timeout_ms for the first bytes;
-  // false once the program's side has closed.
-  bool Pump(int timeout_ms);
+  // Reads what is there, waiting up to timeout_ms for the first bytes or the
+  // end of the program.
+  void Pump(int timeout_ms);
+  void Drain();  // reads all there is without waiting
   void Reap(bool wait);
 
   int cols_;

@@ -51,6 +51,10 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
+bool InvalidKeyShown(const PtyTerminal& t) {
+  return t.Text(44, 5, 36) == "     Invalid Key Pressed !          ";
+}
+
 std::string Screen(const PtyTerminal& t) {
   std::string out;
   for (int row = 1; row <= t.rows(); ++row) out += t.RowText(row) + "\n";
@@ -124,12 +128,14 @@ TEST_F(RptprogTest, MainMenuFrameHeaderMenuAndKeyBar) {
 TEST_F(RptprogTest, F5IsRefusedWithTheInvalidKeyMessageAndABeep) {
   auto t = StartAtMainMenu();
   int bells = t->bells();
+  size_t bytes = t->bytes_received();
   t->PressFunctionKey(5);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
-                           kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return InvalidKeyShown(*t); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 44, 5, U"     Invalid Key Pressed !          ", kLightGray, kBlack));
   EXPECT_GT(t->bells(), bells);
+  // Only what changed is sent: the bell and one 36-character text.
+  EXPECT_LT(t->bytes_received() - bytes, 200u);
   EXPECT_TRUE(MainMenuShown(*t));
 }
 
@@ -153,8 +159,7 @@ TEST_F(RptprogTest, F10ThenEscBlanksThePromptAndTheMenuWaitsAgain) {
 
   // Waiting again: a refused key is answered as before.
   t->PressFunctionKey(5);
-  EXPECT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
-                           kScreenTimeoutMs))
+  EXPECT_TRUE(t->WaitUntil([&] { return InvalidKeyShown(*t); }, kScreenTimeoutMs))
       << Screen(*t);
 }
 
@@ -239,8 +244,7 @@ TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
   // What is drawn meanwhile shows once the window is large enough again.
   t->PressFunctionKey(5);
   t->Resize(80, 25);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->Text(44, 5, 36) == "     Invalid Key Pressed !          "; },
-                           kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return InvalidKeyShown(*t); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_TRUE(MainMenuShown(*t)) << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);

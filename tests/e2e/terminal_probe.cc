@@ -1,6 +1,7 @@
-// A helper program for the key tests: shows the PC keyboard bytes that the
-// real terminal decodes. Row 1 counts the bytes so far, row 2 shows the last
-// eight in hex. It runs until a signal ends it.
+// A helper program for the terminal tests: shows the PC keyboard bytes that
+// the real terminal decodes (row 1 counts the bytes so far, row 2 shows the
+// last eight in hex) and every byte value of the screen, 0 to 255, 32 to a
+// row on rows 10 to 17. It runs until a signal ends it.
 #include <clocale>
 #include <cstdio>
 #include <deque>
@@ -36,6 +37,9 @@ int main() {
     PutText(screen, "KEYS " + std::to_string(count));
     GotoXY(screen, 1, 2);
     PutText(screen, hex);
+    for (int b = 0; b < 256; ++b) {
+      CellAt(screen, 1 + b % 32, 10 + b / 32) = Cell{static_cast<uint8_t>(b), screen.text_attr};
+    }
     terminal.Present(screen);
     terminal.PollInput(keyboard, 1000);
   }

@@ -1,18 +1,20 @@
-// The keys of real terminals, decoded into PC keyboard bytes: what an xterm
+// The real terminal: keys decoded into PC keyboard bytes (what an xterm
 // sends in the modes the program sets, and the raw sequences of the Linux
-// console, tmux, and terminals whose terminfo entry misses some keys.
+// console, tmux, and terminals whose terminfo entry misses some keys), and
+// every screen byte drawn as its glyph.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/rptprog_session.h"
 
 namespace {
 
-std::string KeyEchoPath() { return BuildDir() + "/tests/key_echo"; }
+std::string ProbePath() { return BuildDir() + "/tests/terminal_probe"; }
 
 unsigned long KeyCount(const PtyTerminal& t) {
   std::string row = t.RowText(1);
@@ -26,12 +28,12 @@ std::string LastBytes(const PtyTerminal& t) {
   return row;
 }
 
-class KeysTest : public ::testing::Test {
+class TerminalTest : public ::testing::Test {
  protected:
-  std::unique_ptr<PtyTerminal> StartEcho(const std::string& term) {
+  std::unique_ptr<PtyTerminal> StartProbe(const std::string& term) {
     auto t = std::make_unique<PtyTerminal>(80, 25);
-    EXPECT_TRUE(t->Start(KeyEchoPath(), dir_.path(), {"TERM=" + term, "LC_ALL=C.UTF-8"}))
-        << KeyEchoPath();
+    EXPECT_TRUE(t->Start(ProbePath(), dir_.path(), {"TERM=" + term, "LC_ALL=C.UTF-8"}))
+        << ProbePath();
     EXPECT_TRUE(t->WaitUntil([&] { return KeyCount(*t) == 0; }, kScreenTimeoutMs))
         << t->RowText(1);
     return t;
@@ -59,8 +61,8 @@ class KeysTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(KeysTest, AnXtermsKeysInTheModesTheProgramSets) {
-  auto t = StartEcho("xterm-256color");
+TEST_F(TerminalTest, AnXtermsKeysInTheModesTheProgramSets) {
+  auto t = StartProbe("xterm-256color");
   struct Case { VTermKey key; VTermModifier mod; const char* want; } cases[] = {
       {VTERM_KEY_UP, VTERM_MOD_NONE, "00 48"},      {VTERM_KEY_DOWN, VTERM_MOD_NONE, "00 50"},
       {VTERM_KEY_LEFT, VTERM_MOD_NONE, "00 4B"},    {VTERM_KEY_RIGHT, VTERM_MOD_NONE, "00 4D"},
@@ -87,7 +89,7 @@ TEST_F(KeysTest, AnXtermsKeysInTheModesTheProgramSets) {
   }
 }
 
-TEST_F(KeysTest, TheRawSequencesOfEachKindOfTerminal) {
+TEST_F(TerminalTest, TheRawSequencesOfEachKindOfTerminal) {
   struct Case { const char* term; std::string_view bytes; const char* want; } cases[] = {
       // The Linux console.
       {"linux", "\033[[A", "00 3B"},   {"linux", "\033[[E", "00 3F"},
@@ -120,10 +122,32 @@ TEST_F(KeysTest, TheRawSequencesOfEachKindOfTerminal) {
   for (const Case& c : cases) {
     if (term != c.term) {
       term = c.term;
-      t = StartEcho(term);
+      t = StartProbe(term);
     }
     EXPECT_TRUE(Gives(*t, [&] { t->SendBytes(c.bytes); }, c.want))
         << c.term << " " << c.bytes.substr(1);
+  }
+}
+
+TEST_F(TerminalTest, EveryScreenByteDrawsAsItsGlyphInItsOwnCell) {
+  // Control bytes included: none may reach the terminal as a control, and
+  // none may take more or less than its one cell.
+  for (const char* term : {"xterm-256color", "linux"}) {
+    auto t = StartProbe(term);
+    // Byte 254 is the last one that does not look like a blank.
+    ASSERT_TRUE(t->WaitUntil([&] { return t->CellAt(31, 17).ch == U'■'; }, kScreenTimeoutMs))
+        << term << "\n" << t->RowText(17);
+    for (int b = 0; b < 256; ++b) {
+      int col = 1 + b % 32;
+      int row = 10 + b / 32;
+      EXPECT_EQ(t->CellAt(col, row).ch, Cp437ToUnicode(static_cast<uint8_t>(b)))
+          << term << " byte " << b << "\nrow: " << t->RowText(row);
+    }
+    for (int row = 10; row <= 17; ++row) {
+      EXPECT_EQ(t->CellAt(33, row).ch, U' ') << term << " row " << row << " ran on";
+    }
+    EXPECT_EQ(t->CellAt(1, 9).ch, U' ') << term;
+    EXPECT_EQ(t->CellAt(1, 18).ch, U' ') << term;
   }
 }
 
