@@ -70,6 +70,7 @@ std::string TemporaryPathOf(std::string_view path) {
   std::string out(path.substr(0, dot != std::string_view::npos && dot >= name_start ? dot : path.size()));
   out += '.';
   out += kTemporaryExtension;
+  if (out == path) out.back() = '1';  // never the target itself
   return out;
 }
 

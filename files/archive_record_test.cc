@@ -95,6 +95,7 @@ TEST(ArchiveRecordBytes, TheTemporaryFileSitsBesideTheTarget) {
   EXPECT_EQ(TemporaryPathOf("C:\\DATA\\DEMO1.UDT"), "C:\\DATA\\DEMO1.$$$");
   EXPECT_EQ(TemporaryPathOf("C:\\A.B\\NAME"), "C:\\A.B\\NAME.$$$");
   EXPECT_EQ(TemporaryPathOf("/tmp/x/Q.UDT"), "/tmp/x/Q.$$$");
+  EXPECT_EQ(TemporaryPathOf("C:\\Q.$$$"), "C:\\Q.$$1");
 }
 
 using ReadArchiveTest = ArchiveFilesTest;
