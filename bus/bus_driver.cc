@@ -55,6 +55,8 @@ void Calibrate(Platform& p, BusWorkspace& ws, uint16_t& port) {
 }
 
 // What the ports have to tell goes to the notice line; the last one stays.
+// The driver has no program tables at hand, and ShowNotice needs only the
+// screen.
 void ShowSerialNotices(Platform& p) {
   std::vector<std::string> notices = TakeSerialNotices(p);
   if (notices.empty()) return;
@@ -90,8 +92,8 @@ void WaitUnits(Platform& p, const BusWorkspace& ws, int units) {
   SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, false);
 }
 
-void PollUnit(Platform& p, const BusWorkspace& ws) {
-  SerialWait(p, ws.registers[kRegLsr], kWaitUnitUs, true);
+void PollUnits(Platform& p, const BusWorkspace& ws, int units) {
+  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, true);
 }
 
 // Nothing interrupts a request on this host, so there is nothing to mask:
@@ -116,5 +118,6 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
       RunFrameRequest(p, result, data, address, count, command);
       break;
   }
+  SerialCatchUp(p);
   ShowSerialNotices(p);
 }

@@ -108,7 +108,9 @@ uint8_t ReadRegister(Platform& p, const BusWorkspace& ws, BusRegister r);
 void WriteRegister(Platform& p, const BusWorkspace& ws, BusRegister r, uint8_t value);
 // `units` wait units in one.
 void WaitUnits(Platform& p, const BusWorkspace& ws, int units);
-// One wait unit, over as soon as a received byte is ready.
-void PollUnit(Platform& p, const BusWorkspace& ws);
+// Polls for a received byte for up to `units` wait units: the wait ends at
+// the byte's arrival, as polling unit by unit and looking at LSR after each
+// would, in one sleep instead of one for every unit.
+void PollUnits(Platform& p, const BusWorkspace& ws, int units);
 
 #endif  // BUS_BUS_DRIVER_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "bus/crc8.h"
 
@@ -95,6 +96,8 @@ void RefuseReply(Request& rq, BusResult code) {
 
 void HandleEcho(Request& rq, uint8_t byte, int position) {
   BusWorkspace& ws = rq.ws;
+  // Every attempt restarts the receive index, and the fifth echo ends Sending.
+  assert(position >= 0 && position < 5);
   if (byte != ws.frame[static_cast<size_t>(position)]) {
     SetResult(rq, kBusEchoMismatch);
     Release(rq);
@@ -209,12 +212,8 @@ bool RunAttempt(Request& rq) {
   for (;;) {
     if (ws.state == kStateDone) return false;
     if (ws.state == kStateNextAttempt) return true;
-    bool received = false;
-    for (int n = 0; n < ws.timeout_count && !received; ++n) {
-      PollUnit(rq.p, ws);
-      received = (ReadRegister(rq.p, ws, kRegLsr) & 0x01) != 0;
-    }
-    if (received) {
+    PollUnits(rq.p, ws, ws.timeout_count);
+    if ((ReadRegister(rq.p, ws, kRegLsr) & 0x01) != 0) {
       HandleReceivedByte(rq);
     } else if (ws.state == kStateSending) {
       SetResult(rq, kBusNoEcho);

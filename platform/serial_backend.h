@@ -56,12 +56,17 @@ class SerialBackend {
   virtual bool TakeByte(uint64_t t, uint8_t& byte) = 0;
   // MSR bits 4 to 7 (CTS, DSR, RI, DCD) at t; the delta bits stay 0.
   virtual uint8_t ModemStatus(uint64_t t) = 0;
-  // Sleeps from bus time `from` until `deadline`, or only until a received
-  // byte is ready when that comes first; returns the bus time it woke at.
+  // Waits from bus time `from` until `deadline`, or only until a received
+  // byte is ready when that comes first, and returns the bus time the wait
+  // ended at. It sleeps on the Clock as SleepSlackUs allows.
   virtual uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) = 0;
   // How far bus time may fall behind the clock before it is brought up to
   // date: a late wake-up within it is made good by the following waits.
   virtual uint64_t MaxLagUs() const = 0;
+  // How far bus time may run ahead of the Clock before a wait sleeps. A
+  // simulated line can let several waits pass in one sleep, a real one
+  // cannot: its bytes come on the host's time.
+  virtual uint64_t SleepSlackUs() const = 0;
   // True when received bytes queue up (a device's kernel buffer) rather than
   // overwrite the receive buffer as on the 8250.
   virtual bool QueuesReceivedBytes() const = 0;

@@ -155,6 +155,7 @@ class DeviceBackend final : public SerialBackend {
   // Bytes arrive on the host's time, so bus time keeps close to it: a
   // time-out must never be cut short by catching up.
   uint64_t MaxLagUs() const override { return 500; }
+  uint64_t SleepSlackUs() const override { return 0; }
   bool QueuesReceivedBytes() const override { return true; }
 
  private:

@@ -72,7 +72,8 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   SerialLine* line = port >= 0 ? &Line(p, port) : nullptr;
   uint64_t deadline = p.serial.bus_time_us + us;
   if (line == nullptr || !until_data) {
-    SleepUntil(p, deadline);
+    uint64_t slack = line == nullptr ? 0 : line->backend->SleepSlackUs();
+    if (deadline > NowMicros(p) + slack) SleepUntil(p, deadline);
     p.serial.bus_time_us = deadline;
     return;
   }
@@ -83,6 +84,10 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
 }
 
 uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }
+
+void SerialCatchUp(Platform& p) {
+  if (p.serial.bus_time_us > NowMicros(p)) SleepUntil(p, p.serial.bus_time_us);
+}
 
 std::vector<std::string> TakeSerialNotices(Platform& p) {
   return std::exchange(p.serial.notices, {});

@@ -9,7 +9,8 @@
 // the one before, so a late wake-up is made good by the waits that follow
 // instead of adding up over a transfer; the virtual repeater schedules its
 // bytes on bus time too. Bus time never runs behind the Clock by more than
-// the backend allows (after a pause between requests it jumps to the Clock).
+// the backend allows (after a pause between requests it jumps to the Clock),
+// and ahead of it only within a request, by the backend's sleep slack.
 #ifndef PLATFORM_SERIAL_PORT_H_
 #define PLATFORM_SERIAL_PORT_H_
 
@@ -58,6 +59,9 @@ void PortOut(Platform& p, uint16_t address, uint8_t value);
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data);
 
 uint64_t BusTimeUs(const Platform& p);
+// Sleeps until the Clock has reached bus time: a wait may leave the Clock a
+// little behind (see SerialBackend::SleepSlackUs), a request never does.
+void SerialCatchUp(Platform& p);
 
 // The notices gathered so far, oldest first; the list is empty afterwards.
 std::vector<std::string> TakeSerialNotices(Platform& p);

@@ -94,12 +94,16 @@ struct RepeaterCounters {
 
 // Faults that HOST.INI cannot ask for, for tests: the next cut_replies
 // replies stop after cut_after bytes; the next wrong_code_replies carry
-// wrong_code as their reply code (with a check byte that fits).
+// wrong_code as their reply code (with a check byte that fits); reads of
+// unanswered_read_address get no reply at all.
 struct RepeaterTestFaults {
   int cut_replies = 0;
   int cut_after = 2;
   int wrong_code_replies = 0;
   uint8_t wrong_code = 0x06;
+  // Read frames of this bus address are never answered, on every attempt,
+  // as a memory cell that cannot be read (-1: none).
+  int32_t unanswered_read_address = -1;
 };
 
 struct VirtualRepeater {
