@@ -1,0 +1,37 @@
+// The request wrappers that both programs put in front of the bus driver:
+// open and close the line, send one frame as given, and read one byte. Each
+// works on the program's bus variables and leaves the outcome in their
+// result word.
+#ifndef BUS_BUS_REQUESTS_H_
+#define BUS_BUS_REQUESTS_H_
+
+#include <cstdint>
+
+#include "bus/bus_driver.h"
+#include "platform/platform.h"
+
+// Each program's bus variables, one set for the whole run.
+struct BusVariables {
+  uint16_t result = 0;  // the BusResult of the last request; the driver writes its low byte
+  BusData data;         // data bytes 0 to 3 carry a frame; data byte 0 returns a read
+  uint16_t port = 0;    // BusPort: bit 15 selects COM2
+};
+
+// The line's address for open and close; the driver does not use it.
+constexpr uint16_t kBusLineAddress = 0x8000;
+
+// Zero the result, then open (command 1) or close (command 7) the line.
+// Neither writes the result.
+void BusOpen(Platform& p, BusVariables& bus);
+void BusClose(Platform& p, BusVariables& bus);
+
+// Zeroes the result and sends the frame b0 b1 b2 b3 and its check byte
+// unchanged (command 9); the result then holds the outcome.
+void BusSendFrame(Platform& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+
+// Reads the byte at address (command 5, one byte) without zeroing the
+// result first; the driver writes its code either way. Returns data byte 0:
+// the byte read, or after a failure whatever data byte 0 held before.
+uint8_t BusReadByte(Platform& p, BusVariables& bus, uint16_t address);
+
+#endif  // BUS_BUS_REQUESTS_H_
