@@ -124,12 +124,59 @@ void ControlFrame(VirtualRepeater& r, uint64_t) {
   if (r.frame[0] == 0x01 && r.frame[2] == 0x03) r.in_transfer = r.frame[1] == 0x01;
 }
 
-// The alignment model hooks in here: frame byte 0 is the target, byte 1 the
-// step code plus the target's offset; the saved values are in memory at
-// kAlignmentAddress, the adjustment in progress in r.alignment.
+// Which value an alignment frame names, and its step code; false for a frame
+// that names none.
+bool DecodeAlignment(const std::array<uint8_t, 5>& f, int& target, uint8_t& step) {
+  if (f[2] != kAlignmentParameter) return false;
+  for (size_t t = 0; t < kAlignmentTargets.size(); ++t) {
+    const AlignmentTarget& a = kAlignmentTargets[t];
+    if (f[0] == a.target_byte && (f[1] & 0xF0) == a.code_offset) {
+      target = static_cast<int>(t);
+      step = f[1] & 0x0F;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Up, down, save and exit act on the value being adjusted only; start takes
+// up any value, leaving an adjustment of another one unsaved.
 void AlignmentFrame(VirtualRepeater& r, uint64_t) {
   ++r.counters.alignments;
   std::copy_n(r.frame.begin(), 4, r.last_alignment.begin());
+  VirtualAlignment& al = r.alignment;
+  int target = -1;
+  uint8_t step = 0;
+  bool known = DecodeAlignment(r.frame, target, step);
+  if (known && step == kAlignStepStart) {
+    al.target = target;
+    al.temporary = kAlignmentTargets[static_cast<size_t>(target)].start;
+    return;
+  }
+  if (!known || target != al.target) {
+    ++al.ignored;
+    return;
+  }
+  const AlignmentTarget& a = kAlignmentTargets[static_cast<size_t>(target)];
+  uint8_t& saved = r.memory[kAlignmentAddress + static_cast<size_t>(target)];
+  switch (step) {
+    case kAlignStepUp:
+      if (al.temporary < a.high) ++al.temporary;
+      break;
+    case kAlignStepDown:
+      if (al.temporary > a.low) --al.temporary;
+      break;
+    case kAlignStepSave:
+      if (saved != al.temporary) r.memory_dirty = true;
+      saved = al.temporary;
+      break;
+    case kAlignStepExit:
+      al.target = -1;
+      break;
+    default:
+      ++al.ignored;
+      break;
+  }
 }
 
 struct FrameHandler {
@@ -292,7 +339,9 @@ std::vector<uint8_t> FactoryRepeaterMemory() {
   cp[1] = static_cast<uint8_t>(sum & 0xFF);
   m[kVersionMajorAddress] = kFactoryVersionMajor;
   m[kVersionMinorAddress] = kFactoryVersionMinor;
-  std::fill_n(m.begin() + kAlignmentAddress, kAlignmentValueCount, kFactoryAlignmentValue);
+  for (size_t t = 0; t < kAlignmentTargets.size(); ++t) {
+    m[kAlignmentAddress + t] = kAlignmentTargets[t].factory;
+  }
   return m;
 }
 

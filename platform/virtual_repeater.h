@@ -12,8 +12,9 @@
 //   PC claiming the bus, starts a new one. A frame whose check byte is wrong is
 //   ignored. Read frames (0x87) get a five-byte reply after the reply delay:
 //   address high, address low, the byte, 0x07, the check byte. Write frames
-//   (0x07) go into memory; control (0x08) and alignment (0x5A) frames are
-//   taken. A new frame from the PC drops a reply that has not begun yet.
+//   (0x07) go into memory; control (0x08) frames are taken, and alignment
+//   frames (0x5A) adjust the three alignment values (VirtualAlignment). A new
+//   frame from the PC drops a reply that has not begun yet.
 // - Memory is 65536 bytes by bus address. VIRTUAL.MEMORY keeps it in a file
 //   between runs: read when the repeater is made, written back (through a
 //   temporary file and a rename) when the line is closed after a write and
@@ -49,7 +50,6 @@ constexpr int kAlignmentValueCount = 3;
 constexpr uint8_t kFactoryVersionMajor = 2;
 constexpr uint8_t kFactoryVersionMinor = 5;
 constexpr uint8_t kFactoryModeCount = 4;
-constexpr uint8_t kFactoryAlignmentValue = 0x80;
 
 // How long VIRTUAL.BUSY = after-write holds the busy line after a frame that
 // expects no reply, as an EEPROM write cycle would.
@@ -75,11 +75,36 @@ struct PendingReply {
   std::array<bool, 5> lost{};
 };
 
-// Room for the alignment model: which value is being adjusted and its
-// temporary state; the saved values live in memory at kAlignmentAddress.
+// The alignment values as the repeater keeps them. An alignment frame (0x5A)
+// names a value by its target byte and the offset on its step code: 03/00 low
+// power, 04/00 coded deviation, 04/10 decrypted audio; byte 2 is 0x03.
+// Start resets the value temporarily to its start and applies it; up and down
+// step it by one within its range (at a limit it stays); save writes it to
+// memory at kAlignmentAddress + target, where VIRTUAL.MEMORY keeps it; exit
+// ends the adjustment, dropping a value not saved.
+struct AlignmentTarget {
+  uint8_t target_byte;
+  uint8_t code_offset;
+  uint8_t low;
+  uint8_t high;
+  uint8_t start;
+  uint8_t factory;  // the saved value of a repeater fresh from the factory
+};
+constexpr std::array<AlignmentTarget, kAlignmentValueCount> kAlignmentTargets = {{
+    {0x03, 0x00, 0, 30, 0, 15},
+    {0x04, 0x00, 0, 99, 50, 50},
+    {0x04, 0x10, 0, 99, 50, 50},
+}};
+enum AlignmentStep : uint8_t {
+  kAlignStepDown = 0x00, kAlignStepUp = 0x01, kAlignStepStart = 0x02,
+  kAlignStepExit = 0x04, kAlignStepSave = 0x05,
+};
+constexpr uint8_t kAlignmentParameter = 0x03;
+
 struct VirtualAlignment {
-  int target = -1;  // -1: no adjustment running
-  uint8_t temporary = 0;
+  int target = -1;        // the value being adjusted, -1: none
+  uint8_t temporary = 0;  // its present value, in force but not saved
+  int ignored = 0;        // alignment frames that asked for nothing it could do
 };
 
 struct RepeaterCounters {

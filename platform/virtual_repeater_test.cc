@@ -210,7 +210,7 @@ TEST(FactoryMemoryTest, HoldsAValidCodeplugAndTheVersion) {
   EXPECT_EQ(std::string(m.begin() + kCodeplugAddress + 64, m.begin() + kCodeplugAddress + 72), "TALKARND");
   EXPECT_EQ(m[kVersionMajorAddress], 2);
   EXPECT_EQ(m[kVersionMinorAddress], 5);
-  EXPECT_EQ(m[kAlignmentAddress + 2], kFactoryAlignmentValue);
+  EXPECT_EQ(m[kAlignmentAddress + 2], kAlignmentTargets[2].factory);
 }
 
 struct MemoryFileTest : VirtualRepeaterTest {

@@ -1,0 +1,47 @@
+#include "align/align_command.h"
+
+#include "bus/bus_result.h"
+
+namespace {
+
+struct TargetEntry {
+  uint8_t target_byte;
+  uint8_t code_offset;
+};
+
+constexpr std::array<TargetEntry, 3> kTargets = {{
+    {0x03, 0x00},  // low power
+    {0x04, 0x00},  // coded deviation
+    {0x04, 0x10},  // decrypted audio
+}};
+
+// By AlignStep.
+constexpr std::array<uint8_t, 5> kStepCodes = {0x01, 0x00, 0x02, 0x05, 0x04};
+
+constexpr uint8_t kAlignParameter = 0x03;
+constexpr uint8_t kAlignOpcode = 0x5A;
+
+}  // namespace
+
+bool AlignFrame(uint16_t action, std::array<uint8_t, 4>& frame) {
+  size_t target = action / kAlignStepsPerTarget;
+  size_t step = action % kAlignStepsPerTarget;
+  if (target >= kTargets.size() || step >= kStepCodes.size()) return false;
+  frame = {kTargets[target].target_byte,
+           static_cast<uint8_t>(kStepCodes[step] + kTargets[target].code_offset),
+           kAlignParameter, kAlignOpcode};
+  return true;
+}
+
+void SendAlignCommand(Aligner& al, uint16_t action) {
+  std::array<uint8_t, 4> frame{};
+  if (!AlignFrame(action, frame)) return;
+  Platform& p = *al.shell.platform;
+  BusOpen(p, al.bus);
+  BusSendFrame(p, al.bus, frame[0], frame[1], frame[2], frame[3]);
+  if (al.bus.result != kBusOk) {
+    al.align_error = 1;
+    ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
+  }
+  BusClose(p, al.bus);
+}

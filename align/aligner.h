@@ -1,0 +1,34 @@
+// rptalign: its globals in one record, the program's start and end, and its
+// menu tree: the Service Alignment menu and its Repeater Alignment and
+// Cloakwire Alignment pages, which lead to the adjustment screens.
+#ifndef ALIGN_ALIGNER_H_
+#define ALIGN_ALIGNER_H_
+
+#include <cstdint>
+
+#include "bus/bus_requests.h"
+#include "files/install_file.h"
+#include "shell/shell.h"
+
+struct Aligner {
+  explicit Aligner(Platform& p);
+
+  Shell shell;            // with rptalign's own tables
+  InstallRecord install;  // only its port word is used
+  BusVariables bus;       // bus result, BusData and BusPort
+  // Set by SendAlignCommand when a frame fails; only the screens clear it.
+  uint8_t align_error = 0;
+  bool exit_requested = false;  // the exit flag of AlignMainMenu
+};
+
+// The whole program run, from the first screen to the restored cursor.
+void RunAligner(Aligner& al);
+// Reads the installation file, calibrates the bus and runs the main menu
+// until F10 is chosen there; no question is asked before leaving.
+void AlignMainMenu(Aligner& al);
+// The loops of menu pages 2 and 3, entered with the choice already made on
+// the page; each returns when F10 is chosen there.
+void RepeaterAlignMenu(Aligner& al, int16_t choice);
+void SecureCardAlignMenu(Aligner& al, int16_t choice);
+
+#endif  // ALIGN_ALIGNER_H_
