@@ -163,8 +163,7 @@ void EscLatency() {
               ms[ms.size() / 2], ms.front(), ms.back(), ms.size(), kEscTargetMs);
 }
 
-// The editor's one changed value is measured by its own benchmark; the
-// closest thing on the main menu is one refused key's message.
+// One refused key's message on the main menu.
 void OutputForOneMessage() {
   TempDir dir;
   PtyTerminal t(80, 25);
@@ -193,6 +192,36 @@ void OutputForOneMessage() {
               menu_bytes, bytes, kChangeTargetBytes, bytes < kChangeTargetBytes ? "met" : "MISSED");
 }
 
+// One changed value in the editor: Up on the Global page's first field turns
+// "VHF" into "UHF" and redraws that value highlighted.
+void OutputForOneValueChange() {
+  TempDir dir;
+  PtyTerminal t(80, 25);
+  if (!t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) ||
+      !t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
+    std::printf("  output: the main menu did not appear\n");
+    return;
+  }
+  t.PressFunctionKey(2);
+  t.WaitUntil([&] { return t.Text(3, 4, 23) == "Change/Create/View Menu"; }, kScreenTimeoutMs);
+  t.PressFunctionKey(2);
+  bool page = t.WaitUntil([&] { return t.Text(31, 11, 3) == "VHF"; }, kScreenTimeoutMs);
+  t.ReadFor(300);
+  size_t before = t.bytes_received();
+  t.PressKey(VTERM_KEY_UP);
+  bool shown = page && t.WaitUntil([&] { return t.Text(31, 11, 3) == "UHF"; }, kScreenTimeoutMs);
+  t.ReadFor(300);
+  size_t bytes = t.bytes_received() - before;
+  EndProgram(t);
+  if (!shown) {
+    std::printf("  output: the editor's value did not change\n");
+    return;
+  }
+  std::printf("  terminal output for one value change in the editor (VHF to UHF): %zu bytes"
+              " (target under %zu bytes: %s)\n",
+              bytes, kChangeTargetBytes, bytes < kChangeTargetBytes ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main() {
@@ -201,6 +230,8 @@ int main() {
   StartUpTime();
   std::fflush(stdout);
   OutputForOneMessage();
+  std::fflush(stdout);
+  OutputForOneValueChange();
   std::fflush(stdout);
   EscLatency();
   std::fflush(stdout);
