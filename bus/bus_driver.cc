@@ -96,10 +96,11 @@ void PollUnits(Platform& p, const BusWorkspace& ws, int units) {
   SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, true);
 }
 
-// Nothing interrupts a request on this host, so there is nothing to mask:
-// the tick count the calibration reads is a model that runs on its own.
+// Calibration runs unmasked, as it must on the PC to see the tick count
+// advance; here the count it reads is a model that runs on its own.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                 int16_t command, uint16_t& port) {
+  if (command != kBusCmdCalibrate) MaskInterrupts(p);
   BusWorkspace& ws = data.workspace;
   ws.check_table = kCheckTable;
   FillRegisterAddresses(ws, port);
@@ -119,5 +120,9 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
       break;
   }
   SerialCatchUp(p);
+  UnmaskInterrupts(p);
+  // Nothing reaches the terminal during a request, so a stalled terminal can
+  // never hold the busy line; what the request changed shows now.
   ShowSerialNotices(p);
+  PresentIfDue(p);
 }

@@ -60,7 +60,7 @@ struct FileFaults {
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush
+  int sync_errno = 0;        // DosFlush; DosReplace skips its directory flush
   int rename_errno = 0;      // DosRename and DosReplace
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)

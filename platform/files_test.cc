@@ -367,6 +367,18 @@ TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
   EXPECT_EQ(Get("A.UDT"), "new");
 }
 
+TEST_F(FilesTest, AReplaceWhoseDirectoryCannotBeFlushedHasStillReplaced) {
+  // Reporting it would make a safe save throw away the file it just wrote.
+  Put("A.UDT", "old");
+  Put("A.TMP", "new");
+  DosFile tmp;
+  DosBind(files, host, tmp, "A.TMP");
+  files.faults.sync_errno = EIO;
+  DosReplace(files, host, tmp, "A.UDT");
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("A.UDT"), "new");
+}
+
 TEST_F(FilesTest, EraseRemovesTheFile) {
   Put("E.UDT", "x");
   DosFile f;

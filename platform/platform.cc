@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <signal.h>
+
 #include <cassert>
 
 uint64_t NowMicros(Platform& p) { return p.clock->NowMicros(); }
@@ -51,3 +53,26 @@ void StartTone(Platform& p, int hz) {
 }
 
 void StopTone(Platform& p) { p.tone_hz = 0; }
+
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigaddset(&set, SIGTTIN);
+  sigaddset(&set, SIGTTOU);
+  return set;
+}
+
+}  // namespace
+
+void MaskInterrupts(Platform&) {
+  sigset_t set = StopSignals();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void UnmaskInterrupts(Platform&) {
+  sigset_t set = StopSignals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}

@@ -65,6 +65,12 @@ bool KeyWaitingNow(Platform& p);
 // Takes the next keyboard byte, waiting as long as it takes.
 uint8_t ReadKeyByte(Platform& p);
 
+// What masking the processor's interrupts around a bus request stands for
+// on this host: the job-control stops (Ctrl+Z) wait until the request is
+// over, so the program is never stopped holding the repeater's busy line.
+void MaskInterrupts(Platform& p);
+void UnmaskInterrupts(Platform& p);
+
 // The PC speaker.
 void StartTone(Platform& p, int hz);
 void StopTone(Platform& p);

@@ -131,10 +131,9 @@ class DeviceBackend final : public SerialBackend {
   uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
     if (rx_pos_ < rx_len_) return from;
     if (fd_ < 0) {
-      SleepUntil(p, deadline);
+      p.clock->SleepUntil(deadline);
       return deadline;
     }
-    PresentIfDue(p);
     for (;;) {
       uint64_t now = NowMicros(p);
       if (now >= deadline) return deadline;
@@ -147,7 +146,7 @@ class DeviceBackend final : public SerialBackend {
       }
       if (n < 0 && errno == EINTR) continue;
       // Timed out, or the device hung up: the rest of the unit is plain time.
-      SleepUntil(p, deadline);
+      p.clock->SleepUntil(deadline);
       return deadline;
     }
   }

@@ -73,7 +73,7 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   uint64_t deadline = p.serial.bus_time_us + us;
   if (line == nullptr || !until_data) {
     uint64_t slack = line == nullptr ? 0 : line->backend->SleepSlackUs();
-    if (deadline > NowMicros(p) + slack) SleepUntil(p, deadline);
+    if (deadline > NowMicros(p) + slack) p.clock->SleepUntil(deadline);
     p.serial.bus_time_us = deadline;
     return;
   }
@@ -86,7 +86,7 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
 uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }
 
 void SerialCatchUp(Platform& p) {
-  if (p.serial.bus_time_us > NowMicros(p)) SleepUntil(p, p.serial.bus_time_us);
+  if (p.serial.bus_time_us > NowMicros(p)) p.clock->SleepUntil(p.serial.bus_time_us);
 }
 
 std::vector<std::string> TakeSerialNotices(Platform& p) {

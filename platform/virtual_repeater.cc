@@ -263,6 +263,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // a write that takes nothing is a full disk
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -284,7 +285,7 @@ class VirtualBackend final : public SerialBackend {
   uint8_t ModemStatus(uint64_t t) override { return RepeaterRing(r_, t) ? 0x40 : 0x00; }
   uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
     uint64_t t = std::min(deadline, std::max(from, RepeaterNextArrival(r_)));
-    if (t > NowMicros(p) + SleepSlackUs()) SleepUntil(p, t);
+    if (t > NowMicros(p) + SleepSlackUs()) p.clock->SleepUntil(t);
     return t;
   }
   // Lateness of a few milliseconds is made good within the frame; only a
@@ -358,25 +359,24 @@ void InitVirtualRepeater(VirtualRepeater& r, const VirtualSettings& settings,
 
 bool SaveRepeaterMemory(VirtualRepeater& r) {
   if (!r.memory_dirty || r.settings.memory_file.empty() || !r.memory_file_usable) return true;
-  r.memory_dirty = false;
   std::string temp = r.settings.memory_file + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     r.notices->push_back(MemoryNotice(r, std::string("cannot write: ") + std::strerror(errno)));
     return false;
   }
-  bool ok = WriteAll(fd, r.memory) && fsync(fd) == 0;
-  int error = errno;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), r.settings.memory_file.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
+  // Each step keeps the reason of its own failure; a later step's errno
+  // must not stand in for it.
+  int error = 0;
+  if (fchmod(fd, 0644) != 0 || !WriteAll(fd, r.memory) || fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temp.c_str(), r.settings.memory_file.c_str()) != 0) error = errno;
+  if (error != 0) {
     unlink(temp.c_str());
     r.notices->push_back(MemoryNotice(r, std::string("cannot write: ") + std::strerror(error)));
-    return false;
+    return false;  // still dirty: the next close or the end of the run tries again
   }
+  r.memory_dirty = false;
   ++r.counters.memory_saves;
   return true;
 }

@@ -273,4 +273,20 @@ TEST_F(MemoryFileTest, AFailedWriteIsNamed) {
   EXPECT_EQ(notices[0].rfind("VIRTUAL.MEMORY = " + settings.memory_file + ": cannot write", 0), 0u);
 }
 
+TEST_F(MemoryFileTest, AFailedWriteIsTriedAgainAtTheNextSave) {
+  settings.memory_file = dir + "/later/repeater.mem";
+  Init(settings);
+  SendFrame({0x20, 0x05, 0x42, kWriteOpcode}, 0);
+  EXPECT_FALSE(SaveRepeaterMemory(r));
+  std::filesystem::create_directory(dir + "/later");
+  EXPECT_TRUE(SaveRepeaterMemory(r));
+  ASSERT_EQ(std::filesystem::file_size(settings.memory_file), 65536u);
+  std::ifstream in(settings.memory_file, std::ios::binary);
+  in.seekg(0x2005);
+  EXPECT_EQ(in.get(), 0x42);
+  EXPECT_EQ(std::filesystem::status(settings.memory_file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
 }  // namespace
