@@ -90,7 +90,7 @@ bool ListArchiveFiles(Shell& sh, std::string_view directory, ArchiveExtension ex
   if (entries.empty()) return false;
 
   std::string heading = std::string(kListHeading) + std::string(directory) + ":";
-  PutText(s, std::string_view(heading).substr(0, kMaxScreenText));
+  PutText(s, heading);  // whole, wrapping as the screen does, so the directory shows in full
   const size_t shown = std::min(entries.size(), static_cast<size_t>(kMaxListedFiles));
   for (size_t i = 0; i < shown; ++i) {
     const int n = static_cast<int>(i);
@@ -115,7 +115,10 @@ ChosenFile ChooseArchiveFile(Shell& sh, const DataDirectory& dir, int row, bool 
   }
   WriteAt(sh, prompt.substr(0, kMaxPrompt), kPromptColumn, row, true, false);
   std::string name_template = dir.text + "\\" + std::string(kMaxArchiveName, ' ') + "." + Extension(ext);
-  WriteAt(sh, name_template, kTemplateColumn, row, true, false);
+  // Written whole: a long directory wraps, and the extension still shows
+  // behind the field wherever it lands.
+  WriteAt(sh, "", kTemplateColumn, row, true, false);
+  PutText(s, name_template);
 
   std::string name;
   EditLine(sh, name, kEmptyAccepted, kClassLettersDigits, kMaxArchiveName,

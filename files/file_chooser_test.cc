@@ -175,6 +175,12 @@ TEST_F(FileChooserTest, LongDataDirectories) {
           field += static_cast<char>(t.p.screen.cells[static_cast<size_t>(cell + i)].ch);
         }
         EXPECT_EQ(field, name) << length;
+        // The extension stands behind the field's eight places, wrapped or not.
+        std::string ext;
+        for (int i = 0; i < 4; ++i) {
+          ext += static_cast<char>(t.p.screen.cells[static_cast<size_t>(cell + 8 + i)].ch);
+        }
+        EXPECT_EQ(ext, ".UDT") << length;
       } else {
         EXPECT_EQ(Text(t.p, 44, 5, 32), "Path too long for this file name") << length;
       }

@@ -282,7 +282,10 @@ std::string HostPathOf(const HostConfig& cfg, std::string_view dos_path,
   };
 
   int drive = DriveOfPath(dos_path);
-  if (drive < 0) {
+  // "\NAME" is the root of the current drive on DOS, never the host's root:
+  // it stands for the current directory, as a bare name does.
+  bool current_drive_root = drive < 0 && !dos_path.empty() && dos_path.front() == '\\';
+  if (drive < 0 && !current_drive_root) {
     std::string p(dos_path);
     for (char& c : p) {
       if (c == '\\') c = '/';
@@ -301,7 +304,7 @@ std::string HostPathOf(const HostConfig& cfg, std::string_view dos_path,
     }
     part.clear();
   };
-  for (char c : dos_path.substr(2)) {
+  for (char c : dos_path.substr(current_drive_root ? 0 : 2)) {
     if (c == '\\' || c == '/') {
       flush();
     } else {
@@ -314,6 +317,7 @@ std::string HostPathOf(const HostConfig& cfg, std::string_view dos_path,
     if (!rest.empty()) rest += '/';
     rest += p;
   }
+  if (current_drive_root) return join(current_dir, rest);
   const std::string& dir = cfg.drives[static_cast<size_t>(drive)];
   std::string base = dir.empty() ? std::string(current_dir) : in_current(dir);
   return join(base, rest);

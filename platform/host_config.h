@@ -56,7 +56,8 @@ int DriveOfPath(std::string_view dos_path);
 
 // The host path of a DOS path. "C:\DATA\X.UDT" is drive C's directory plus
 // DATA/X.UDT: "\" becomes "/", and "." and ".." are resolved within the drive,
-// never above its directory, as on DOS. A path without a drive letter is a
+// never above its directory, as on DOS. "\X.UDT", the root of the current
+// drive, is X.UDT in current_dir. Any other path without a drive letter is a
 // host path, with "\" taken as "/" too (the programs join their names with
 // "\"). Relative results lie in current_dir (empty: the process's own).
 std::string HostPathOf(const HostConfig& cfg, std::string_view dos_path,

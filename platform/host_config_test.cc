@@ -186,6 +186,11 @@ TEST(HostPathOf, DosPathsMapOntoTheDrivesDirectories) {
       {"/var/archive\\NAME.UDT", "/home/tech", "/var/archive/NAME.UDT"},
       {"sub\\dir", "/home/tech/", "/home/tech/sub/dir"},
       {"1:\\X", "", "1:/X"},
+      // The root of the current drive (an empty data directory + "\NAME"):
+      // the current directory, never the host's root.
+      {"\\NAME.UDT", "/home/tech", "/home/tech/NAME.UDT"},
+      {"\\NAME.UDT", "", "NAME.UDT"},
+      {"\\..\\etc\\X", "/home/tech", "/home/tech/etc/X"},
       {"", "/home/tech", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(HostPathOf(cfg, c.dos, c.current), c.host) << c.dos;
