@@ -50,19 +50,6 @@ constexpr std::array<ScreenKey, 7> kScreenKeys = {{
     {kScanF10, KeyKind::kExit, kAlignUp, false},
 }};
 
-struct KeyRead {
-  bool extended;
-  uint8_t code;  // the scan code of an extended key, else the character
-};
-
-// A key as the keyboard gives it, without flushing first: a key left unread
-// by a bus failure message is the next key of the screen.
-KeyRead ReadScreenKey(Platform& p) {
-  uint8_t b = ReadKeyByte(p);
-  if (b == 0 && KeyWaitingNow(p)) return {true, ReadKeyByte(p)};
-  return {false, b};
-}
-
 const ScreenKey* FindScreenKey(uint8_t scan) {
   for (const ScreenKey& k : kScreenKeys) {
     if (k.scan == scan) return &k;
@@ -154,7 +141,7 @@ bool ExitKey(Aligner& al, const AdjustmentScreen& screen, const Adjustment& adj)
     return true;
   }
   ShowPrompt(sh, kAlignPromptUnsaved);
-  KeyRead answer = ReadScreenKey(*sh.platform);
+  PcKey answer = ReadPcKey(*sh.platform);
   if (!answer.extended) return false;
   if (answer.code != kScanF10) {
     ShowPrompt(sh, kAlignPromptClear);
@@ -261,7 +248,9 @@ void RunAdjustmentScreen(Aligner& al, const AdjustmentScreen& screen) {
     ShowRelativeValue(sh, screen.divisor, screen.low, screen.high, adj.value, adj.pending,
                       kMarkerValue);
     adj.pending = 0;
-    KeyRead key = ReadScreenKey(*sh.platform);
+    // Not flushed first: a key left unread by a bus failure message is the
+    // next key of the screen.
+    PcKey key = ReadPcKey(*sh.platform);
     const ScreenKey* k = key.extended ? FindScreenKey(key.code) : nullptr;
     if (k == nullptr) continue;
     switch (k->kind) {

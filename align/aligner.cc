@@ -10,7 +10,6 @@
 namespace {
 
 // Help topics of the menu pages, group 7.
-constexpr int16_t kHelpGroupMenus = 7;
 constexpr int16_t kHelpTopicMainMenu = 5;
 constexpr int16_t kHelpTopicRepeaterMenu = 6;
 constexpr int16_t kHelpTopicSecureCardMenu = 7;

@@ -195,12 +195,7 @@ void RunEditLoop(Editor& e) {
   e.ed.field = 0;
   e.ed.field_row = 1;
   for (;;) {
-    uint8_t key = ReadKeyByte(p);
-    bool extended = false;
-    if (key == 0 && KeyWaitingNow(p)) {
-      key = ReadKeyByte(p);
-      extended = true;
-    }
-    if (EditKey(e, key, extended)) return;
+    PcKey key = ReadPcKey(p);
+    if (EditKey(e, key.code, key.extended)) return;
   }
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int16_t kReturnChoice = 9;
-constexpr int16_t kHelpGroupMenus = 7;
 constexpr int16_t kHelpTopicChangeMenu = 0;
 
 // What opening and leaving each page of the menu does beyond drawing it and

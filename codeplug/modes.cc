@@ -4,7 +4,6 @@
 
 #include "codeplug/editor_display.h"
 #include "codeplug/parameter_pages.h"
-#include "platform/keyboard.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
 #include "shell/programmer_tables.h"
@@ -19,17 +18,6 @@ void ShowCurrentMode(Editor& e) {
   e.ed.field = 0;
   e.ed.field_row = 1;
   DrawParameterPage(e, SuperModePage().left_last, SuperModePage().right_last, false);
-}
-
-// Draws the question until a key is waiting; true when that key is F2.
-bool DeleteConfirmed(Editor& e) {
-  Platform& p = *e.sh.platform;
-  do {
-    ShowPrompt(e.sh, kPromptDeleteMode);
-  } while (!KeyPressed(p));
-  uint8_t b = ReadKeyByte(p);
-  if (b != 0 || !KeyWaitingNow(p)) return false;
-  return ReadKeyByte(p) == kScanF2;
 }
 
 }  // namespace
@@ -59,7 +47,7 @@ void DeleteCurrentMode(Editor& e) {
     return;
   }
   Beep(e.sh);
-  if (DeleteConfirmed(e)) {
+  if (PromptAnsweredWithF2(e.sh, kPromptDeleteMode)) {
     ed.text_pos = 0;
     int n = ed.mode_count;
     DeleteModeRecord(e.im, ed.mode, n);

@@ -46,6 +46,12 @@ uint8_t ReadKeyByte(Platform& p) {
   return KeyboardTakeByte(p.keyboard);
 }
 
+PcKey ReadPcKey(Platform& p) {
+  uint8_t b = ReadKeyByte(p);
+  if (b == 0 && KeyWaitingNow(p)) return {true, ReadKeyByte(p)};
+  return {false, b};
+}
+
 void StartTone(Platform& p, int hz) {
   p.tone_hz = hz;
   ++p.tones_started;

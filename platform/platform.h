@@ -65,6 +65,15 @@ bool KeyWaitingNow(Platform& p);
 // Takes the next keyboard byte, waiting as long as it takes.
 uint8_t ReadKeyByte(Platform& p);
 
+// A whole key: an extended key with its scan code (a 0 byte with a second
+// byte waiting), or a character.
+struct PcKey {
+  bool extended;
+  uint8_t code;  // the scan code of an extended key, else the character
+};
+// Takes the next key, waiting as long as it takes.
+PcKey ReadPcKey(Platform& p);
+
 // What masking the processor's interrupts around a bus request stands for
 // on this host: the job-control stops (Ctrl+Z) wait until the request is
 // over, so the program is never stopped holding the repeater's busy line.

@@ -57,13 +57,12 @@ void EditLine(Shell& sh, std::string& text, EmptyRule rule, CharClass cls, int m
     text.clear();
     DrawField(sh, text, max, column, row);
     for (;;) {
-      uint8_t key = ReadKeyByte(p);
-      if (key == 0) {
-        if (KeyWaitingNow(p)) ReadKeyByte(p);  // the scan code of the same key
+      PcKey pressed = ReadPcKey(p);
+      if (pressed.extended) {
         Beep(sh);
         continue;
       }
-      key = UpCase(key);
+      uint8_t key = UpCase(pressed.code);
       if (key == kKeyEnter) break;
       if (key == kKeyBackspace) {
         if (!text.empty()) {

@@ -14,6 +14,8 @@ constexpr int kHelpTopicLines = 7;
 constexpr int kHelpTopicsPerGroup = 12;
 constexpr int kHelpGroupLines = kHelpTopicLines * kHelpTopicsPerGroup;
 constexpr int kHelpGroups = 7;
+// Group 7 holds the menu pages' topics of both programs.
+constexpr int16_t kHelpGroupMenus = 7;
 // Where a topic's lines stand: column 4 of rows 10 to 16.
 constexpr int kHelpColumn = 4;
 constexpr int kHelpFirstRow = 10;

@@ -11,8 +11,7 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
     do {
       ShowNotice(sh, text);
     } while (!KeyPressed(p));
-    // The key only acknowledges: an extended key goes as a whole.
-    if (ReadKeyByte(p) == 0 && KeyWaitingNow(p)) ReadKeyByte(p);
+    ReadPcKey(p);  // the key only acknowledges
   }
   ShowNotice(sh, "");
 }

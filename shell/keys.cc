@@ -60,13 +60,13 @@ int16_t ReadCommandKey(Shell& sh, int16_t key_set) {
   const KeySet* ks = FindKeySet(sh, key_set);
   FlushKeyboard(sh);
   for (;;) {
-    uint8_t b = ReadKeyByte(p);
+    PcKey key = ReadPcKey(p);
     int16_t code = 0;
-    if (b == 0 && KeyWaitingNow(p)) {
-      uint8_t scan = ReadKeyByte(p);
-      if (ks != nullptr && Lookup(ks->extended, scan, &code)) return code;
-    } else if (ks != nullptr && Lookup(ks->characters, UpCase(b), &code)) {
-      return code;
+    if (ks != nullptr) {
+      if (key.extended ? Lookup(ks->extended, key.code, &code)
+                       : Lookup(ks->characters, UpCase(key.code), &code)) {
+        return code;
+      }
     }
     ShowInputError(sh, kErrInvalidKey);
   }

@@ -107,6 +107,15 @@ void ShowInputError(Shell& sh, int16_t code) {
   if (!message.empty()) WriteAt(sh, message, kAlertColumn, kAlertRow, false, false);
 }
 
+bool PromptAnsweredWithF2(Shell& sh, int16_t kind) {
+  Platform& p = *sh.platform;
+  do {
+    ShowPrompt(sh, kind);
+  } while (!KeyPressed(p));
+  PcKey key = ReadPcKey(p);
+  return key.extended && key.code == kScanF2;
+}
+
 bool AskYesNo(Shell& sh) {
   for (;;) {
     uint8_t b = ReadKeyByte(*sh.platform);

@@ -47,5 +47,8 @@ void ShowPrompt(Shell& sh, int16_t kind);
 void ShowInputError(Shell& sh, int16_t code);
 // Waits for Y or N in either case; every other key is ignored.
 bool AskYesNo(Shell& sh);
+// Draws the prompt kind again and again until a key is waiting, then takes
+// that key: true when it is F2, the confirming key of every such prompt.
+bool PromptAnsweredWithF2(Shell& sh, int16_t kind);
 
 #endif  // SHELL_MESSAGES_H_

@@ -1,7 +1,7 @@
 #include "shell/programmer.h"
 
+#include "bus/bus_requests.h"
 #include "codeplug/editor.h"
-#include "platform/keyboard.h"
 #include "shell/help.h"
 #include "shell/host_notices.h"
 #include "shell/keys.h"
@@ -12,31 +12,16 @@
 
 namespace {
 
-constexpr int16_t kCalibrateCommand = 8;
-
 // Help topics of the menu pages, group 7.
-constexpr int16_t kHelpGroupMenus = 7;
 constexpr int16_t kHelpTopicGetSave = 1;
 constexpr int16_t kHelpTopicProgramRead = 2;
 constexpr int16_t kHelpTopicMainMenu = 3;
 
 void Clear(Programmer& pg) { ClearScreen(ScreenOf(pg.shell)); }
 
-// Draws the prompt until a key is waiting, then reads that key; true when it
-// is F2.
-bool PromptAnswersF2(Programmer& pg, int16_t prompt) {
-  Platform& p = *pg.shell.platform;
-  do {
-    ShowPrompt(pg.shell, prompt);
-  } while (!KeyPressed(p));
-  uint8_t b = ReadKeyByte(p);
-  if (b != 0) return false;
-  return ReadKeyByte(p) == kScanF2;
-}
-
 void ConfirmExit(Programmer& pg) {
   Beep(pg.shell);
-  if (PromptAnswersF2(pg, kPromptExit)) {
+  if (PromptAnsweredWithF2(pg.shell, kPromptExit)) {
     pg.exit_requested = true;
     SetCursor(pg.shell, 0);
     Clear(pg);
@@ -67,7 +52,8 @@ void MainMenu(Programmer& pg) {
   pg.bus.port = pg.install.port_word;
   pg.data_directory.text = pg.install.data_directory.substr(0, 79);
   pg.data_directory.field_offset = static_cast<int16_t>(pg.install.data_directory.size() + 1);
-  BusRequest(*sh.platform, pg.bus.result, pg.bus.data, 0x8000, 0, kCalibrateCommand, pg.bus.port);
+  BusRequest(*sh.platform, pg.bus.result, pg.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,
+             pg.bus.port);
 
   while (!pg.exit_requested) {
     switch (SelectMenu(sh, kPageMain, kKeySetMenu)) {
@@ -155,7 +141,7 @@ void ProgramReadMenu(Programmer& pg, int16_t choice) {
         continue;
       case kChoiceF2:
         Beep(sh);
-        if (PromptAnswersF2(pg, kPromptProgram)) {
+        if (PromptAnsweredWithF2(sh, kPromptProgram)) {
           Clear(pg);
           DrawScreenTitle(sh, kScreenProgramming);
           ProgramCodeplug(sh, pg.bus, pg.image);
