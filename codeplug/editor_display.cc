@@ -96,7 +96,7 @@ void ShowModeNumber(Editor& e) {
 }
 
 void DrawEditorFrame(Editor& e, int page) {
-  DrawScreenTitle(e.sh, static_cast<int16_t>(page + 4));
+  DrawScreenTitle(e.sh, PageOf(page)->screen);
   Screen& s = ScreenOf(e.sh);
   SetTextColor(s, kBlack);
   SetTextBackground(s, kLightGray);

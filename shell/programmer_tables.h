@@ -12,7 +12,6 @@ enum ProgrammerScreen : int16_t {
   kScreenChangeMenu = 2,
   kScreenGetSaveMenu = 3,
   kScreenProgramReadMenu = 4,
-  kScreenGlobalPage = 5,  // the parameter editor asks for 4 + its page
   kScreenProgramming = 9,
   kScreenReading = 10,
   kScreenGetSaveFile = 11,
