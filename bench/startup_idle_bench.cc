@@ -62,6 +62,17 @@ void EndProgram(PtyTerminal& t) {
   t.WaitExit(kScreenTimeoutMs);
 }
 
+// Starts rptprog in dir and waits for its main menu; says so when it does
+// not come.
+bool StartAtMainMenu(PtyTerminal& t, const TempDir& dir, const char* what) {
+  if (t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) &&
+      t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
+    return true;
+  }
+  std::printf("  %s: the main menu did not appear\n", what);
+  return false;
+}
+
 void StartUpTime() {
   std::vector<double> ms;
   for (int run = 0; run < kStartRuns; ++run) {
@@ -91,11 +102,7 @@ void StartUpTime() {
 void IdleAtExitPrompt() {
   TempDir dir;
   PtyTerminal t(80, 25);
-  if (!t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) ||
-      !t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
-    std::printf("  idle: the main menu did not appear\n");
-    return;
-  }
+  if (!StartAtMainMenu(t, dir, "idle")) return;
   t.PressFunctionKey(10);
   if (!t.WaitUntil([&] { return ExitPromptShown(t); }, kScreenTimeoutMs)) {
     std::printf("  idle: the exit prompt did not appear\n");
@@ -136,11 +143,7 @@ void IdleAtExitPrompt() {
 void EscLatency() {
   TempDir dir;
   PtyTerminal t(80, 25);
-  if (!t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) ||
-      !t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
-    std::printf("  Esc: the main menu did not appear\n");
-    return;
-  }
+  if (!StartAtMainMenu(t, dir, "Esc")) return;
   std::vector<double> ms;
   for (int i = 0; i < kEscRuns; ++i) {
     t.PressFunctionKey(10);
@@ -167,11 +170,7 @@ void EscLatency() {
 void OutputForOneMessage() {
   TempDir dir;
   PtyTerminal t(80, 25);
-  if (!t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) ||
-      !t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
-    std::printf("  output: the main menu did not appear\n");
-    return;
-  }
+  if (!StartAtMainMenu(t, dir, "output")) return;
   size_t menu_bytes = t.bytes_received();
   t.ReadFor(300);  // anything still on its way
   size_t before = t.bytes_received();
@@ -197,11 +196,7 @@ void OutputForOneMessage() {
 void OutputForOneValueChange() {
   TempDir dir;
   PtyTerminal t(80, 25);
-  if (!t.Start(RptprogPath(), dir.path(), {"LC_ALL=C.UTF-8"}) ||
-      !t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs)) {
-    std::printf("  output: the main menu did not appear\n");
-    return;
-  }
+  if (!StartAtMainMenu(t, dir, "output")) return;
   t.PressFunctionKey(2);
   t.WaitUntil([&] { return t.Text(3, 4, 23) == "Change/Create/View Menu"; }, kScreenTimeoutMs);
   t.PressFunctionKey(2);
