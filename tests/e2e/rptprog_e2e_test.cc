@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -220,7 +221,7 @@ TEST_F(RptprogTest, ALargerWindowShowsTheScreenAtTheTopLeft) {
 
 TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
   auto t = Start(60, 20);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 24"); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("╔")) << Screen(*t);
@@ -228,7 +229,7 @@ TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
 
   t->Resize(80, 25);
   ASSERT_TRUE(t->WaitUntil([&] { return MainMenuShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
-  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
   EXPECT_TRUE(CellsAre(*t, 80, 21, U"╝", kLightRed, kBlack));
   EXPECT_TRUE(CellsAre(*t, 44, 2, U"Select Function Key F1 - F10   ", kLightGray, kBlack));
@@ -237,7 +238,7 @@ TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
 TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
   auto t = StartAtMainMenu();
   t->Resize(70, 25);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 24"); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
 
@@ -247,8 +248,73 @@ TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
   ASSERT_TRUE(t->WaitUntil([&] { return InvalidKeyShown(*t); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_TRUE(MainMenuShown(*t)) << Screen(*t);
-  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+}
+
+TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
+  // A device that is no serial line: the bus says so on the notice line.
+  std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = /dev/null\n";
+  auto t = StartAtMainMenu(80, 24);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 22, U"   F1      F2", kBlack, kLightGray));
+
+  t->PressFunctionKey(4);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("F3  -  READ Data"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  t->PressFunctionKey(3);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("COM1 = /dev/null") != std::string::npos; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+
+  // Once the notice line is blank again, row 24 is back.
+  t->TypeChar(U' ');
+  ASSERT_TRUE(t->WaitUntil(
+      [&] {
+        return t->RowText(24).find("COM1") == std::string::npos &&
+               PcColorOf(t->CellAt(1, 24).bg) == kLightGray;
+      },
+      kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Program/Read Codeplug Menu")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 23, U"  HELP", kBlack, kLightGray)) << Screen(*t);
+}
+
+class RptprogLeaveTest : public RptprogTest, public ::testing::WithParamInterface<int> {};
+
+// 0: Esc, else the function key.
+TEST_P(RptprogLeaveTest, TheSizeMessageSaysHowToLeaveAndItsKeysDo) {
+  auto t = Start(60, 20);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("Ctrl+C to leave"); },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  if (GetParam() == 0) {
+    t->PressKey(VTERM_KEY_ESCAPE);
+  } else {
+    t->PressFunctionKey(GetParam());
+  }
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RptprogLeaveTest, ::testing::Values(0, 10),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? std::string("Esc") : "F" + std::to_string(p.param);
+                         });
+
+TEST_F(RptprogTest, ATerminalThatCannotPlaceItsCursorIsRefused) {
+  auto t = Start(80, 25, {"TERM=dumb", "LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 1);
+  EXPECT_TRUE(t->ScreenContains("cannot move its cursor")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
 }
 
 TEST_F(RptprogTest, AnEightColourTerminalShowsBrightColoursAsBold) {
