@@ -1,11 +1,12 @@
 # Set-up and everyday commands; the CMake presets do the real work.
-#   make demo   build, lay out demo/ and start rptprog against the virtual repeater
+#   make demo   build, lay out what demo/ lacks and start rptprog against the virtual repeater
+#   make demo-reset  lay out demo/ afresh (its memory, archives and history go)
 #   make test   build and run every test
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test test-sanitize demo demo-align bench clean
+.PHONY: all deps build test test-sanitize demo demo-reset demo-align bench clean
 
 all: build
 
@@ -43,6 +44,10 @@ test-sanitize: deps
 demo: build
 	sh data/demo-setup.sh build demo
 	cd demo && ../build/rptprog
+
+demo-reset: build
+	rm -rf demo
+	sh data/demo-setup.sh build demo
 
 demo-align: build
 	sh data/demo-setup.sh build demo

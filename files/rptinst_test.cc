@@ -192,4 +192,25 @@ TEST_F(RptinstTest, TheDemoSetUpIsRepeatableAndKeepsTheDemosData) {
   EXPECT_EQ(Run("sh '" + SourceDir() + "/data/demo-setup.sh'"), 2);
 }
 
+TEST_F(RptinstTest, TheDemoSetUpLaysOutOnlyWhatIsMissingAndKeepsHandEdits) {
+  const std::string demo = dir + "/demo";
+  const std::string setup = "sh '" + SourceDir() + "/data/demo-setup.sh' '" + BuildDir() + "' '" + demo + "'";
+  ASSERT_EQ(Run(setup), 0) << err;
+  const std::string help = Slurp(demo + "/ZN4HELP.DTA");
+  const std::string edited = Slurp(demo + "/HOST.INI") + "VIRTUAL.NOISE = 0.01 # by hand\n";
+  std::ofstream(demo + "/HOST.INI", std::ios::binary) << edited;
+  fs::remove(demo + "/ZN4HELP.DTA");
+
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_EQ(Slurp(demo + "/HOST.INI"), edited);
+  EXPECT_EQ(Slurp(demo + "/ZN4HELP.DTA"), help);
+  EXPECT_NE(out.find("ZN4HELP.DTA"), std::string::npos) << out;
+  EXPECT_EQ(out.find("HOST.INI"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(demo + "/HOST.INI.BAK"));
+
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_NE(out.find("kept as it is"), std::string::npos) << out;
+  EXPECT_EQ(Slurp(demo + "/HOST.INI"), edited);
+}
+
 }  // namespace
