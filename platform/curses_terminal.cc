@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kEscDelayMs = 25;
+constexpr char32_t kCtrlC = 3;
 // Keys taken in one call; a long paste is read over several polls.
 constexpr int kMaxKeysPerPoll = 64;
 
@@ -239,14 +240,23 @@ bool CursesTerminal::ReadAvailable(Keyboard& keyboard) {
   return any;
 }
 
+// A Ctrl+C the exit guard noted comes to the program as the key itself.
+bool CursesTerminal::TakeInterrupt(Keyboard& keyboard) {
+  if (!TakeInterruptRequest()) return false;
+  if (fit_ == WindowFit::kTooSmall) LeaveFromSizeMessage();
+  return PushPcKey(keyboard, DecodeCharacter(kCtrlC));
+}
+
 void CursesTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
   // The library may hold bytes already read (after an Esc that began no
   // sequence), so it is asked before the descriptor is waited on.
-  if (ReadAvailable(keyboard) || timeout_ms <= 0) return;
+  bool interrupted = TakeInterrupt(keyboard);
+  if (ReadAvailable(keyboard) || interrupted || timeout_ms <= 0) return;
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   int r = poll(&pfd, 1, timeout_ms);
   // r < 0 with EINTR (a resize, say) only ends the wait early.
   bool keys = ReadAvailable(keyboard);
+  keys = TakeInterrupt(keyboard) || keys;
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !keys) {
     // The terminal has gone: nothing will ever be typed, and poll() would
     // return at once each time. Wait out the time instead of spinning.

@@ -54,6 +54,7 @@ class CursesTerminal final : public Terminal {
   [[noreturn]] void LeaveFromSizeMessage();
   void ShowSizeMessage(int cols, int rows);
   bool ReadAvailable(Keyboard& keyboard);
+  bool TakeInterrupt(Keyboard& keyboard);
 
   // What the terminal shows (or would show, while it is too small).
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};

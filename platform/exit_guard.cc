@@ -36,6 +36,8 @@ std::array<char, 512> g_reset{};
 size_t g_reset_len = 0;
 
 bool g_installed = false;
+std::atomic<bool> g_interrupt_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Ways out that end the process: each is caught unless it was ignored.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -127,6 +129,8 @@ void OnSignal(int sig) {
   raise(sig);
 }
 
+void OnInterrupt(int) { g_interrupt_requested.store(true); }
+
 void OnExit() {
   RestoreSerialDevices();
   // Only when the program left without taking its terminal down itself.
@@ -168,6 +172,20 @@ void InstallExitGuard() {
   std::atexit(OnExit);
   InstallHandlers();
 }
+
+void ExitGuardAskOnInterrupt() {
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  // Not SA_RESTART: a wait for input returns at once to hand the key on.
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TakeInterruptRequest() { return g_interrupt_requested.exchange(false); }
 
 void ExitGuardReleaseTerminal() { g_terminal_held.store(false); }
 
