@@ -44,7 +44,7 @@ void EnsureUtf8Locale() {
 void BindFallbackKeys() {
   for (const KeySequence& s : FallbackKeySequences()) {
     int bound = key_defined(s.bytes);
-    if (bound > 0 && DecodeKeyCode(bound).kind == PcKey::kNone) {
+    if (bound > 0 && DecodeKeyCode(bound).kind == DecodedKey::kNone) {
       define_key(s.bytes, 0);
       bound = key_defined(s.bytes);
     }
@@ -229,13 +229,13 @@ bool CursesTerminal::ReadAvailable(Keyboard& keyboard) {
       Redraw();
       continue;
     }
-    PcKey key = r == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(wc))
-                                  : DecodeCharacter(static_cast<char32_t>(wc));
+    DecodedKey key = r == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(wc))
+                                       : DecodeCharacter(static_cast<char32_t>(wc));
     if (fit_ == WindowFit::kTooSmall &&
-        LeavesFromSizeMessage(key.kind == PcKey::kExtended, key.code)) {
+        LeavesFromSizeMessage(key.kind == DecodedKey::kExtended, key.code)) {
       LeaveFromSizeMessage();
     }
-    if (PushPcKey(keyboard, key)) any = true;
+    if (PushDecodedKey(keyboard, key)) any = true;
   }
   return any;
 }
@@ -244,7 +244,7 @@ bool CursesTerminal::ReadAvailable(Keyboard& keyboard) {
 bool CursesTerminal::TakeInterrupt(Keyboard& keyboard) {
   if (!TakeInterruptRequest()) return false;
   if (fit_ == WindowFit::kTooSmall) LeaveFromSizeMessage();
-  return PushPcKey(keyboard, DecodeCharacter(kCtrlC));
+  return PushDecodedKey(keyboard, DecodeCharacter(kCtrlC));
 }
 
 void CursesTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
