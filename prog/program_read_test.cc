@@ -100,7 +100,8 @@ TEST_F(ProgramReadTest, ProgrammingAloneShowsNoVersion) {
 TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   Session s(dir);
   s.tp.p.host.virtual_repeater.power = false;
-  s.tp.terminal.Press({F(4), F(3), Ch(' ')});
+  // The second key acknowledges the notice that the codeplug was kept.
+  s.tp.terminal.Press({F(4), F(3), Ch(' '), Ch(' ')});
   EXPECT_FALSE(s.Run());
   EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
   EXPECT_EQ(s.Version(), std::string(19, ' '));

@@ -275,6 +275,12 @@ TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
   EXPECT_TRUE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
 
+  // After the failure, the notice that the codeplug in memory was kept.
+  t->TypeChar(U' ');
+  ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("in memory was kept") != std::string::npos; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+
   // Once the notice line is blank again, row 24 is back.
   t->TypeChar(U' ');
   ASSERT_TRUE(t->WaitUntil(
