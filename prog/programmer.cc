@@ -2,8 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bus/bus_driver.h"
+#include "platform/startup_checks.h"
 #include "files/history.h"
 #include "prog/archive_file.h"
 #include "prog/codeplug_checks.h"
@@ -120,6 +123,13 @@ void MainMenu(Programmer& pg) {
   pg.bus.port = pg.install.port_word;
   pg.data_directory.text = pg.install.data_directory.substr(0, 79);
   pg.data_directory.field_offset = static_cast<int16_t>(pg.install.data_directory.size() + 1);
+  // What would fail at the first transfer or SAVE is told before the menu.
+  std::vector<std::string> early = SerialPortNotices(*sh.platform, pg.install.port_word);
+  for (std::string& n : DataDirectoryNotices(sh.platform->files, sh.platform->host,
+                                             pg.install.data_directory)) {
+    early.push_back(std::move(n));
+  }
+  ShowHostNotices(sh, early);
   BusRequest(*sh.platform, pg.bus.result, pg.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,
              pg.bus.port);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/history.h"
+#include "files/install_file.h"
 #include "prog/programmer.h"
 #include "prog/programmer_tables.h"
 #include "prog/transfer_screen.h"
@@ -174,6 +175,28 @@ TEST_F(TransferHistoryTest, AFailedReadSaysTheCodeplugInMemoryWasKept) {
       << Notice();
   EXPECT_EQ(pg->image.bytes, before.bytes);
   EXPECT_TRUE(History().empty());
+}
+
+TEST_F(TransferHistoryTest, AMissingDeviceAndDataDirectoryAreToldBeforeTheFirstMenu) {
+  InstallBytes bytes{};
+  ASSERT_TRUE(EncodeInstallRecord({0x0101, "C:\\CODEPLUG", "C:\\RPT"}, bytes));
+  std::ofstream(dir + "/INSTALL.DTA", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  tp.p.host.com[0] = dir + "/ttyUSB9";
+  // One notice at a time, each until a key; the device is never opened.
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));
+  EXPECT_NE(Notice().find("COM1 = " + dir + "/ttyUSB9: no such device"), std::string::npos)
+      << Notice();
+  tp.terminal.Press({Ch(' ')});
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));
+  EXPECT_NE(Notice().find("Data directory C:\\CODEPLUG does not exist - press a key"),
+            std::string::npos)
+      << Notice();
+  tp.terminal.Press({Ch(' '), Ch(' ')});
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));
+  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
+  EXPECT_EQ(Notice(), std::string(80, ' '));
+  EXPECT_TRUE(tp.p.serial.notices.empty());  // nothing tried to open the device
 }
 
 TEST(VerifyDifferenceText, NamesTheBlockIn36Characters) {

@@ -1,5 +1,6 @@
 #include "shell/host_notices.h"
 
+#include "platform/startup_checks.h"
 #include "shell/messages.h"
 
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
@@ -14,4 +15,11 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
     ReadPcKey(p);  // the key only acknowledges
   }
   ShowNotice(sh, "");
+}
+
+std::vector<std::string> SerialPortNotices(const Platform& p, uint16_t port_word) {
+  constexpr uint16_t kCom2 = 0x8000;
+  const size_t index = (port_word & kCom2) != 0 ? 1 : 0;
+  const std::string& path = p.host.com[index];
+  return SerialDeviceNotices(index == 0 ? "COM1" : "COM2", path, CheckSerialDevicePath(path));
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -69,6 +70,10 @@ class RptprogTest : public ::testing::Test {
                                      std::vector<std::string> env = {"LC_ALL=C.UTF-8"}) {
     auto t = std::make_unique<PtyTerminal>(cols, rows);
     EXPECT_FALSE(dir_.path().empty());
+    // The start-up checks would stop at a serial device this machine lacks.
+    if (!std::filesystem::exists(dir_.path() + "/HOST.INI")) {
+      std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = virtual\n";
+    }
     EXPECT_TRUE(t->Start(RptprogPath(), dir_.path(), env)) << RptprogPath();
     return t;
   }
