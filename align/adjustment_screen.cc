@@ -198,6 +198,23 @@ bool ExitKey(Aligner& al, const AdjustmentScreen& screen, const Adjustment& adj)
   return true;
 }
 
+// Ctrl+C: with a change not saved, the unsaved-alignment question, whose F10
+// leaves without saving; otherwise the exit question. Ending leaves the
+// adjustment on the repeater first, as F10 does, and logs the screen.
+void InterruptKey(Aligner& al, const AdjustmentScreen& screen, const Adjustment& adj,
+                  const DateTime& started, const std::string& head) {
+  Shell& sh = al.shell;
+  const bool unsaved = adj.changed;
+  if (!ExitQuestionEnds(sh, unsaved ? kAlignPromptUnsaved : kAlignPromptExit,
+                        unsaved ? kScanF10 : kScanF2, unsaved ? kScanF2 : kScanF10)) {
+    return;
+  }
+  SetCursor(sh, 0);
+  Command(al, screen, kAlignExit);
+  WriteAlignLog(al, started, head + adj.log + (adj.saved_last ? "" : " not saved"));
+  EndProgram(sh);
+}
+
 // The shown value runs down from the animation's start by two a frame, to
 // the screen's start value.
 void StartAnimation(Aligner& al, const AdjustmentScreen& screen) {
@@ -302,6 +319,10 @@ void RunAdjustmentScreen(Aligner& al, const AdjustmentScreen& screen) {
     // Not flushed first: a key left unread by a bus failure message is the
     // next key of the screen.
     PcKey key = ReadPcKey(*sh.platform);
+    if (!key.extended && key.code == kKeyCtrlC) {
+      InterruptKey(al, screen, adj, started, head);
+      continue;
+    }
     const ScreenKey* k = key.extended ? FindScreenKey(key.code) : nullptr;
     if (k == nullptr) continue;
     switch (k->kind) {

@@ -74,4 +74,38 @@ TEST_F(AlignLogTest, HistoryOffLogsNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/history"));
 }
 
+TEST_F(AlignLogTest, CtrlCAsksTheUnsavedQuestionWhileAChangeIsPending) {
+  tp.terminal.Press({F(3), Ch('\x03')});
+  EXPECT_FALSE(Run(kLowPowerScreen));
+  EXPECT_EQ(Text(p, 42, 5, 37), "   F2-ABORT EXIT   F10-EXIT/NO SAVE  ");
+}
+
+TEST_F(AlignLogTest, CtrlCThenF2AtTheUnsavedQuestionGoesBack) {
+  tp.terminal.Press({F(3), Ch('\x03'), F(2), F(3)});
+  EXPECT_FALSE(Run(kLowPowerScreen));
+  EXPECT_EQ(Text(p, 42, 5, 37), std::string(37, ' '));
+  EXPECT_EQ(Text(p, 50, 10, 1), "2");  // both steps counted, nothing lost
+  EXPECT_EQ(Repeater().alignment.target, kAlignLowPower);  // still adjusting
+}
+
+TEST_F(AlignLogTest, CtrlCWithoutAChangeAsksTheExitQuestionAndEscGoesBack) {
+  tp.terminal.Press({Ch('\x03')});
+  EXPECT_FALSE(Run(kLowPowerScreen));
+  EXPECT_EQ(Text(p, 42, 3, 37), "   Leave the alignment program now ? ");
+  EXPECT_EQ(Text(p, 42, 5, 37), "      F2-EXIT      F10-ABORT EXIT    ");
+  tp.terminal.Press({Ch('\x03'), kEsc, F(10)});
+  EXPECT_TRUE(Run(kLowPowerScreen));
+}
+
+TEST_F(AlignLogTest, CtrlCThenF10AtTheUnsavedQuestionLeavesTheAdjustmentAndEnds) {
+  EXPECT_EXIT(
+      {
+        tp.terminal.Press({F(3), Ch('\x03'), F(10)});
+        Run(kLowPowerScreen);
+        std::exit(3);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_NE(Log().find("Low Power start 0: +1 not saved\n"), std::string::npos) << Log();
+}
+
 }  // namespace

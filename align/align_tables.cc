@@ -55,12 +55,15 @@ constexpr std::array<KeySet, 2> kKeySets = {{
 
 // Kinds 1 to 4 are rptprog's; rptalign draws nothing for them.
 constexpr Prompt kNone = {false, false, 0, false, {}, false};
-constexpr std::array<Prompt, 6> kPrompts = {{
+constexpr std::array<Prompt, 7> kPrompts = {{
     {true, false, 42, false, {kBlank37, kBlank37, kBlank37}, false},
     kNone, kNone, kNone, kNone,
     {true, true, 42, true,
      {"   Alignment Value Was Changed But   ", "           Has Not Been Saved.       ",
       "   F2-ABORT EXIT   F10-EXIT/NO SAVE  "}, false},
+    {true, true, 42, true,
+     {"   Leave the alignment program now ? ", kBlank37,
+      "      F2-EXIT      F10-ABORT EXIT    "}, false},
 }};
 
 }  // namespace
@@ -79,4 +82,5 @@ const ShellTables kAlignTables = {
     "",
     "Press Any Key To Continue           ",
     true,
+    kAlignPromptExit,
 };

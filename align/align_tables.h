@@ -28,6 +28,7 @@ enum AlignKeySet : int16_t {
 enum AlignPrompt : int16_t {
   kAlignPromptClear = 0,
   kAlignPromptUnsaved = 5,
+  kAlignPromptExit = 6,  // Ctrl+C away from an unsaved change
 };
 
 extern const ShellTables kAlignTables;

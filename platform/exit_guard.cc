@@ -37,6 +37,7 @@ size_t g_reset_len = 0;
 
 bool g_installed = false;
 std::atomic<bool> g_interrupt_requested{false};
+bool g_ask_on_interrupt = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Ways out that end the process: each is caught unless it was ignored.
@@ -155,6 +156,7 @@ void InstallHandlers() {
   sigaddset(&sa.sa_mask, SIGTTOU);
 
   for (int sig : kEndSignals) {
+    if (sig == SIGINT && g_ask_on_interrupt) continue;  // asked about, not an end
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -177,6 +179,7 @@ void ExitGuardAskOnInterrupt() {
   struct sigaction old {};
   sigaction(SIGINT, nullptr, &old);
   if (old.sa_handler == SIG_IGN) return;
+  g_ask_on_interrupt = true;
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);

@@ -22,7 +22,9 @@ void InstallExitGuard();
 // the terminal hands it to the program as the key Ctrl+C (character 3), which
 // asks the technician. Noted inside a bus request, it waits until the request
 // is over like any key. The other ways out still end at once. A SIGINT that
-// was ignored at the start stays ignored.
+// was ignored at the start stays ignored. Call it before the terminal is set
+// up, so that no Ctrl+C ever finds the terminal library's own handler, which
+// would end the program; InstallExitGuard then leaves SIGINT alone.
 void ExitGuardAskOnInterrupt();
 // True once for every Ctrl+C noted since the last call.
 bool TakeInterruptRequest();

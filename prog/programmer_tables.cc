@@ -103,4 +103,5 @@ const ShellTables kProgrammerTables = {
     "C:\\QVNL\\LUMENAR",
     "Press Any Key to Return to Menu     ",
     false,
+    kPromptExit,
 };

@@ -13,6 +13,7 @@
 int main() {
   std::setlocale(LC_ALL, "");
   RealClock clock;
+  ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
   CursesTerminal terminal;
   InstallExitGuard();
   static Platform platform;

@@ -60,7 +60,6 @@ bool DrawHelpPass(Shell& sh, int start) {
 }  // namespace
 
 void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
-  Platform& p = *sh.platform;
   Screen& s = ScreenOf(sh);
   SetColours(s, kLightGray, kBlack);
   if (!FileExists(sh, kHelpFileName)) {
@@ -75,7 +74,7 @@ void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
   // none is there, so the file is read a few times a second at most.
   do {
     if (!DrawHelpPass(sh, start)) ShowAlert(sh, kUnreadableAlert);
-  } while (!KeyPressed(p));
+  } while (!ShellKeyPressed(sh));
   FlushKeyboard(sh);
   ClearScreen(s);
 }

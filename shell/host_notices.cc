@@ -1,6 +1,7 @@
 #include "shell/host_notices.h"
 
 #include "platform/startup_checks.h"
+#include "shell/keys.h"
 #include "shell/messages.h"
 
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
@@ -11,7 +12,7 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
     text += kNoticeKeyHint;
     do {
       ShowNotice(sh, text);
-    } while (!KeyPressed(p));
+    } while (!ShellKeyPressed(sh));
     ReadPcKey(p);  // the key only acknowledges
   }
   ShowNotice(sh, "");

@@ -215,8 +215,53 @@ TEST_P(RptprogSignalTest, EndsByTheSignalWithTheTerminalRestored) {
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, RptprogSignalTest,
     ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
-                      SignalCase{"CtrlC", SIGINT, true}, SignalCase{"Crash", SIGSEGV, false}),
+                      SignalCase{"Crash", SIGSEGV, false}),
     [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+// Ctrl+C ends nothing by itself: it asks the exit question wherever the
+// program is.
+TEST_F(RptprogTest, CtrlCAsksAndF10GoesBackToWhereItWas) {
+  auto t = StartAtMainMenu();
+  t->PressFunctionKey(2);  // the Change/Create/View page
+  // The page is whole once its key bar has been drawn after its last line.
+  ASSERT_TRUE(t->WaitUntil(
+      [&] {
+        return t->ScreenContains("F10 - EXIT/Return to Repeater Parameter Menu") &&
+               t->Text(1, 24, 80) != std::string(80, ' ') && t->Text(44, 2, 10) == "Select Fun";
+      },
+      kScreenTimeoutMs))
+      << Screen(*t);
+  const std::string before = Screen(*t);
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  EXPECT_TRUE(t->running());
+  t->PressFunctionKey(10);
+  ASSERT_TRUE(t->WaitUntil([&] { return Screen(*t) == before; }, kScreenTimeoutMs))
+      << Screen(*t) << "\nwas:\n" << before;
+  EXPECT_TRUE(t->running());
+}
+
+TEST_F(RptprogTest, CtrlCThenF2EndsWithStatusZeroAndTheTerminalAsItWas) {
+  auto t = StartAtMainMenu();
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  t->PressFunctionKey(2);
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+TEST_F(RptprogTest, CtrlCLeavesFromTheSizeMessage) {
+  auto t = Start(60, 20);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("Ctrl+C to leave"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
 
 TEST_F(RptprogTest, ALargerWindowShowsTheScreenAtTheTopLeft) {
   auto t = StartAtMainMenu(100, 30);
