@@ -140,6 +140,20 @@ int PeekByte(FileSystem& fs, DosFile& f) {
   return b;
 }
 
+// Writes every byte, as far as the disk (or its fault) lets it.
+void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
+  size_t want = data.size();
+  bool disk_full = false;
+  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
+    want = static_cast<size_t>(fs.faults.space_left);
+    disk_full = true;
+  }
+  size_t done = 0;
+  if (!WriteAll(f.fd, data.first(want), &done)) FailErrno(fs, errno);
+  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
+  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+}
+
 bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name,
                   std::string& target) {
   if (!f.bound) {
@@ -214,6 +228,10 @@ void DosCreateNew(FileSystem& fs, DosFile& f, size_t record_size) {
 
 void DosOpenText(FileSystem& fs, DosFile& f) { Open(fs, f, O_RDONLY, DosFileMode::kText, 0); }
 
+void DosAppendText(FileSystem& fs, DosFile& f) {
+  Open(fs, f, O_WRONLY | O_CREAT | O_APPEND, DosFileMode::kText, 0);
+}
+
 size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out) {
   if (f.mode == DosFileMode::kClosed) {
     Fail(fs, kIoFileNotOpen);
@@ -241,16 +259,19 @@ void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
     Fail(fs, kIoNotOpenForOutput);
     return;
   }
-  size_t want = data.size();
-  bool disk_full = false;
-  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
-    want = static_cast<size_t>(fs.faults.space_left);
-    disk_full = true;
+  WriteBytes(fs, f, data);
+}
+
+void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
   }
-  size_t done = 0;
-  if (!WriteAll(f.fd, data.first(want), &done)) FailErrno(fs, errno);
-  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
-  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+  if (f.mode != DosFileMode::kText || !f.writable) {
+    Fail(fs, kIoNotOpenForOutput);
+    return;
+  }
+  WriteBytes(fs, f, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
@@ -274,6 +295,18 @@ bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
     if (line.size() < kMaxTextLine) line += static_cast<char>(b);
   }
   return true;
+}
+
+void DosFlush(FileSystem& fs, DosFile& f) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  if (fs.faults.sync_errno != 0) {
+    FailErrno(fs, fs.faults.sync_errno);
+    return;
+  }
+  if (!FlushToDisk(f.fd)) FailErrno(fs, errno);
 }
 
 void DosClose(FileSystem& fs, DosFile& f) {
@@ -321,6 +354,20 @@ void DosErase(FileSystem& fs, DosFile& f) {
     return;
   }
   if (::unlink(f.host_path.c_str()) != 0) FailErrno(fs, errno == EISDIR ? EACCES : errno);
+}
+
+void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view name) {
+  std::string path = HostPathOf(host, name, fs.current_directory);
+  if (path.empty() || !HostNameUsable(path)) {
+    Fail(fs, kIoPathNotFound);
+    return;
+  }
+  if (fs.faults.open_write_errno != 0) {
+    FailErrno(fs, fs.faults.open_write_errno);
+    return;
+  }
+  // A missing parent is a path DOS cannot find, not a missing file.
+  if (::mkdir(path.c_str(), 0777) != 0) FailErrno(fs, errno == ENOENT ? ENOTDIR : errno);
 }
 
 void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,

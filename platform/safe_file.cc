@@ -69,6 +69,8 @@ bool WriteAll(int fd, std::span<const uint8_t> data, size_t* written) {
   return ok;
 }
 
+bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
+
 bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   w.failed = SafeWriteStep::kNone;
   w.error = 0;
@@ -85,7 +87,7 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   } else if (!WriteLimited(w, fd, bytes)) {
     step = SafeWriteStep::kWrite;
     err = errno;
-  } else if (w.faults.sync_errno != 0 || ::fsync(fd) != 0) {
+  } else if (w.faults.sync_errno != 0 || !FlushToDisk(fd)) {
     step = SafeWriteStep::kSync;
     err = w.faults.sync_errno != 0 ? w.faults.sync_errno : errno;
   }

@@ -54,6 +54,9 @@ void AbandonSafeWrite(SafeWrite& w);
 // Prepare, then commit.
 bool WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes);
 
+// Flushes what was written to fd to the disk itself. False with errno set.
+bool FlushToDisk(int fd);
+
 // Writes all of data across partial and interrupted writes. False with errno
 // set; a write that takes nothing counts as a full disk (ENOSPC). written,
 // when given, receives how many bytes went out.
