@@ -30,7 +30,7 @@ constexpr int kScaleRow = 17;
 // One screen's constants.
 struct AdjustmentScreen {
   AlignTarget target;
-  int16_t screen_number;
+  ScreenNumber screen_number;
   int16_t help_group;
   int16_t help_topic;
   int16_t divisor;

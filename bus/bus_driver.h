@@ -18,7 +18,8 @@
 #include "platform/platform.h"
 #include "protocol/crc8.h"
 
-enum BusCommand : int16_t {
+// What a bus request does; a number outside the table is refused with 6.
+enum class BusCommand : int16_t {
   kBusCmdOpen = 1,
   kBusCmdControl05 = 2,   // control frame 00 01 05 08
   kBusCmdControl01 = 3,   // control frame 00 01 01 08
@@ -32,6 +33,7 @@ enum BusCommand : int16_t {
   kBusCmdSlowWrite = 11,  // as 4, with the bus free for 78 units before each frame
   kBusCmdControl09 = 12,  // control frame 00 01 09 08
 };
+using enum BusCommand;
 
 // The outcome of a bus request; the driver writes 0 to 9.
 enum BusResult : int16_t {
@@ -100,7 +102,7 @@ struct BusData {
 // goes to report at the request's end; without one it waits for a request
 // that has one.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                int16_t command, uint16_t& port, BusReport* report = nullptr);
+                BusCommand command, uint16_t& port, BusReport* report = nullptr);
 
 // The calibration's arithmetic: the wait count from N, the loop iterations
 // counted over five timer ticks.

@@ -47,6 +47,6 @@ constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before givi
 // byte of result. The workspace's check table, register addresses and settle
 // units must have been set for this request.
 void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                     int16_t command);
+                     BusCommand command);
 
 #endif  // BUS_FRAME_REQUEST_H_

@@ -19,7 +19,8 @@ constexpr int kAlertRow = 5;
 // Screen texts are cut to this many characters before they are written.
 constexpr size_t kMaxScreenText = 79;
 
-enum InputErrorCode : int16_t {
+// The input-error codes both programs share; a code has its message.
+enum class InputErrorCode : int16_t {
   kErrInvalidKey = 0,
   kErrAlphanumericOnly = 1,
   kErrUseArrows = 2,
@@ -29,9 +30,10 @@ enum InputErrorCode : int16_t {
   kErrEepromCorrupted = 6,
   kErrNameTooLong = 8,
 };
+using enum InputErrorCode;
 
 // The message of an input-error code, or an empty view when it has none.
-std::string_view InputErrorMessage(int16_t code);
+std::string_view InputErrorMessage(InputErrorCode code);
 
 // Styles: normal light grey on black; bright white on black; inverse black on
 // light grey; bright inverse blue on light grey. Leaves the style's colours set.
@@ -42,13 +44,13 @@ void ShowAlert(Shell& sh, std::string_view text);
 // White on black, centred on a blanked row 25; then as ShowAlert.
 void ShowNotice(Shell& sh, std::string_view text);
 // The program's PromptKind table; an unknown kind draws nothing.
-void ShowPrompt(Shell& sh, int16_t kind);
+void ShowPrompt(Shell& sh, PromptKind kind);
 // A 200 Hz tone of 100 ms, then the code's message at the alert position.
-void ShowInputError(Shell& sh, int16_t code);
+void ShowInputError(Shell& sh, InputErrorCode code);
 // Waits for Y or N in either case; every other key is ignored.
 bool AskYesNo(Shell& sh);
 // Draws the prompt kind again and again until a key is waiting, then takes
 // that key: true when it is F2, the confirming key of every such prompt.
-bool PromptAnsweredWithF2(Shell& sh, int16_t kind);
+bool PromptAnsweredWithF2(Shell& sh, PromptKind kind);
 
 #endif  // SHELL_MESSAGES_H_

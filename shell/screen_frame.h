@@ -22,6 +22,6 @@ void ClearScreenKeepAlert(Shell& sh);
 void DrawFrame(Shell& sh, int left, int top, int right, int bottom);
 // Header texts of the screen number (screens outside the program's table get
 // only the frame), then the frame in light red; leaves light grey on black.
-void DrawScreenTitle(Shell& sh, int16_t screen_number);
+void DrawScreenTitle(Shell& sh, ScreenNumber screen);
 
 #endif  // SHELL_SCREEN_FRAME_H_

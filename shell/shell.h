@@ -14,6 +14,14 @@
 #include "bus/controller_version.h"
 #include "platform/platform.h"
 
+// The numbers a program gives its screens, menu pages, key sets and prompt
+// kinds. Each is a type of its own, so that one can never be passed for
+// another; a program names its values as constants of these types.
+enum class ScreenNumber : int16_t {};
+enum class MenuPageNumber : int16_t {};
+enum class KeySetNumber : int16_t {};
+enum class PromptKind : int16_t {};
+
 // Header texts of a numbered screen: title at column 3 of row 4, prompt at
 // column 44 of row 2.
 struct ScreenTitle {
@@ -43,7 +51,7 @@ struct KeyMapping {
 };
 
 struct KeySet {
-  int16_t number;
+  KeySetNumber number;
   std::span<const KeyMapping> extended;
   std::span<const KeyMapping> characters;
 };
@@ -68,7 +76,7 @@ struct ShellTables {
   std::span<const KeyBarLabels> key_bars;      // page p at index p - 1
   std::span<const KeySet> key_sets;
   std::span<const Prompt> prompts;             // by PromptKind
-  int16_t version_page;  // the menu page that shows the controller version, or 0
+  MenuPageNumber version_page;  // the menu page that shows the controller version, or 0
   // Installation file: the alert when it is missing, and the program
   // directory to assume then (empty: none).
   std::string_view install_missing_alert;
