@@ -140,20 +140,6 @@ int PeekByte(FileSystem& fs, DosFile& f) {
   return b;
 }
 
-// Writes every byte, as far as the disk (or its fault) lets it.
-void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
-  size_t want = data.size();
-  bool disk_full = false;
-  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
-    want = static_cast<size_t>(fs.faults.space_left);
-    disk_full = true;
-  }
-  size_t done = 0;
-  if (!WriteAll(f.fd, data.first(want), &done)) FailErrno(fs, errno);
-  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
-  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
-}
-
 bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name,
                   std::string& target) {
   if (!f.bound) {
@@ -250,6 +236,24 @@ size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out) {
   return static_cast<size_t>(got);
 }
 
+namespace {
+
+// Writes every byte, as far as the disk (or its fault) lets it.
+void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
+  size_t want = data.size();
+  bool disk_full = false;
+  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
+    want = static_cast<size_t>(fs.faults.space_left);
+    disk_full = true;
+  }
+  size_t done = 0;
+  if (!WriteAll(f.fd, data.first(want), &done)) FailErrno(fs, errno);
+  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
+  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+}
+
+}  // namespace
+
 void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
   if (f.mode == DosFileMode::kClosed) {
     Fail(fs, kIoFileNotOpen);
@@ -274,6 +278,18 @@ void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text) {
   WriteBytes(fs, f, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
+void DosFlush(FileSystem& fs, DosFile& f) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  if (fs.faults.sync_errno != 0) {
+    FailErrno(fs, fs.faults.sync_errno);
+    return;
+  }
+  if (!FlushToDisk(f.fd)) FailErrno(fs, errno);
+}
+
 bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
   line.clear();
   if (f.mode == DosFileMode::kClosed) {
@@ -295,18 +311,6 @@ bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
     if (line.size() < kMaxTextLine) line += static_cast<char>(b);
   }
   return true;
-}
-
-void DosFlush(FileSystem& fs, DosFile& f) {
-  if (f.mode == DosFileMode::kClosed) {
-    Fail(fs, kIoFileNotOpen);
-    return;
-  }
-  if (fs.faults.sync_errno != 0) {
-    FailErrno(fs, fs.faults.sync_errno);
-    return;
-  }
-  if (!FlushToDisk(f.fd)) FailErrno(fs, errno);
 }
 
 void DosClose(FileSystem& fs, DosFile& f) {

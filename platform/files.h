@@ -58,13 +58,11 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file),
-                             // creations, and making a directory
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file), creations and new directories too
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush and DosWriteFileSafely's flush (which then skips
-                             // the directory's)
+  int sync_errno = 0;        // DosFlush, and the flush of DosWriteFileSafely, which then skips the directory's
   int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
@@ -136,7 +134,8 @@ bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line);
 // Writes text as it stands (line ends included) to a file DosAppendText
 // opened; a short write or a full disk is code 101.
 void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text);
-// Flushes what was written to the disk itself (through FlushToDisk).
+// Flushes what was written to the disk itself, for a file that must outlast
+// a power cut (platform/safe_file.h does the flushing).
 void DosFlush(FileSystem& fs, DosFile& f);
 void DosClose(FileSystem& fs, DosFile& f);
 

@@ -52,6 +52,8 @@ bool WriteLimited(SafeWrite& w, int fd, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
+
 bool WriteAll(int fd, std::span<const uint8_t> data, size_t* written) {
   size_t done = 0;
   bool ok = true;
@@ -68,8 +70,6 @@ bool WriteAll(int fd, std::span<const uint8_t> data, size_t* written) {
   if (written != nullptr) *written = done;
   return ok;
 }
-
-bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
 
 bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   w.failed = SafeWriteStep::kNone;
@@ -117,7 +117,7 @@ bool CommitSafeWrite(SafeWrite& w) {
   // The rename is on disk only once its directory is.
   int dir = ::open(ParentOf(w.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return true;
-  if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0) ::fsync(dir);
+  if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0) FlushToDisk(dir);
   ::close(dir);
   return true;
 }

@@ -54,7 +54,8 @@ void AbandonSafeWrite(SafeWrite& w);
 // Prepare, then commit.
 bool WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes);
 
-// Flushes what was written to fd to the disk itself. False with errno set.
+// Flushes a file's written bytes to the disk itself; false with errno set.
+// The other file writers that must outlast a power cut come here too.
 bool FlushToDisk(int fd);
 
 // Writes all of data across partial and interrupted writes. False with errno
