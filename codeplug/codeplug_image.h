@@ -1,8 +1,7 @@
-// The codeplug: the repeater's configuration memory, kept in memory as a
-// 4224-byte image of 132 blocks of 32 bytes. Block 0 is global (checksum
-// big-endian in bytes 0 and 1, mode count N in byte 3); blocks 1 to N are the
-// mode records. The image goes to the EEPROM and into archive files byte for
-// byte, so every offset here is binding.
+// The codeplug as the programs hold it: the same 4224 bytes the repeater's
+// EEPROM and an archive file hold, so it is kept as raw bytes with named
+// offsets rather than as a decoded structure, and goes out unchanged. Block 0
+// is global; blocks 1 to N are the mode records.
 #ifndef CODEPLUG_CODEPLUG_IMAGE_H_
 #define CODEPLUG_CODEPLUG_IMAGE_H_
 

@@ -1,16 +1,12 @@
-// The DOS file calls as the programs use them, on the host's files: bind a
-// name, open an existing file for reading and writing, create or truncate,
-// read and write fixed-size records, read text lines, close, rename, erase,
-// replace a whole file safely, and list the ordinary files of a directory.
+// DOS-style file calls on the host's files, because the programs' file
+// handling was built around them: bind a name, open or create, read and write
+// fixed-size records or text lines, close, rename, erase, list a directory,
+// and replace a whole file safely.
 //
-// Every call leaves its outcome as an IoResultCode in the FileSystem record,
-// where TakeIoResult (behind CheckIo) takes it and clears it. The first
-// failure since the last take is kept: a later call that succeeds does not
-// hide it, while the calls themselves still run, so a clean-up close after a
-// failed write is done. Host errors map onto the DOS codes by IoCodeForErrno.
-//
-// Names are DOS paths; DosBind maps them onto host paths through HOST.INI's
-// drives (HostPathOf). Nothing here runs a shell or expands a pattern.
+// A call's outcome stays in the FileSystem record until taken, and the first
+// failure is kept while later calls still run, so a clean-up after a failed
+// step never hides why it failed. Names are DOS paths mapped onto host paths
+// through HOST.INI's drives; nothing here runs a shell or expands a pattern.
 #ifndef PLATFORM_FILES_H_
 #define PLATFORM_FILES_H_
 

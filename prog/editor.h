@@ -1,6 +1,6 @@
-// The parameter editor: the Global, ModeWide, SuperMode and Secure Option
-// pages, entered from the Change/Create/View menu. It edits the codeplug
-// image in place; each page is stored into the image when it is left.
+// The parameter editor behind the Change/Create/View menu. It edits the
+// working image in place, page by page, so that leaving a page is all it
+// takes to keep what was typed.
 #ifndef PROG_EDITOR_H_
 #define PROG_EDITOR_H_
 

@@ -1,6 +1,5 @@
-// Key input and feedback: the cursor, the type-ahead buffer, the command key
-// reader behind every menu page, the millisecond wait by the time of day and
-// the beep.
+// Reading keys and giving feedback: the cursor, flushing typed-ahead keys, the
+// command-key reader behind every menu page, the delay and the beep.
 #ifndef SHELL_KEYS_H_
 #define SHELL_KEYS_H_
 

@@ -1,10 +1,8 @@
-// The output primitives through which every screen talks to the technician:
-// text in one of four styles, the blinking alert in the header, the notice on
-// row 25, the fixed prompts of the header's right half, the input-error
-// message with its beep, and the wait for a Y or N answer.
-//
-// None of them draws a box or clears a row first: each writes its fixed-width
-// text into the fixed layout and returns at once (AskYesNo alone waits).
+// How every screen speaks to the technician: styled text, the blinking
+// alert, the notice line, the program's fixed prompts, the input-error
+// message with its beep and the Y/N question. Each writes fixed-width text
+// into a fixed place and clears nothing first, so what it covers is exactly
+// what it replaces.
 #ifndef SHELL_MESSAGES_H_
 #define SHELL_MESSAGES_H_
 

@@ -1,8 +1,7 @@
-// The routines that both programs share for their screens (frame, menu
-// pages, messages, prompts, keys) work on a Shell: the platform, the running
-// program's own tables, and the controller version that rptprog's
-// Program/Read page shows. Each program fills in a ShellTables of constants;
-// the routines hold no text of their own beyond what both programs share.
+// What the screen routines both programs share work on: the platform, the
+// running program's tables of texts, pages, keys and prompts, and the
+// controller version rptprog shows. Keeping every text in the program's
+// tables lets one set of routines serve both programs.
 #ifndef SHELL_SHELL_H_
 #define SHELL_SHELL_H_
 
