@@ -54,11 +54,13 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file), creations and new directories too
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only
+                             // file), creations and new directories too
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush, and the flush of DosWriteFileSafely, which then skips the directory's
+  int sync_errno = 0;        // DosFlush, and DosWriteFileSafely's flush (which then
+                             // skips the directory's)
   int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
