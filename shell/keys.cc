@@ -7,7 +7,7 @@
 
 namespace {
 
-const KeySet* FindKeySet(const Shell& sh, int16_t number) {
+const KeySet* FindKeySet(const Shell& sh, KeySetNumber number) {
   for (const KeySet& ks : sh.tables->key_sets) {
     if (ks.number == number) return &ks;
   }
@@ -60,7 +60,7 @@ void EndProgram(Shell& sh) {
   std::exit(0);
 }
 
-bool ExitQuestionEnds(Shell& sh, int16_t prompt, uint8_t end_scan, uint8_t back_scan) {
+bool ExitQuestionEnds(Shell& sh, PromptKind prompt, uint8_t end_scan, uint8_t back_scan) {
   Platform& p = *sh.platform;
   Screen& s = ScreenOf(sh);
   const Screen saved = s;
@@ -100,7 +100,7 @@ bool ShellKeyPressed(Shell& sh) {
   return false;
 }
 
-int16_t ReadCommandKey(Shell& sh, int16_t key_set) {
+int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set) {
   const KeySet* ks = FindKeySet(sh, key_set);
   FlushKeyboard(sh);
   for (;;) {

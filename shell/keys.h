@@ -1,6 +1,5 @@
-// Key input and feedback: the cursor, the type-ahead buffer, the command key
-// reader behind every menu page, the millisecond wait by the time of day and
-// the beep.
+// Reading keys and giving feedback: the cursor, flushing typed-ahead keys, the
+// command-key reader behind every menu page, the delay and the beep.
 #ifndef SHELL_KEYS_H_
 #define SHELL_KEYS_H_
 
@@ -44,7 +43,7 @@ void AskToEndProgram(Shell& sh);
 // The question itself: draws prompt until a key is waiting and takes it;
 // true for end_scan, false for back_scan or Esc (the screen put back as it
 // was); every other key is ignored.
-bool ExitQuestionEnds(Shell& sh, int16_t prompt, uint8_t end_scan, uint8_t back_scan);
+bool ExitQuestionEnds(Shell& sh, PromptKind prompt, uint8_t end_scan, uint8_t back_scan);
 // Clears the screen, shows the cursor and ends the program with status 0;
 // the exit guard puts the terminal and the serial devices back.
 [[noreturn]] void EndProgram(Shell& sh);
@@ -54,7 +53,7 @@ PcKey ReadShellKey(Shell& sh);
 bool ShellKeyPressed(Shell& sh);
 // Drops keys typed ahead, then waits for a key that the key set knows and
 // returns its code; every other key gets ShowInputError(0) and the wait goes on.
-int16_t ReadCommandKey(Shell& sh, int16_t key_set);
+int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set);
 // Waits ms milliseconds by the time of day, counted across a minute's end.
 void DelayMs(Shell& sh, uint16_t ms);
 // A 200 Hz tone of 100 ms.

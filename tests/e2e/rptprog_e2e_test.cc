@@ -227,7 +227,9 @@ TEST_F(RptprogTest, CtrlCAsksAndF10GoesBackToWhereItWas) {
   ASSERT_TRUE(t->WaitUntil(
       [&] {
         return t->ScreenContains("F10 - EXIT/Return to Repeater Parameter Menu") &&
-               t->Text(1, 24, 80) != std::string(80, ' ') && t->Text(44, 2, 10) == "Select Fun";
+               t->RowText(24).find("MENU     MENU") != std::string::npos &&
+               t->RowText(24).find("TO REP") != std::string::npos &&
+               t->Text(44, 2, 10) == "Select Fun";
       },
       kScreenTimeoutMs))
       << Screen(*t);
