@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "files/install_file.h"
@@ -56,21 +60,30 @@ HOST.INI:
   --trace=FILE            file that receives the bus trace (default none)
   --virtual-memory=FILE   file that keeps the virtual repeater's memory
                           between runs (default: factory contents each run)
+  --history=DIR|off       folder that keeps every codeplug read and
+                          programmed and the alignment log; a relative DIR
+                          is taken from FOLDER (default history)
+  --verify=on|off         read the codeplug back after programming
+                          (default on)
 
 Help file:
   --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
                           the rptinst executable)
 
 Other:
-  --force                 replace files of FOLDER that differ from what
-                          would be written; each old one is kept as
-                          NAME.BAK (an older NAME.BAK is replaced)
+  --force                 replace a help file of FOLDER that differs from
+                          the one to copy
   --help                  show this help and exit
   --version               show the version and exit
 
-Files that already hold exactly what would be written are left alone, so
-running rptinst twice with the same options changes nothing. Without
---force, a file that differs stops rptinst before it writes anything.
+Run again on a folder laid out before, rptinst changes only the settings
+the options name: every other setting of INSTALL.DTA and HOST.INI stays, and
+so does every line of HOST.INI it does not know. A file that changes is kept
+as NAME.BAK (an older NAME.BAK is replaced); one that would not change is
+left alone, so running rptinst twice with the same options changes nothing.
+A help file that differs stops rptinst before it writes anything, unless
+--force is given. A data directory on a drive (C:\DATA) is made inside that
+drive's folder when it is missing.
 Exit status: 0 when FOLDER is laid out, 2 on any error.
 )";
 
@@ -168,7 +181,85 @@ std::string HostIni(const InstallerOptions& o) {
   for (const auto& d : o.drives) s += std::string(1, d.first) + ": = " + d.second + "\n";
   if (!o.trace.empty()) s += "TRACE = " + o.trace + "\n";
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
+  s += "HISTORY = " + o.history + "\n";
+  s += "VERIFY = " + o.verify + "\n";
   return s;
+}
+
+bool Named(const InstallerOptions& o, std::string_view option) {
+  for (const std::string& n : o.named) {
+    if (n == option) return true;
+  }
+  return false;
+}
+
+// The HOST.INI settings the options name, as KEY and value.
+std::vector<std::pair<std::string, std::string>> NamedIniSettings(const InstallerOptions& o) {
+  struct Setting {
+    std::string_view option;
+    std::string_view key;
+    const std::string* value;
+  };
+  const Setting settings[] = {
+      {"--com1", "COM1", &o.com1},
+      {"--com2", "COM2", &o.com2},
+      {"--trace", "TRACE", &o.trace},
+      {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
+      {"--history", "HISTORY", &o.history},
+      {"--verify", "VERIFY", &o.verify},
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Setting& s : settings) {
+    if (Named(o, s.option)) out.emplace_back(std::string(s.key), *s.value);
+  }
+  for (const auto& d : o.drives) out.emplace_back(std::string(1, d.first) + ":", d.second);
+  return out;
+}
+
+// The key of a HOST.INI line as the programs read it, upper case; empty for
+// a comment, a blank line or a line without "=".
+std::string IniKeyOf(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      line = line.substr(0, i);
+      break;
+    }
+  }
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return "";
+  std::string_view key = line.substr(0, eq);
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+  return Upper(key);
+}
+
+// An existing HOST.INI with the named settings changed where they stand
+// (every line of such a key takes the new value) and those it lacked added
+// at its end. Every other line stays as it was, byte for byte.
+std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {
+  std::vector<std::pair<std::string, std::string>> settings = NamedIniSettings(o);
+  std::vector<bool> placed(settings.size(), false);
+  std::string out;
+  size_t pos = 0;
+  while (pos < old.size()) {
+    size_t nl = old.find('\n', pos);
+    std::string line = old.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? old.size() : nl + 1;
+    const bool cr = !line.empty() && line.back() == '\r';
+    const std::string key = IniKeyOf(cr ? std::string_view(line).substr(0, line.size() - 1) : line);
+    for (size_t i = 0; i < settings.size() && !key.empty(); ++i) {
+      if (settings[i].first != key) continue;
+      line = settings[i].first + " = " + settings[i].second + (cr ? "\r" : "");
+      placed[i] = true;
+    }
+    out += line;
+    if (nl != std::string::npos) out += '\n';
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  for (size_t i = 0; i < settings.size(); ++i) {
+    if (!placed[i]) out += settings[i].first + " = " + settings[i].second + "\n";
+  }
+  return out;
 }
 
 // The whole of a file, or nullopt with err set.
@@ -231,15 +322,70 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   return true;
 }
 
+std::string EncodeInstall(const InstallRecord& rec) {
+  InstallBytes bytes{};
+  bool fits = EncodeInstallRecord(rec, bytes);
+  (void)fits;  // the lengths were checked with the options or read from a record
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string InstallDta(const InstallerOptions& o) {
   InstallRecord rec;
   rec.port_word = o.port_word;
   rec.data_directory = o.data_directory;
   rec.program_directory = o.program_directory;
+  return EncodeInstall(rec);
+}
+
+// The existing record with what the options name changed; nullopt for a
+// file that is no installation record.
+std::optional<std::string> MergeInstallDta(const std::string& old, const InstallerOptions& o) {
+  if (old.size() != kInstallRecordSize) return std::nullopt;
   InstallBytes bytes{};
-  bool fits = EncodeInstallRecord(rec, bytes);
-  (void)fits;  // the lengths were checked with the options
-  return std::string(bytes.begin(), bytes.end());
+  std::copy(old.begin(), old.end(), bytes.begin());
+  InstallRecord rec = DecodeInstallRecord(bytes);
+  if (Named(o, "--port")) {
+    rec.port_word = static_cast<uint16_t>((rec.port_word & ~kPortWordCom2) |
+                                          (o.port_word & kPortWordCom2));
+  }
+  if (Named(o, "--data-dir")) rec.data_directory = o.data_directory;
+  if (Named(o, "--program-dir")) rec.program_directory = o.program_directory;
+  std::string merged = EncodeInstall(rec);
+  // Bytes past the texts that this record does not carry stay as they were.
+  return merged == EncodeInstall(DecodeInstallRecord(bytes)) ? old : merged;
+}
+
+// Makes the data directory of a drive inside that drive's folder when it is
+// missing, and says so; one without a drive, or on a drive whose folder is
+// not there, is only warned about.
+void MakeDataDirectory(const InstallerOptions& o, const std::string& data_directory) {
+  HostConfig host;
+  LoadHostConfig(host, o.folder + "/HOST.INI");
+  std::string path = HostPathOf(host, data_directory, o.folder);
+  if (path.empty()) path = o.folder;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "rptinst: warning: data directory %s (%s) is not a directory\n",
+                   data_directory.c_str(), path.c_str());
+    }
+    return;
+  }
+  int drive = DriveOfPath(data_directory);
+  std::string drive_dir = drive >= 0 ? HostPathOf(host, data_directory.substr(0, 2), o.folder) : "";
+  if (drive < 0 || ::stat(drive_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "rptinst: warning: data directory %s (%s) does not exist\n",
+                 data_directory.c_str(), path.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    std::fprintf(stderr, "rptinst: warning: cannot make data directory %s (%s): %s\n",
+                 data_directory.c_str(), path.c_str(), ec.message().c_str());
+    return;
+  }
+  std::printf("data directory %s made as %s\n", data_directory.c_str(), path.c_str());
 }
 
 }  // namespace
@@ -282,6 +428,8 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
         {"--drive", &drive},
         {"--trace", &o.trace},
         {"--virtual-memory", &o.virtual_memory},
+        {"--history", &o.history},
+        {"--verify", &o.verify},
         {"--help-file", &o.help_file},
     };
     bool known = false;
@@ -294,6 +442,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
         return InstallerParse::kError;
       }
       *t.field = *v;
+      o.named.emplace_back(t.name);
       known = true;
       break;
     }
@@ -335,6 +484,17 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   o.folder = positional.front();
+  if (!o.data_directory.empty() && o.data_directory.back() == '\\') {
+    Error("--data-dir \"" + o.data_directory +
+          "\" ends in a backslash; give it without (C: for a drive's top)");
+    return InstallerParse::kError;
+  }
+  if (Upper(o.verify) != "ON" && Upper(o.verify) != "OFF") {
+    Error("--verify must be on or off, not \"" + o.verify + "\"");
+    return InstallerParse::kError;
+  }
+  o.verify = Upper(o.verify) == "ON" ? "on" : "off";
+  if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
       !CheckIniValue("--com1", o.com1) || !CheckIniValue("--com2", o.com2) ||
@@ -363,15 +523,18 @@ int RunInstaller(const InstallerOptions& o) {
           " (give it with --help-file)");
     return kExitError;
   }
-  const std::vector<Output> outputs = {
+  std::vector<Output> outputs = {
       {"INSTALL.DTA", InstallDta(o)},
       {"HOST.INI", HostIni(o)},
       {"ZN4HELP.DTA", *help},
   };
 
-  // Every check first, so that a refusal leaves the folder as it was.
+  // Every check first, so that a refusal leaves the folder as it was. The
+  // settings files of a folder laid out before keep what the options do not
+  // name, whatever rptinst wrote them.
   std::vector<int> state;  // 0 new, 1 unchanged, 2 differs
-  for (const Output& out : outputs) {
+  std::string data_directory = o.data_directory;
+  for (Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
     int rerr = 0;
     std::optional<std::string> old = ReadWhole(path, rerr);
@@ -379,9 +542,25 @@ int RunInstaller(const InstallerOptions& o) {
       Error("cannot read the existing " + path + ": " + Reason(rerr));
       return kExitError;
     }
+    if (old && out.name == "HOST.INI") out.content = MergeHostIni(*old, o);
+    if (old && out.name == "INSTALL.DTA") {
+      std::optional<std::string> merged = MergeInstallDta(*old, o);
+      if (!merged && !o.force) {
+        Error(path + " is not an installation file (" + std::to_string(old->size()) +
+              " bytes); nothing was changed (--force writes a new one and keeps it as "
+              "INSTALL.DTA.BAK)");
+        return kExitError;
+      }
+      if (merged) out.content = *merged;
+    }
+    if (out.name == "INSTALL.DTA") {
+      InstallBytes bytes{};
+      std::copy_n(out.content.begin(), std::min(out.content.size(), bytes.size()), bytes.begin());
+      data_directory = DecodeInstallRecord(bytes).data_directory;
+    }
     state.push_back(!old ? 0 : (*old == out.content ? 1 : 2));
-    if (state.back() == 2 && !o.force) {
-      Error(path + " exists and differs from what would be written; nothing was changed "
+    if (state.back() == 2 && out.name == "ZN4HELP.DTA" && !o.force) {
+      Error(path + " exists and differs from the help file to copy; nothing was changed "
             "(--force replaces it and keeps the old one as " + out.name + ".BAK)");
       return kExitError;
     }
@@ -397,11 +576,13 @@ int RunInstaller(const InstallerOptions& o) {
                 path.c_str(), path.c_str());
   }
 
+  MakeDataDirectory(o, data_directory);
+
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
   LoadHostConfig(check, o.folder + "/HOST.INI");
   for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
-  if (o.data_directory.size() > kRoomyDataDirectory) {
+  if (data_directory.size() > kRoomyDataDirectory) {
     std::fprintf(stderr,
                  "rptinst: warning: a data directory over %zu characters leaves archive paths "
                  "cut to 79 characters\n",
