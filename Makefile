@@ -1,11 +1,13 @@
 # Set-up and everyday commands; the CMake presets do the real work.
 #   make demo   build, lay out demo/ and start rptprog against the virtual repeater
 #   make test   build and run every test
+#   make package  build build/rptsuite_VERSION_ARCH.deb
 
-PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
+            scdoc man-db dpkg-dev file
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test test-sanitize demo demo-align bench clean
+.PHONY: all deps build test test-sanitize demo demo-align bench package clean
 
 all: build
 
@@ -50,6 +52,9 @@ demo-align: build
 
 bench: build
 	sh bench/run-all.sh build
+
+package: build
+	cmake --build --preset default --target package
 
 clean:
 	rm -rf build build-debug build-sanitize

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
+#endif
+// The installed data folder, seen from the folder of the installed rptinst.
+#ifndef RPT_DATA_DIR_FROM_BIN
+#define RPT_DATA_DIR_FROM_BIN "../share/rptsuite"
 #endif
 
 namespace {
@@ -65,7 +70,8 @@ HOST.INI:
 
 Help file:
   --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
-                          the rptinst executable)
+                          the rptinst executable, else the installed one,
+                          )" RPT_DATA_DIR_FROM_BIN R"(/ZN4HELP.DTA from there)
 
 Other:
   --force                 replace files of FOLDER that differ from what
@@ -178,6 +184,19 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// A build tree has the help file beside the programs; an installation has it
+// in its data folder, found from the executable so that a moved or staged
+// installation finds its own.
+std::string DefaultHelpFile() {
+  const std::string dir = ExecutableDirectory();
+  std::string beside = dir + "/ZN4HELP.DTA";
+  struct stat st {};
+  if (::stat(beside.c_str(), &st) == 0) return beside;
+  return (std::filesystem::path(dir) / RPT_DATA_DIR_FROM_BIN / "ZN4HELP.DTA")
+      .lexically_normal()
+      .string();
+}
+
 enum class Parsed { kRun, kDone, kError };
 
 Parsed ParseOptions(int argc, char** argv, Options& o) {
@@ -278,7 +297,7 @@ Parsed ParseOptions(int argc, char** argv, Options& o) {
       (!o.virtual_memory.empty() && !CheckIniValue("--virtual-memory", o.virtual_memory))) {
     return Parsed::kError;
   }
-  if (o.help_file.empty()) o.help_file = ExecutableDirectory() + "/ZN4HELP.DTA";
+  if (o.help_file.empty()) o.help_file = DefaultHelpFile();
   return Parsed::kRun;
 }
 
