@@ -22,6 +22,12 @@
 #ifndef RPT_CMAKE_COMMAND
 #define RPT_CMAKE_COMMAND "cmake"
 #endif
+#ifndef RPT_CPACK_COMMAND
+#define RPT_CPACK_COMMAND "cpack"
+#endif
+#ifndef RPT_VERSION
+#define RPT_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -184,6 +190,44 @@ TEST_F(InstallTest, WithoutItsHelpFileRptinstNamesTheInstalledOne) {
   EXPECT_EQ(LayOut(Root(), work.path(), &out), 2);
   EXPECT_NE(out.find(help), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(work.path() + "/INSTALL.DTA"));
+}
+
+// What make package builds: the same files, owned by root, with the
+// libraries the programs link as its dependencies.
+TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
+  TempDir out;
+  std::string log;
+  ASSERT_EQ(RunShell(Quoted(RPT_CPACK_COMMAND) + " --config " +
+                         Quoted(BuildDir() + "/CPackConfig.cmake") + " -B " + Quoted(out.path()),
+                     &log),
+            0)
+      << log;
+  std::string arch;
+  ASSERT_EQ(RunShell("dpkg --print-architecture", &arch), 0);
+  arch.erase(arch.find_last_not_of('\n') + 1);
+  const std::string deb = out.path() + "/rptsuite_" RPT_VERSION "_" + arch + ".deb";
+  ASSERT_TRUE(fs::exists(deb)) << log;
+
+  std::string listing;
+  ASSERT_EQ(RunShell("dpkg-deb -c " + Quoted(deb), &listing), 0) << listing;
+  std::istringstream lines(listing);
+  std::set<std::string> files;
+  std::string mode, owner, size, date, time, path;
+  while (lines >> mode >> owner >> size >> date >> time >> path) {
+    EXPECT_EQ(owner, "root/root") << path;
+    if (mode[0] == 'd') continue;
+    ASSERT_EQ(path.rfind("./usr/", 0), 0u) << path;
+    path = path.substr(6);
+    files.insert(path);
+    EXPECT_EQ(mode, path.rfind("bin/", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--") << path;
+  }
+  EXPECT_EQ(files, ExpectedFiles());
+
+  std::string depends;
+  ASSERT_EQ(RunShell("dpkg-deb -f " + Quoted(deb) + " Depends", &depends), 0);
+  for (const char* lib : {"libc6", "libstdc++6", "libncursesw6"}) {
+    EXPECT_NE(depends.find(lib), std::string::npos) << depends;
+  }
 }
 
 // Every page built, installed or not: man renders it at 80 columns without
