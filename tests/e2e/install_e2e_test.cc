@@ -107,8 +107,8 @@ class InstallTest : public ::testing::Test {
     prefix_ = prefix;
     std::string out;
     int status = RunShell("DESTDIR=" + Quoted(dest_.path()) + " " + Quoted(RPT_CMAKE_COMMAND) +
-                         " --install " + Quoted(BuildDir()) + " --prefix " + Quoted(prefix),
-                     &out);
+                              " --install " + Quoted(BuildDir()) + " --prefix " + Quoted(prefix),
+                          &out);
     EXPECT_EQ(status, 0) << out;
     return status == 0;
   }
@@ -231,7 +231,8 @@ TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
 }
 
 // Every page built, installed or not: man renders it at 80 columns without
-// a warning, and it has the sections a technician looks for.
+// a warning of any kind groff knows, and it has the sections a technician
+// looks for.
 TEST(ManPages, EveryPageRendersWithoutWarningsAndHasItsSections) {
   std::vector<std::string> pages;
   for (const auto& e : fs::directory_iterator(BuildDir() + "/man")) {
@@ -243,13 +244,12 @@ TEST(ManPages, EveryPageRendersWithoutWarningsAndHasItsSections) {
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);
     std::string warnings;
-    EXPECT_EQ(RunShell("MANWIDTH=80 man --warnings -l " + Quoted(page) + " 2>&1 >/dev/null", &warnings),
-              0);
+    EXPECT_EQ(
+        RunShell("MANWIDTH=80 man --warnings=w -l " + Quoted(page) + " 2>&1 >/dev/null", &warnings),
+        0);
     EXPECT_EQ(warnings, "");
     std::string text;
-    ASSERT_EQ(RunShell("MANWIDTH=80 MAN_KEEP_FORMATTING= man -l " + Quoted(page) + " 2>/dev/null",
-                  &text),
-              0);
+    ASSERT_EQ(RunShell("MANWIDTH=80 man -l " + Quoted(page) + " 2>/dev/null", &text), 0);
     std::istringstream lines(text);
     std::set<std::string> headings;
     std::string line;
@@ -262,6 +262,7 @@ TEST(ManPages, EveryPageRendersWithoutWarningsAndHasItsSections) {
     }
     for (const char* s : sections) EXPECT_EQ(headings.count(s), 1u) << s;
     EXPECT_NE(text.find("dialout"), std::string::npos);
+    EXPECT_EQ(text.find("pecification"), std::string::npos);
   }
 }
 
