@@ -76,16 +76,15 @@ _rptsuite_value() {
   esac
 }
 
-# The options that a --help text lists, into _rptsuite_options; one that
+# Adds the options that a --help text lists to _rptsuite_options; one that
 # takes a value ("--name=VALUE", "--name VALUE") is listed as "--name=".
 _rptsuite_help_options() {
-  _rptsuite_options=()
   local line word
   while IFS= read -r line; do
     [[ $line =~ ^[[:space:]]+(-[A-Za-z][, ]+)?(--[a-z0-9][a-z0-9-]*)([= ][A-Z<\[])? ]] || continue
     word=${BASH_REMATCH[2]}
     [[ -n ${BASH_REMATCH[3]} ]] && word+="="
-    _rptsuite_options+=("$word")
+    [[ " ${_rptsuite_options[*]} " == *" $word "* ]] || _rptsuite_options+=("$word")
   done < <("$@" --help 2>/dev/null)
 }
 
@@ -113,6 +112,7 @@ _rptsuite_option() {
 
 _rptinst() {
   COMPREPLY=()
+  _rptsuite_options=()
   _rptsuite_words
   _rptsuite_help_options "${_rptsuite_words[0]}"
   _rptsuite_option && return 0
@@ -131,11 +131,10 @@ _rptctl() {
       break
     fi
   done
-  if [[ -n $verb ]]; then
-    _rptsuite_help_options "$program" "$verb"
-  else
-    _rptsuite_help_options "$program"
-  fi
+  # The options before the command are good after it too.
+  _rptsuite_options=()
+  _rptsuite_help_options "$program"
+  [[ -n $verb ]] && _rptsuite_help_options "$program" "$verb"
   _rptsuite_option && return 0
   if [[ -z $verb ]]; then
     # shellcheck disable=SC2086
