@@ -27,6 +27,17 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 SerialSlot g_serial[kMaxSerialDevices];
 
+constexpr int kMaxPendingOutputs = 4;
+
+struct OutputSlot {
+  std::atomic<int> fd{-1};  // -1: free; set only after the rest is
+  const char* data = nullptr;
+  const std::atomic<size_t>* length = nullptr;
+};
+
+OutputSlot g_outputs[kMaxPendingOutputs];
+static_assert(std::atomic<size_t>::is_always_lock_free);
+
 // The terminal: its settings before the program changed them and the
 // terminfo strings that end full-screen mode.
 std::atomic<bool> g_terminal_held{false};
@@ -103,6 +114,20 @@ void RestoreSerialDevices() {
   }
 }
 
+void WritePendingOutputs() {
+  for (OutputSlot& slot : g_outputs) {
+    int fd = slot.fd.load();
+    if (fd < 0) continue;
+    size_t length = slot.length->load();
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = write(fd, slot.data + done, length - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+}
+
 // Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
 void RestoreTerminalFromSignal() {
   if (!g_terminal_held.exchange(false)) return;
@@ -122,6 +147,7 @@ void RestoreTerminalFromSignal() {
 void OnSignal(int sig) {
   RestoreSerialDevices();
   RestoreTerminalFromSignal();
+  WritePendingOutputs();
   // SA_RESETHAND has put the default action back; the signal is blocked
   // while this handler runs, so it ends the process as soon as we return.
   raise(sig);
@@ -133,6 +159,12 @@ void OnExit() {
   if (g_terminal_held.exchange(false)) endwin();
 }
 
+void FillHandledSignals(sigset_t& set) {
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  for (int sig : kCrashSignals) sigaddset(&set, sig);
+}
+
 void InstallHandlers() {
   stack_t st{};
   st.ss_sp = g_signal_stack;
@@ -142,10 +174,8 @@ void InstallHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
   // One restore at a time: every guarded signal waits while a handler runs.
-  for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kCrashSignals) sigaddset(&sa.sa_mask, sig);
+  FillHandledSignals(sa.sa_mask);
   // Touching the terminal must never stop the process halfway out, with a
   // serial device still held.
   sigaddset(&sa.sa_mask, SIGTTOU);
@@ -189,4 +219,51 @@ void ExitGuardRemoveSerialDevice(int fd) {
     int expected = fd;
     slot.fd.compare_exchange_strong(expected, -1);
   }
+}
+
+void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length) {
+  if (fd < 0) return;
+  ExitGuardRemovePendingOutput(fd);
+  for (OutputSlot& slot : g_outputs) {
+    if (slot.fd.load() >= 0) continue;
+    slot.data = data;
+    slot.length = length;
+    slot.fd.store(fd);
+    return;
+  }
+}
+
+void ExitGuardRemovePendingOutput(int fd) {
+  if (fd < 0) return;
+  for (OutputSlot& slot : g_outputs) {
+    int expected = fd;
+    slot.fd.compare_exchange_strong(expected, -1);
+  }
+}
+
+sigset_t ExitGuardSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void ExitGuardEndOnHangUp() {
+  // No handler may run halfway through; SIGHUP then ends the process by its
+  // default action, as it would have without nohup.
+  sigset_t held = ExitGuardSignals();
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGHUP, &dfl, nullptr);
+  RestoreSerialDevices();
+  RestoreTerminalFromSignal();
+  WritePendingOutputs();
+  raise(SIGHUP);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+  _exit(128 + SIGHUP);  // not reached: the pending SIGHUP ends the process
 }

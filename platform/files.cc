@@ -42,6 +42,7 @@ void ResetFile(DosFile& f) {
   f.record_size = 0;
   f.buffer.clear();
   f.buffer_pos = 0;
+  f.text_taken = 0;
   f.at_end = false;
 }
 
@@ -68,21 +69,24 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     FailErrno(fs, fault);
     return false;
   }
+  // Without O_NONBLOCK a FIFO put in a file's place would hold the open
+  // until some writer came; a regular file ignores the flag.
   int fd;
   do {
-    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     FailErrno(fs, errno);
     return false;
   }
-  // A directory opens for reading on the host, but is no file to DOS.
+  // A directory, FIFO or device opens on the host, but is no file to DOS.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     Fail(fs, kIoAccessDenied);
     return false;
   }
+  ++fs.counters.opens;
   ResetFile(f);
   f.fd = fd;
   f.mode = mode;
@@ -106,12 +110,18 @@ ssize_t ReadFully(FileSystem& fs, int fd, uint8_t* data, size_t n) {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
+  fs.counters.bytes_read += got;
   return static_cast<ssize_t>(got);
 }
 
 bool FillBuffer(FileSystem& fs, DosFile& f) {
-  f.buffer.resize(kTextChunk);
-  ssize_t got = ReadFully(fs, f.fd, f.buffer.data(), kTextChunk);
+  size_t want = std::min<uint64_t>(kTextChunk, kMaxTextFile - f.text_taken);
+  if (want == 0) {
+    f.at_end = true;  // the rest of an outsized text file is not read
+    return false;
+  }
+  f.buffer.resize(want);
+  ssize_t got = ReadFully(fs, f.fd, f.buffer.data(), want);
   if (got < 0) {
     FailErrno(fs, errno);
     f.buffer.clear();
@@ -120,6 +130,7 @@ bool FillBuffer(FileSystem& fs, DosFile& f) {
   }
   f.buffer.resize(static_cast<size_t>(got));
   f.buffer_pos = 0;
+  f.text_taken += static_cast<uint64_t>(got);
   if (got == 0) f.at_end = true;
   return got > 0;
 }

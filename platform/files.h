@@ -11,6 +11,9 @@
 //
 // Names are DOS paths; DosBind maps them onto host paths through HOST.INI's
 // drives (HostPathOf). Nothing here runs a shell or expands a pattern.
+//
+// Every open refuses what is not a regular file (a directory, FIFO or
+// device) with code 5, and never waits for one to open.
 #ifndef PLATFORM_FILES_H_
 #define PLATFORM_FILES_H_
 
@@ -49,6 +52,9 @@ enum IoCode : int16_t {
 
 // Only this much of a text line is kept; the rest of a longer line is skipped.
 constexpr size_t kMaxTextLine = 255;
+// A text file is read this far at most; what lies beyond counts as past its
+// end, so that no file can keep a reader busy for long.
+constexpr uint64_t kMaxTextFile = 1 << 20;
 
 // Faults the host would produce for an unprivileged user or a full disk.
 // Tests set them because CI runs as root, where permission bits do not stop
@@ -66,6 +72,12 @@ struct FileFaults {
   int close_errno = 0;       // DosClose (the file is closed all the same)
 };
 
+// What the layer has done, for tests.
+struct FileCounters {
+  int opens = 0;            // files opened
+  uint64_t bytes_read = 0;  // bytes read from them
+};
+
 struct FileSystem {
   int16_t result = kIoOk;  // the first failure since the last TakeIoResult
   // The host directory that stands for the current directory: bare names and
@@ -73,6 +85,7 @@ struct FileSystem {
   // process's own current directory.
   std::string current_directory;
   FileFaults faults;
+  FileCounters counters;
 };
 
 enum class DosFileMode : uint8_t { kClosed, kText, kRecords };
@@ -89,6 +102,7 @@ struct DosFile {
   // Read-ahead of a text file.
   std::vector<uint8_t> buffer;
   size_t buffer_pos = 0;
+  uint64_t text_taken = 0;  // bytes read from the file so far
   bool at_end = false;
 };
 

@@ -149,6 +149,50 @@ TEST_F(FilesTest, OpenFailuresCarryTheirDosCodes) {
   }
 }
 
+// A FIFO or device put in a file's place would hold a blocking open or read
+// for ever: every open refuses it at once, as it does a directory.
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("FIFO.DAT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Path("ZERO.DAT"));
+  fs::create_symlink("/dev/null", Path("NULL.DAT"));
+  Put("REAL.DAT", "x");
+  fs::create_symlink(Path("REAL.DAT"), Path("LINK.DAT"));
+  for (const char* name : {"FIFO.DAT", "ZERO.DAT", "NULL.DAT"}) {
+    DosFile f;
+    DosBind(files, host, f, name);
+    DosOpenExisting(files, f, 1);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    DosOpenText(files, f);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    DosCreate(files, f, 1);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    EXPECT_EQ(f.fd, -1) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("FIFO.DAT")));
+  DosFile f;
+  DosBind(files, host, f, "LINK.DAT");  // a link to a regular file is that file
+  DosOpenText(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  DosClose(files, f);
+}
+
+TEST_F(FilesTest, AnOutsizedTextFileIsReadOnlyToItsBound) {
+  std::string line = std::string(99, 'x') + "\n";
+  std::string text;
+  while (text.size() < kMaxTextFile + 100000) text += line;
+  Put("BIG.TXT", text);
+  DosFile f;
+  DosBind(files, host, f, "BIG.TXT");
+  DosOpenText(files, f);
+  size_t lines = 0;
+  std::string got;
+  while (DosReadLine(files, f, got)) ++lines;
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(files.counters.bytes_read, kMaxTextFile);
+  EXPECT_EQ(lines, (kMaxTextFile + line.size() - 1) / line.size());
+}
+
 TEST_F(FilesTest, ANameWithANulByteIsNeverOpenedShortened) {
   Put("A", "x");
   DosFile f;

@@ -9,8 +9,10 @@
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
+#include "platform/terminal_required.h"
 
 int main() {
+  if (!StandardInputIsTerminal("rptalign")) return 1;
   std::setlocale(LC_ALL, "");
   RealClock clock;
   CursesTerminal terminal;

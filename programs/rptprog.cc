@@ -7,9 +7,11 @@
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
+#include "platform/terminal_required.h"
 #include "shell/programmer.h"
 
 int main() {
+  if (!StandardInputIsTerminal("rptprog")) return 1;
   std::setlocale(LC_ALL, "");
   RealClock clock;
   CursesTerminal terminal;
