@@ -1,5 +1,6 @@
 #include "platform/exit_guard.h"
 
+#include <limits.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include <curses.h>
 
@@ -36,6 +38,15 @@ struct OutputSlot {
 };
 
 OutputSlot g_outputs[kMaxPendingOutputs];
+
+constexpr int kMaxTemporaryFiles = 4;
+
+struct TemporarySlot {
+  std::atomic<bool> used{false};  // set only after path is complete
+  char path[PATH_MAX] = {};
+};
+
+TemporarySlot g_temporaries[kMaxTemporaryFiles];
 static_assert(std::atomic<size_t>::is_always_lock_free);
 
 // The terminal: its settings before the program changed them and the
@@ -128,6 +139,12 @@ void WritePendingOutputs() {
   }
 }
 
+void RemoveTemporaryFiles() {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load()) unlink(slot.path);
+  }
+}
+
 // Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
 void RestoreTerminalFromSignal() {
   if (!g_terminal_held.exchange(false)) return;
@@ -148,6 +165,7 @@ void OnSignal(int sig) {
   RestoreSerialDevices();
   RestoreTerminalFromSignal();
   WritePendingOutputs();
+  RemoveTemporaryFiles();
   // SA_RESETHAND has put the default action back; the signal is blocked
   // while this handler runs, so it ends the process as soon as we return.
   raise(sig);
@@ -155,6 +173,7 @@ void OnSignal(int sig) {
 
 void OnExit() {
   RestoreSerialDevices();
+  RemoveTemporaryFiles();
   // Only when the program left without taking its terminal down itself.
   if (g_terminal_held.exchange(false)) endwin();
 }
@@ -241,6 +260,23 @@ void ExitGuardRemovePendingOutput(int fd) {
   }
 }
 
+void ExitGuardAddTemporaryFile(const char* path) {
+  size_t len = std::strlen(path);
+  if (len >= PATH_MAX) return;
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path, len + 1);
+    slot.used.store(true);
+    return;
+  }
+}
+
+void ExitGuardRemoveTemporaryFile(const char* path) {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load() && std::strcmp(slot.path, path) == 0) slot.used.store(false);
+  }
+}
+
 sigset_t ExitGuardSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -260,6 +296,7 @@ void ExitGuardEndOnHangUp() {
   RestoreSerialDevices();
   RestoreTerminalFromSignal();
   WritePendingOutputs();
+  RemoveTemporaryFiles();
   raise(SIGHUP);
   sigset_t hup;
   sigemptyset(&hup);

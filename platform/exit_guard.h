@@ -39,6 +39,14 @@ void ExitGuardRemoveSerialDevice(int fd);
 void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length);
 void ExitGuardRemovePendingOutput(int fd);
 
+// A temporary file that a safe write is filling: a signal that ends the
+// program removes it, so that no half-written file is left behind. Add it
+// and remove it with ExitGuardSignals() blocked, right after it was made and
+// right after it was renamed or erased. At most a few at once; a path longer
+// than PATH_MAX is not guarded.
+void ExitGuardAddTemporaryFile(const char* path);
+void ExitGuardRemoveTemporaryFile(const char* path);
+
 // The signals whose handler restores the host and writes pending output.
 sigset_t ExitGuardSignals();
 

@@ -167,4 +167,22 @@ TEST_F(PendingOutputTest, LinesWrittenAlreadyAreNotWrittenTwice) {
   EXPECT_EQ(Slurp(path), "0 OPEN 9600 8N1\n5 CLOSE\n");
 }
 
+TEST_F(PendingOutputTest, ASignalRemovesTheTemporaryFilesOfSavesUnderWay) {
+  std::string half = dir + "/NAME.abc123.$$$";
+  std::string done = dir + "/DONE.def456.$$$";
+  EXPECT_EXIT(
+      {
+        InstallExitGuard();
+        std::ofstream(half) << "half a record";
+        std::ofstream(done) << "renamed already";
+        ExitGuardAddTemporaryFile(half.c_str());
+        ExitGuardAddTemporaryFile(done.c_str());
+        ExitGuardRemoveTemporaryFile(done.c_str());
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists(half));
+  EXPECT_TRUE(std::filesystem::exists(done));
+}
+
 }  // namespace
