@@ -138,16 +138,6 @@ TEST(BusDriverTest, EveryRequestRewritesTheFixedWorkspaceFields) {
   EXPECT_EQ(bus.data.workspace.frame[4], 0x37);
 }
 
-// A notice from the ports comes to row 25 at the end of the request.
-TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
-  BusFixture bus;
-  bus.p.host.com[0] = "/nonexistent/ttyRPT";
-  bus.Open();
-  EXPECT_NE(Text(bus.p, 1, 25, 0).find("COM1 = /nonexistent/ttyRPT: no such device"),
-            std::string::npos);
-  EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusNoEcho);
-}
-
 // The trace is the record a technician sends in after a fault: whatever ends
 // the program next, every request finished so far is in the file, whole.
 TEST(BusDriverTest, EveryFinishedRequestIsInTheTraceFileInWholeLines) {

@@ -10,6 +10,7 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 #include "platform/terminal_required.h"
+#include "repeater/virtual_backend.h"
 
 int main() {
   if (!StandardInputIsTerminal("rptalign")) return 1;
@@ -20,6 +21,7 @@ int main() {
   static Platform platform;
   platform.clock = &clock;
   platform.terminal = &terminal;
+  UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");
   static Aligner aligner(platform);
   RunAligner(aligner);

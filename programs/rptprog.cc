@@ -8,7 +8,8 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 #include "platform/terminal_required.h"
-#include "shell/programmer.h"
+#include "prog/programmer.h"
+#include "repeater/virtual_backend.h"
 
 int main() {
   if (!StandardInputIsTerminal("rptprog")) return 1;
@@ -19,6 +20,7 @@ int main() {
   static Platform platform;
   platform.clock = &clock;
   platform.terminal = &terminal;
+  UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");
   static Programmer programmer(platform);
   RunProgrammer(programmer);
