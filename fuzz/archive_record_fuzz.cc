@@ -9,7 +9,8 @@
 
 #include "files/archive_record.h"
 #include "fuzz/fuzz_support.h"
-#include "shell/programmer_tables.h"
+#include "prog/archive_file.h"
+#include "prog/programmer_tables.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor.h"
 #include "codeplug/editor_state.h"
 #include "fuzz/fuzz_support.h"
+#include "prog/editor.h"
+#include "prog/programmer_tables.h"
 #include "shell/keys.h"
-#include "shell/programmer_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "prog/programmer_tables.h"
 #include "shell/help.h"
-#include "shell/programmer_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};

@@ -9,7 +9,8 @@
 
 #include "files/install_file.h"
 #include "fuzz/fuzz_support.h"
-#include "shell/programmer_tables.h"
+#include "prog/programmer_tables.h"
+#include "shell/install_alerts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};

@@ -11,8 +11,8 @@
 
 #include "files/install_file.h"
 #include "fuzz/fuzz_support.h"
+#include "prog/programmer.h"
 #include "shell/help.h"
-#include "shell/programmer.h"
 
 namespace {
 

@@ -29,8 +29,6 @@ namespace {
 // Longest data directory that leaves room for "\NAME.UDT" in the programs'
 // 79-character archive paths.
 constexpr size_t kRoomyDataDirectory = 79 - 13;
-// The mode of every file rptinst writes, whoever runs it.
-constexpr int kInstalledFileMode = 0644;
 
 constexpr std::string_view kUsage = R"(Usage: rptinst [OPTION]... FOLDER
 
@@ -186,13 +184,12 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   w.target = path;
   w.temp = path + ".tmp-XXXXXX";
   w.unique_temp = true;
-  w.mode = kInstalledFileMode;
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (!PrepareSafeWrite(w, bytes)) {
     if (w.failed == SafeWriteStep::kCreate) {
       Error("cannot create a file beside " + path + ": " + Reason(w.error));
     } else {
-      Error("cannot write " + path + ": " + Reason(w.error));
+      Error("cannot write " + path + ": " + SafeWriteReason(w));
     }
     return false;
   }

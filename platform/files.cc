@@ -48,6 +48,14 @@ void ResetFile(DosFile& f) {
   f.at_end = false;
 }
 
+// "DIR/NAME.$$$" as "DIR/NAME.XXXXXX.$$$": the extension stays last.
+std::string UniqueTemplateOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+  return path.substr(0, at) + ".XXXXXX" + path.substr(at);
+}
+
 // The host refuses a name with a NUL byte in it at the NUL; a DOS name with
 // one (a field read from a file) must not open a shorter name instead.
 bool HostNameUsable(const std::string& host_path) {
@@ -433,12 +441,13 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
     Fail(fs, kIoPathNotFound);
     return;
   }
-  // Left over from a save that was cut short, if any.
-  if (fs.faults.erase_errno == 0) ::unlink(temp.host_path.c_str());
-
+  // A name of its own for each save: a file of the temporary's name may be
+  // another program's save under way, and is never touched.
   SafeWrite w;
   w.target = target.host_path;
-  w.temp = temp.host_path;
+  w.temp = UniqueTemplateOf(temp.host_path);
+  w.unique_temp = true;
+  w.faults.before_rename = fs.faults.before_replace;
   w.faults.create_errno = fs.faults.open_write_errno;
   w.faults.space_left = &fs.faults.space_left;
   w.faults.sync_errno = fs.faults.sync_errno;

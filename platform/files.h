@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ struct FileFaults {
   int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
+  // Runs in DosWriteFileSafely just before its rename: what another program
+  // does meanwhile, so that a race is a test of its own, not of timing.
+  std::function<void()> before_replace{};
 };
 
 // What the layer has done, for tests.
@@ -173,9 +177,11 @@ void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
 // as missing.
 bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
 
-// Makes bytes the whole content of the file `name` through the temporary
-// file temp_name beside it (platform/safe_file.h), replacing a leftover
-// temporary first: a failure leaves the old file as it was and no temporary.
+// Makes bytes the whole content of the file `name` through a temporary file
+// beside it (platform/safe_file.h) named as temp_name with a part of its own
+// before the extension ("NAME.Xy12Zq.$$$"), so that no other save's
+// temporary is ever touched: a failure leaves the old file as it was and no
+// temporary.
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
                         std::string_view temp_name, std::span<const uint8_t> bytes);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -393,19 +394,28 @@ TEST_F(FilesTest, RenameOfAMissingFileOrAnOpenOneFails) {
   EXPECT_TRUE(fs::exists(Path("OPEN.UDT")));
 }
 
-TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughItsTemporary) {
+// A file of the temporary's own name may be another program's save under
+// way: each save writes a temporary of its own and touches no other.
+TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughATemporaryOfItsOwn) {
   Put("A.UDT", "old contents");
-  Put("A.TMP", "left over from a save cut short");
+  Put("A.TMP", "another save under way");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
   DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'n', 'e', 'w'});
   EXPECT_EQ(TakeIoResult(files), kIoOk);
   EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_FALSE(fs::exists(Path("A.TMP")));
+  EXPECT_EQ(Get("A.TMP"), "another save under way");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
 
   files.faults.rename_errno = EIO;
   DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'b'});
   EXPECT_EQ(TakeIoResult(files), kIoUnknown);
   EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_FALSE(fs::exists(Path("A.TMP")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
 }
 
 TEST_F(FilesTest, ASafeWriteIntoAMissingDirectoryIsPathNotFound) {

@@ -24,7 +24,8 @@ SerialLine& Line(Platform& p, int port) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
     if (IsVirtual(what) && p.serial.make_virtual != nullptr) {
-      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices);
+      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices,
+                                           p.serial.warnings);
     } else if (IsVirtual(what)) {
       p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
       line.backend = MakeDeviceBackend(line.name, "", p.serial.notices);
@@ -93,6 +94,14 @@ void SerialCatchUp(Platform& p) {
 
 std::vector<std::string> TakeSerialNotices(Platform& p) {
   return std::exchange(p.serial.notices, {});
+}
+
+std::vector<std::string> TakeSerialWarnings(Platform& p) {
+  return std::exchange(p.serial.warnings, {});
+}
+
+void CloseSerialPorts(Platform& p) {
+  for (SerialLine& line : p.serial.lines) line.backend.reset();
 }
 
 SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }

@@ -159,13 +159,14 @@ TEST_F(WriteArchiveTest, ADirectoryThatIsMissingOrInTheWayIsRefused) {
   EXPECT_EQ(Names(), std::vector<std::string>{"X.UDT"});
 }
 
-TEST_F(WriteArchiveTest, ALeftoverTemporaryFileIsReplacedNotFollowed) {
-  // A save cut short left its temporary file; another is a link that points
-  // outside the directory: neither stops the save, and the file pointed at is
-  // never written.
+TEST_F(WriteArchiveTest, AFileOfTheTemporarysNameIsNeitherTouchedNorFollowed) {
+  // A file of the old temporary name may be another program's save under
+  // way; another is a link that points outside the directory: neither stops
+  // the save, neither is touched, and the file pointed at is never written.
   Put("DEMO1.$$$", "half a record");
   EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.$$$", "DEMO1.UDT"}));
+  EXPECT_EQ(Get("DEMO1.$$$"), "half a record");
 
   std::string outside = dir + "-outside";
   std::ofstream(outside) << "keep me";
@@ -175,7 +176,8 @@ TEST_F(WriteArchiveTest, ALeftoverTemporaryFileIsReplacedNotFollowed) {
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
   fs::remove(outside);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.UDT", "DEMO2.UDT"}));
+  EXPECT_TRUE(fs::is_symlink(HostPath("DEMO2.$$$")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.$$$", "DEMO1.UDT", "DEMO2.$$$", "DEMO2.UDT"}));
 }
 
 }  // namespace
