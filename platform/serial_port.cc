@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -102,6 +103,13 @@ std::vector<std::string> TakeSerialWarnings(Platform& p) {
 
 void CloseSerialPorts(Platform& p) {
   for (SerialLine& line : p.serial.lines) line.backend.reset();
+}
+
+int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+  }
+  return warnings.empty() ? 0 : 1;
 }
 
 SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bus_trace.h"
@@ -80,6 +81,9 @@ std::vector<std::string> TakeSerialWarnings(Platform& p);
 // the virtual repeater's memory written back), so that what fails at the
 // end is in the warnings while the program can still tell of it.
 void CloseSerialPorts(Platform& p);
+// At the very end, with the terminal put back: each warning on stderr after
+// the program's name; the exit status, 1 when there were any.
+int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings);
 
 // The port (0 for COM1, 1 for COM2) of a register address, or -1.
 int PortOfAddress(uint16_t address);
