@@ -187,6 +187,21 @@ TEST_F(RptinstTest, AHelpFileThatIsNoRegularFileOrTooLargeIsRefused) {
   }
 }
 
+// New files take what the umask leaves; replaced ones keep their own mode.
+TEST_F(RptinstTest, ModesFollowTheUmaskOrTheFileReplaced) {
+  ASSERT_EQ(Run("umask 077; '" + tool + "' '" + folder + "'"), 0) << err;
+  for (const char* name : {"INSTALL.DTA", "HOST.INI", "ZN4HELP.DTA"}) {
+    EXPECT_EQ(fs::status(folder + "/" + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  ::chmod((folder + "/HOST.INI").c_str(), 0664);
+  ASSERT_EQ(Run("umask 022; '" + tool + "' --force --com1=virtual '" + folder + "'"), 0) << err;
+  EXPECT_EQ(fs::status(folder + "/HOST.INI").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read);
+}
+
 TEST_F(RptinstTest, AFifoInPlaceOfAFileOfTheFolderStopsTheRun) {
   ASSERT_EQ(::mkfifo((folder + "/HOST.INI").c_str(), 0600), 0);
   EXPECT_EQ(Rptinst("'" + folder + "'"), 2);
