@@ -28,7 +28,8 @@ SerialLine& Line(Platform& p, int port) {
       line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices,
                                            p.serial.warnings);
     } else if (IsVirtual(what)) {
-      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
+      p.serial.notices.push_back(line.name + " = " + what +
+                                 ": no virtual repeater in this program");
       line.backend = MakeDeviceBackend(line.name, "", p.serial.notices);
     } else {
       line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);
