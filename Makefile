@@ -2,11 +2,15 @@
 #   make demo   build, lay out what demo/ lacks and start rptprog against the virtual repeater
 #   make demo-reset  lay out demo/ afresh (its memory, archives and history go)
 #   make test   build and run every test
+#   make package  build build/rptsuite_VERSION_ARCH.deb
+#   make fuzz   build the fuzz targets (clang) and run each FUZZ_SECONDS
 
-PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
+            scdoc man-db dpkg-dev file clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize demo demo-reset demo-align bench clean
+.PHONY: all deps build test test-sanitize fuzz demo demo-reset demo-align bench package clean
 
 all: build
 
@@ -41,6 +45,11 @@ test-sanitize: deps
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 demo: build
 	sh data/demo-setup.sh build demo
 	cd demo && ../build/rptprog
@@ -56,5 +65,8 @@ demo-align: build
 bench: build
 	sh bench/run-all.sh build
 
+package: build
+	cmake --build --preset default --target package
+
 clean:
-	rm -rf build build-debug build-sanitize
+	rm -rf build build-debug build-sanitize build-fuzz

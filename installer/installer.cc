@@ -18,11 +18,17 @@
 #include <vector>
 
 #include "files/install_file.h"
+#include "platform/bounded_read.h"
+#include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
+#endif
+// The installed data folder, seen from the folder of the installed rptinst.
+#ifndef RPT_DATA_DIR_FROM_BIN
+#define RPT_DATA_DIR_FROM_BIN "../share/rptsuite"
 #endif
 
 namespace {
@@ -31,8 +37,6 @@ namespace {
 // Longest data directory that leaves room for "\NAME.UDT" in the programs'
 // 79-character archive paths.
 constexpr size_t kRoomyDataDirectory = 79 - 13;
-// The mode of every file rptinst writes, whoever runs it.
-constexpr int kInstalledFileMode = 0644;
 
 constexpr std::string_view kUsage = R"(Usage: rptinst [OPTION]... FOLDER
 
@@ -68,7 +72,8 @@ HOST.INI:
 
 Help file:
   --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
-                          the rptinst executable)
+                          the rptinst executable, else the installed one,
+                          )" RPT_DATA_DIR_FROM_BIN R"(/ZN4HELP.DTA from there)
 
 Other:
   --force                 replace a help file of FOLDER that differs from
@@ -171,6 +176,19 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// A build tree has the help file beside the programs; an installation has it
+// in its data folder, found from the executable so that a moved or staged
+// installation finds its own.
+std::string DefaultHelpFile() {
+  const std::string dir = ExecutableDirectory();
+  std::string beside = dir + "/ZN4HELP.DTA";
+  struct stat st {};
+  if (::stat(beside.c_str(), &st) == 0) return beside;
+  return (std::filesystem::path(dir) / RPT_DATA_DIR_FROM_BIN / "ZN4HELP.DTA")
+      .lexically_normal()
+      .string();
+}
+
 std::string HostIni(const InstallerOptions& o) {
   std::string s =
       "# HOST.INI, written by rptinst " RPT_VERSION ": what stands for the PC's COM\n"
@@ -262,29 +280,8 @@ std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {
   return out;
 }
 
-// The whole of a file, or nullopt with err set.
-std::optional<std::string> ReadWhole(const std::string& path, int& err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return std::nullopt;
-  }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
+// A help file larger than the programs would ever read is no help file.
+constexpr size_t kMaxHelpFileBytes = kMaxTextFile;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -296,13 +293,12 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   w.target = path;
   w.temp = path + ".tmp-XXXXXX";
   w.unique_temp = true;
-  w.mode = kInstalledFileMode;
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (!PrepareSafeWrite(w, bytes)) {
     if (w.failed == SafeWriteStep::kCreate) {
       Error("cannot create a file beside " + path + ": " + Reason(w.error));
     } else {
-      Error("cannot write " + path + ": " + Reason(w.error));
+      Error("cannot write " + path + ": " + SafeWriteReason(w));
     }
     return false;
   }
@@ -502,7 +498,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       (!o.virtual_memory.empty() && !CheckIniValue("--virtual-memory", o.virtual_memory))) {
     return InstallerParse::kError;
   }
-  if (o.help_file.empty()) o.help_file = ExecutableDirectory() + "/ZN4HELP.DTA";
+  if (o.help_file.empty()) o.help_file = DefaultHelpFile();
   return InstallerParse::kRun;
 }
 
@@ -516,17 +512,17 @@ int RunInstaller(const InstallerOptions& o) {
     Error("FOLDER " + o.folder + " is not a directory");
     return kExitError;
   }
-  int err = 0;
-  std::optional<std::string> help = ReadWhole(o.help_file, err);
-  if (!help) {
-    Error("cannot read the help file " + o.help_file + ": " + Reason(err) +
-          " (give it with --help-file)");
+  std::string help;
+  BoundedRead help_read = ReadBoundedFile(o.help_file, kMaxHelpFileBytes, help);
+  if (help_read.status != BoundedReadStatus::kOk) {
+    Error("cannot read the help file " + o.help_file + ": " +
+          BoundedReadReason(help_read, kMaxHelpFileBytes) + " (give it with --help-file)");
     return kExitError;
   }
   std::vector<Output> outputs = {
       {"INSTALL.DTA", InstallDta(o)},
       {"HOST.INI", HostIni(o)},
-      {"ZN4HELP.DTA", *help},
+      {"ZN4HELP.DTA", help},
   };
 
   // Every check first, so that a refusal leaves the folder as it was. The
@@ -536,19 +532,24 @@ int RunInstaller(const InstallerOptions& o) {
   std::string data_directory = o.data_directory;
   for (Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
-    int rerr = 0;
-    std::optional<std::string> old = ReadWhole(path, rerr);
-    if (!old && rerr != ENOENT) {
-      Error("cannot read the existing " + path + ": " + Reason(rerr));
+    // A settings file is read whole, to be merged; the help file no further
+    // than the new content: a longer old one differs.
+    const size_t limit = out.name == "HOST.INI"      ? kMaxHostIniBytes
+                         : out.name == "INSTALL.DTA" ? kInstallRecordSize + 1
+                                                     : out.content.size();
+    std::string old;
+    BoundedRead r = ReadBoundedFile(path, limit, old);
+    if (r.status == BoundedReadStatus::kNotRegular || r.status == BoundedReadStatus::kFailed) {
+      Error("cannot read the existing " + path + ": " + BoundedReadReason(r, out.content.size()));
       return kExitError;
     }
-    if (old && out.name == "HOST.INI") out.content = MergeHostIni(*old, o);
-    if (old && out.name == "INSTALL.DTA") {
-      std::optional<std::string> merged = MergeInstallDta(*old, o);
+    const bool exists = r.status != BoundedReadStatus::kMissing;
+    if (exists && out.name == "HOST.INI") out.content = MergeHostIni(old, o);
+    if (exists && out.name == "INSTALL.DTA") {
+      std::optional<std::string> merged = MergeInstallDta(old, o);
       if (!merged && !o.force) {
-        Error(path + " is not an installation file (" + std::to_string(old->size()) +
-              " bytes); nothing was changed (--force writes a new one and keeps it as "
-              "INSTALL.DTA.BAK)");
+        Error(path + " is not an installation file; nothing was changed (--force writes a "
+              "new one and keeps it as INSTALL.DTA.BAK)");
         return kExitError;
       }
       if (merged) out.content = *merged;
@@ -558,7 +559,11 @@ int RunInstaller(const InstallerOptions& o) {
       std::copy_n(out.content.begin(), std::min(out.content.size(), bytes.size()), bytes.begin());
       data_directory = DecodeInstallRecord(bytes).data_directory;
     }
-    state.push_back(!old ? 0 : (*old == out.content ? 1 : 2));
+    if (!exists) {
+      state.push_back(0);
+    } else {
+      state.push_back(r.status == BoundedReadStatus::kOk && old == out.content ? 1 : 2);
+    }
     if (state.back() == 2 && out.name == "ZN4HELP.DTA" && !o.force) {
       Error(path + " exists and differs from the help file to copy; nothing was changed "
             "(--force replaces it and keeps the old one as " + out.name + ".BAK)");

@@ -1,8 +1,13 @@
 #include "shell/keys.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <span>
 
+#include "platform/exit_guard.h"
+#include "platform/serial_port.h"
 #include "shell/messages.h"
 
 namespace {
@@ -57,7 +62,13 @@ void EndProgram(Shell& sh) {
   ClearScreen(ScreenOf(sh));
   SetCursor(sh, 1);
   Present(p);
-  std::exit(0);
+  // As main ends: the last write-back while its failure can be told, the
+  // terminal put back, then the warnings.
+  CloseSerialPorts(p);
+  std::vector<std::string> lost = TakeSerialWarnings(p);
+  p.terminal = nullptr;
+  ExitGuardEndTerminalNow();
+  std::exit(ReportWarningsAtExit(program_invocation_short_name, lost));
 }
 
 bool ExitQuestionEnds(Shell& sh, PromptKind prompt, uint8_t end_scan, uint8_t back_scan) {

@@ -44,8 +44,9 @@ void AskToEndProgram(Shell& sh);
 // true for end_scan, false for back_scan or Esc (the screen put back as it
 // was); every other key is ignored.
 bool ExitQuestionEnds(Shell& sh, PromptKind prompt, uint8_t end_scan, uint8_t back_scan);
-// Clears the screen, shows the cursor and ends the program with status 0;
-// the exit guard puts the terminal and the serial devices back.
+// Clears the screen, shows the cursor and ends the program as its main does:
+// the serial ports closed, the terminal put back, then status 0, or 1 after
+// any warning of the close on stderr.
 [[noreturn]] void EndProgram(Shell& sh);
 // A whole key, as ReadPcKey; a Ctrl+C is asked about and never returned.
 PcKey ReadShellKey(Shell& sh);
