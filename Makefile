@@ -2,7 +2,7 @@
 #   make demo   build, lay out demo/ and start rptprog against the virtual repeater
 #   make test   build and run every test
 
-PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux libcli11-dev libtomlplusplus-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build test test-sanitize demo demo-align bench clean
