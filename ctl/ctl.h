@@ -1,0 +1,64 @@
+// rptctl: the repeater from a shell. One run is one command (a verb) on the
+// record below, which a test builds fresh with its own output streams.
+//
+// Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
+// file error, 3 a bus failure, 130 after Ctrl+C.
+#ifndef CTL_CTL_H_
+#define CTL_CTL_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host_config.h"
+
+enum CtlExit : int {
+  kExitOk = 0,
+  kExitDifferent = 1,
+  kExitUsage = 2,
+  kExitBus = 3,
+  kExitInterrupted = 130,
+};
+
+// What the command line asked for.
+struct CtlOptions {
+  std::string verb;
+  std::string folder;       // -C: run as if started there
+  std::string port;         // --port COM1|COM2, empty: INSTALL.DTA's
+  std::string device;       // --device, empty: HOST.INI's
+  std::string trace;        // --trace, empty: HOST.INI's
+  bool quiet = false;
+  std::string description;  // --description for an archive that read writes
+  bool description_given = false;
+  std::string output;       // -o
+  std::vector<std::string> files;
+  bool stats = false;       // trace --stats
+  bool no_backup = false;   // program
+  bool no_verify = false;
+  bool yes = false;
+};
+
+struct CtlIo {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  bool input_is_terminal = false;
+  bool error_is_terminal = false;
+};
+
+struct Ctl {
+  CtlIo io;
+  CtlOptions opt;
+  HostConfig host;   // HOST.INI, with --device and --trace applied
+  FileSystem files;
+};
+
+// Parses argv and runs the verb; returns the exit status.
+int RunCtl(Ctl& ctl, int argc, const char* const* argv);
+
+// "rptctl: " and the message, on the error stream; returns code.
+int CtlFail(Ctl& ctl, int code, const std::string& message);
+// A note on the error stream unless --quiet.
+void CtlNote(Ctl& ctl, const std::string& message);
+
+#endif  // CTL_CTL_H_
