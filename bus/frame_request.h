@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "bus/bus_driver.h"
+#include "protocol/bus_protocol.h"
 
 // The state field holds one of these at a time.
 enum FrameState : uint8_t {
@@ -41,8 +42,6 @@ constexpr uint8_t kSlowSettleUnits = 78;
 constexpr uint8_t kAttemptLimit = 10;       // reaching it ends the request
 constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before giving up
 
-constexpr uint8_t kOpcodeReplyBit = 0x80;
-constexpr uint8_t kReadReplyCodeExpected = 0x07;
 
 // Runs a frame request to its end and writes its BusResult into the low
 // byte of result. The workspace's check table, register addresses and settle

@@ -29,7 +29,7 @@ int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
     return kExitOk;
   }
   std::string why;
-  if (!WriteFileSafely(ctl.files, ctl.host, name, bytes, why))
+  if (!WriteOutputFile(ctl.files, ctl.host, name, bytes, why))
     return CtlFail(ctl, kExitUsage, name + ": " + why + "; nothing was written");
   CtlNote(ctl, name + " written");
   return kExitOk;

@@ -101,28 +101,13 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
   return true;
 }
 
-bool WriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
+bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
                      std::span<const uint8_t> data, std::string& why) {
   TakeIoResult(fs);
-  DosFile tmp;
-  DosBind(fs, host, tmp, TemporaryPathOf(name));
-  DosErase(fs, tmp);  // left over from a run that was cut short, if any
-  TakeIoResult(fs);
-  DosCreateNew(fs, tmp, data.size());
+  DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
   int16_t code = TakeIoResult(fs);
-  if (code != kIoOk) {
-    why = IoWhy(code == kIoFileNotFound ? int16_t{kIoPathNotFound} : code);
-    return false;
-  }
-  if (!data.empty()) DosWriteRecord(fs, tmp, data);
-  if (fs.result == kIoOk) DosFlush(fs, tmp);
-  DosClose(fs, tmp);
-  if (fs.result == kIoOk) DosReplace(fs, host, tmp, name);
-  code = TakeIoResult(fs);
   if (code == kIoOk) return true;
   why = IoWhy(code);
-  DosErase(fs, tmp);
-  TakeIoResult(fs);
   return false;
 }
 

@@ -34,10 +34,10 @@ bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& o
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages);
 
-// Writes data to the file through a temporary file beside it, flushed to
-// disk and renamed over the target. False with why set; the old file, if
-// any, is left as it was.
-bool WriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
+// Writes data to the file through platform's one safe write: a temporary
+// file beside it, flushed and renamed over the target. False with why set;
+// the old file, if any, is left as it was.
+bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
                      std::span<const uint8_t> data, std::string& why);
 
 // The bytes a codeplug file of that kind holds: the archive record, or the

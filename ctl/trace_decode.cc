@@ -7,14 +7,14 @@
 #include <map>
 
 #include "bus/bus_driver.h"
-#include "bus/crc8.h"
 #include "bus/frame_request.h"
+#include "protocol/bus_protocol.h"
+#include "protocol/crc8.h"
 #include "ctl/bus_result_names.h"
 
 namespace {
 
 constexpr size_t kFrameBytes = 5;
-constexpr uint8_t kReadOpcode = 0x87;
 // A busy line seen this soon after a write's release is the repeater
 // holding it: the driver looks one unit after releasing.
 constexpr uint64_t kAfterWriteLookUs = 2 * kWaitUnitUs + 10;
@@ -110,7 +110,7 @@ int16_t ResultOf(const Attempt& a) {
     if (a.reply.empty()) return kBusNoReply;
     if (a.reply.size() < kFrameBytes) return kBusReplyIncomplete;
     if (FrameCheck(std::span<const uint8_t>(a.reply.data(), kFrameBytes)) != 0) return kBusReplyCheck;
-    if (a.sent[3] == kReadOpcode && a.reply[3] != kReadReplyCodeExpected) return kBusReplyCode;
+    if (a.sent[3] == kReadOpcode && a.reply[3] != kReadReplyCode) return kBusReplyCode;
     return kBusOk;
   }
   if (!a.reply.empty()) return kBusReplyIncomplete;

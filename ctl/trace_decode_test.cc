@@ -10,7 +10,9 @@
 #include "bus/bus_requests.h"
 #include "bus/bus_test_fixture.h"
 #include "bus/frame_request.h"
-#include "platform/virtual_repeater.h"
+#include "repeater/repeater_memory.h"
+#include "repeater/virtual_backend.h"
+#include "repeater/virtual_repeater.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ TEST_P(TraceFault, TheTraceTellsWhatTheDriverSaw) {
   EXPECT_GE(f.end_us - f.start_us, f.minimum_us * static_cast<uint64_t>(c.result == kBusOk));
 }
 
-uint16_t ReadVersion(BusFixture& bus) { return bus.Read(kVersionMajorAddress); }
+uint16_t ReadVersion(BusFixture& bus) { return bus.Read(kVersionMajorBusAddress); }
 uint16_t WriteByte(BusFixture& bus) { return bus.Send(0x20, 0x40, 0x5A, 0x07); }
 std::vector<int16_t> Times(int n, int16_t code) { return std::vector<int16_t>(static_cast<size_t>(n), code); }
 
@@ -139,7 +141,7 @@ TEST(TraceDecode, StatsOfANoisyRun) {
   results.push_back(v.result);
   for (int i = 0; i < 300; ++i) {
     v.result = 0;
-    BusReadByte(bus.p, v, static_cast<uint16_t>(kCodeplugAddress + i));
+    BusReadByte(bus.p, v, static_cast<uint16_t>(kCodeplugBusAddress + i));
     results.push_back(v.result);
   }
   for (int i = 0; i < 100; ++i) {
@@ -188,11 +190,11 @@ TEST(TraceDecode, StatsOfANoisyRun) {
 TEST(TraceDecode, EachOpenOfTheLineIsASessionOfItsOwn) {
   BusFixture bus;
   bus.Open();
-  bus.Read(kVersionMajorAddress);
+  bus.Read(kVersionMajorBusAddress);
   bus.Close();
   bus.Open();
-  bus.Read(kVersionMinorAddress);
-  bus.Read(kBlockCountAddress);
+  bus.Read(kVersionMinorBusAddress);
+  bus.Read(kBlockCountBusAddress);
   DecodedTrace t = Decode(TraceText(bus));
   ASSERT_EQ(t.sessions.size(), 2u);
   EXPECT_EQ(t.sessions[0].frames.size(), 1u);

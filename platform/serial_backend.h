@@ -8,10 +8,12 @@
 #define PLATFORM_SERIAL_BACKEND_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct Platform;
-struct VirtualRepeater;
+struct VirtualSettings;
 
 // The PC's UART clock: 1.8432 MHz over 16, so divisor 12 gives 9600 baud.
 constexpr uint32_t kUartBaseBaud = 115200;
@@ -70,8 +72,13 @@ class SerialBackend {
   // True when received bytes queue up (a device's kernel buffer) rather than
   // overwrite the receive buffer as on the 8250.
   virtual bool QueuesReceivedBytes() const = 0;
-  // The repeater model behind a virtual line, for tests and benchmarks.
-  virtual VirtualRepeater* Repeater() { return nullptr; }
 };
+
+// Makes the backend of a port whose HOST.INI entry is "virtual". The virtual
+// repeater is a device above the host layer: a program that offers it puts
+// its maker into SerialPorts::make_virtual.
+using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualSettings& settings,
+                                                              const LineSettings& pc_line,
+                                                              std::vector<std::string>& notices);
 
 #endif  // PLATFORM_SERIAL_BACKEND_H_

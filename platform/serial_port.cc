@@ -6,7 +6,6 @@
 
 #include "platform/platform.h"
 #include "platform/serial_device.h"
-#include "platform/virtual_repeater.h"
 
 namespace {
 
@@ -24,8 +23,11 @@ SerialLine& Line(Platform& p, int port) {
   if (!line.backend) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
-    if (IsVirtual(what)) {
-      line.backend = MakeVirtualBackend(p.host.virtual_repeater, line.active, p.serial.notices);
+    if (IsVirtual(what) && p.serial.make_virtual != nullptr) {
+      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices);
+    } else if (IsVirtual(what)) {
+      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
+      line.backend = MakeDeviceBackend(line.name, "", p.serial.notices);
     } else {
       line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);
     }
@@ -97,8 +99,4 @@ SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).ba
 
 bool SerialPortInUse(const Platform& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
-}
-
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
-  return SerialBackendOf(p, port).Repeater();
 }
