@@ -80,6 +80,23 @@ std::string ChecksumText(const ArchiveBytes& x) {
   return text;
 }
 
+// Records 2 to 128 carry copies of the mode-wide bytes. A copy that equals
+// mode 1's on both sides says nothing the ModeWide line has not; one that
+// does not is named by its field.
+void DiffModeWideCopies(std::vector<std::string>& out, const ArchiveBytes& a, const ArchiveBytes& b,
+                        int block, std::bitset<kBlockSize>& covered) {
+  for (const TextField& f : TextFields()) {
+    if (f.table != FieldTable::kModeWide) continue;
+    covered.set(static_cast<size_t>(f.byte));
+    const uint8_t ca = ArchiveByte(a, block, f.byte);
+    const uint8_t cb = ArchiveByte(b, block, f.byte);
+    if (ca == cb) continue;
+    if (ca == ArchiveByte(a, 1, f.byte) && cb == ArchiveByte(b, 1, f.byte)) continue;
+    out.push_back(BlockName(block) + ": " + f.label + " (its own copy): " + DisplayText(a, f, block) +
+                  " -> " + DisplayText(b, f, block));
+  }
+}
+
 void DiffBlock(std::vector<std::string>& out, const ArchiveBytes& a, const ArchiveBytes& b,
                int block) {
   std::bitset<kBlockSize> covered;
@@ -94,6 +111,7 @@ void DiffBlock(std::vector<std::string>& out, const ArchiveBytes& a, const Archi
       out.push_back(FieldPlace(f, block) + ": " + DisplayText(a, f, block) + " -> " +
                     DisplayText(b, f, block));
   }
+  if (block >= 2 && block <= kMaxModes) DiffModeWideCopies(out, a, b, block, covered);
   const uint8_t* pa = BlockStart(a, block);
   const uint8_t* pb = BlockStart(b, block);
   if (block == 0) {

@@ -55,13 +55,15 @@ TEST(CodeplugDiff, NamesExactlyTheChangedFieldsByTheirLabels) {
                 "Global: Secure Half/Full Dplx: Half Dplx -> Full Dplx",
                 "ModeWide: PTT Priority: Repeat, Local, Option -> Option, Local, Repeat",
                 "ModeWide: Drop Out Delay: 0.00 ms -> 2.50 s",
-                // The mode-wide copies in records 2 and 3 follow record 1.
+                // The mode-wide copies in records 2 and 3 follow record 1
+                // and need no line of their own.
                 "Mode 2: Hi/Lo RF Power: OP Sel -> Low",
-                "Mode 2: bytes 22-23: 0000 -> 0519",
                 "Mode 3 name: \"MODE   3\" -> \"SITE A\"",
                 "Mode 3: Repeat Enable: Int Duplex -> Disabled",
-                "Mode 3: bytes 22-23: 0000 -> 0519",
             }));
+  // A copy that strays from mode 1's is named by its field.
+  Byte(b, 3, 25) = 1;
+  EXPECT_EQ(DiffCodeplugs(a, b).back(), "Mode 3: Battery Tones (its own copy): Disabled -> Int Only");
 }
 
 TEST(CodeplugDiff, NamesHiddenBytesAndAChecksumThatDoesNotMatch) {

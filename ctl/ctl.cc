@@ -21,7 +21,11 @@ struct VerbRun {
   bool reads_host_ini;
 };
 
-constexpr std::array<VerbRun, 5> kVerbRuns = {{
+constexpr std::array<VerbRun, 9> kVerbRuns = {{
+    {"read", VerbRead, true},
+    {"program", VerbProgram, true},
+    {"verify", VerbVerify, true},
+    {"probe", VerbProbe, true},
     {"export", VerbExport, true},
     {"import", VerbImport, true},
     {"diff", VerbDiff, true},
@@ -51,7 +55,7 @@ int RunVerb(Ctl& ctl) {
     if (!ctl.opt.trace.empty()) ctl.host.trace_file = ctl.opt.trace;
     return v.run(ctl);
   }
-  return CtlFail(ctl, kExitUsage, "\"" + ctl.opt.verb + "\" needs the bus, which this build cannot reach yet");
+  return CtlFail(ctl, kExitUsage, "no such command: " + ctl.opt.verb);
 }
 
 }  // namespace

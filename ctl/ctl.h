@@ -6,12 +6,14 @@
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/host_config.h"
+#include "platform/platform.h"
 
 enum CtlExit : int {
   kExitOk = 0,
@@ -42,8 +44,13 @@ struct CtlOptions {
 struct CtlIo {
   std::FILE* out = stdout;
   std::FILE* err = stderr;
+  std::FILE* in = stdin;  // the answer to the question before programming
   bool input_is_terminal = false;
   bool error_is_terminal = false;
+  Clock* clock = nullptr;  // every wait of the bus
+  // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
+  // a test); a transfer stops at the next block.
+  volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 struct Ctl {
@@ -51,6 +58,7 @@ struct Ctl {
   CtlOptions opt;
   HostConfig host;   // HOST.INI, with --device and --trace applied
   FileSystem files;
+  Platform platform;  // for the bus: no screen, no terminal
 };
 
 // Parses argv and runs the verb; returns the exit status.

@@ -11,5 +11,9 @@ int VerbImport(Ctl& ctl);
 int VerbDiff(Ctl& ctl);
 int VerbTrace(Ctl& ctl);
 int VerbInfo(Ctl& ctl);
+int VerbRead(Ctl& ctl);
+int VerbProgram(Ctl& ctl);
+int VerbVerify(Ctl& ctl);
+int VerbProbe(Ctl& ctl);
 
 #endif  // CTL_CTL_VERBS_H_
