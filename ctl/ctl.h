@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -51,6 +53,9 @@ struct CtlIo {
   // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
   // a test); a transfer stops at the next block.
   volatile std::sig_atomic_t* interrupted = nullptr;
+  // For tests: called before each transfer with what it is for ("Reading",
+  // "Programming"), so that a test can change the repeater in between.
+  std::function<void(Platform&, std::string_view)> before_transfer;
 };
 
 struct Ctl {

@@ -113,6 +113,7 @@ bool OpenCtlBus(CtlBus& b, int& code) {
 TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
                             ControllerVersion& version, const std::string& action) {
   b.report.Begin(action);
+  if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, action);
   bool done = RunCodeplugTransfer(b.ctl.platform, b.bus, im, d, version);
   if (done) return TransferOutcome::kDone;
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ctl/ctl.h"
+#include "platform/clock.h"
 
 struct CtlRun {
   int code = -1;
@@ -73,10 +74,20 @@ struct CtlFixture {
       ctl->io.out = out;
       ctl->io.err = err;
       ctl->io.input_is_terminal = input_terminal;
+      ctl->io.error_is_terminal = error_terminal;
+      ctl->io.clock = &clock;
+      ctl->io.interrupted = &interrupted;
+      ctl->io.before_transfer = before_transfer;
+      if (!answer.empty()) {
+        answer_stream = fmemopen(answer.data(), answer.size(), "r");
+        ctl->io.in = answer_stream;
+      }
       r.code = RunCtl(*ctl, static_cast<int>(words.size()), argv.data());
     }
     std::fclose(out);
     std::fclose(err);
+    if (answer_stream != nullptr) std::fclose(answer_stream);
+    answer_stream = nullptr;
     r.out.assign(out_buf, out_len);
     r.err.assign(err_buf, err_len);
     free(out_buf);
@@ -85,6 +96,12 @@ struct CtlFixture {
   }
 
   std::string dir;
+  VirtualClock clock{1'000'000'000};
+  volatile std::sig_atomic_t interrupted = 0;
+  bool error_terminal = false;
+  std::function<void(Platform&, std::string_view)> before_transfer;
+  std::string answer;  // what is typed at the question, when given
+  std::FILE* answer_stream = nullptr;
 };
 
 #endif  // CTL_CTL_TEST_FIXTURE_H_
