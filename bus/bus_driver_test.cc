@@ -113,7 +113,7 @@ TEST(BusDriverTest, BadCommandEndsAtOnceWithoutTouchingTheUart) {
   BusFixture bus;
   for (int16_t command : {int16_t{0}, int16_t{13}, int16_t{-1}, int16_t{255}}) {
     bus.result = 0xAB00;
-    BusRequest(bus.p, bus.result, bus.data, 0x2000, 0, command, bus.port);
+    BusRequest(bus.p, bus.result, bus.data, 0x2000, 0, BusCommand{command}, bus.port);
     EXPECT_EQ(bus.result, 0xAB06) << command;
   }
   EXPECT_FALSE(SerialPortInUse(bus.p, 0));

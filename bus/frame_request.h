@@ -1,17 +1,8 @@
-// A frame request: every bus command other than open, close and calibrate.
-// It claims the bus through the busy line, sends a five-byte frame while
-// comparing every echo with the byte sent, takes in the reply where the
-// frame asks for one, and tries a byte's frame up to nine times when
-// something goes wrong. Commands 4, 5 and 11 walk through Count + 1
-// addresses, one frame per byte.
-//
-// Busy line in one frame: asserted from the claim through the frame and, for
-// a frame that expects a reply, until the first reply byte; released 24
-// units after a frame without reply, and checked one unit later; asserted
-// for 40 units after a broken reply before the frame goes again.
-//
-// A reply whose check over its five bytes is not 0 is refused with result 3
-// and handled as a broken reply, so a corrupted byte is never taken as data.
+// One frame request: every command that puts frames on the bus. It claims the
+// busy line, checks the echo of every byte it sends, takes in a reply where
+// one is due, and sends a byte's frame again on any fault until the attempts
+// run out, so a noisy line costs time but never a wrong byte. A reply whose
+// check does not come out 0 counts as broken and is never taken as data.
 #ifndef BUS_FRAME_REQUEST_H_
 #define BUS_FRAME_REQUEST_H_
 
@@ -47,6 +38,6 @@ constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before givi
 // byte of result. The workspace's check table, register addresses and settle
 // units must have been set for this request.
 void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                     int16_t command);
+                     BusCommand command);
 
 #endif  // BUS_FRAME_REQUEST_H_

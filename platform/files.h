@@ -1,16 +1,12 @@
-// The DOS file calls as the programs use them, on the host's files: bind a
-// name, open an existing file for reading and writing, create or truncate,
-// read and write fixed-size records, read text lines, close, rename, erase,
-// replace a whole file safely, and list the ordinary files of a directory.
+// DOS-style file calls on the host's files, because the programs' file
+// handling was built around them: bind a name, open or create, read and write
+// fixed-size records or text lines, close, rename, erase, list a directory,
+// and replace a whole file safely.
 //
-// Every call leaves its outcome as an IoResultCode in the FileSystem record,
-// where TakeIoResult (behind CheckIo) takes it and clears it. The first
-// failure since the last take is kept: a later call that succeeds does not
-// hide it, while the calls themselves still run, so a clean-up close after a
-// failed write is done. Host errors map onto the DOS codes by IoCodeForErrno.
-//
-// Names are DOS paths; DosBind maps them onto host paths through HOST.INI's
-// drives (HostPathOf). Nothing here runs a shell or expands a pattern.
+// A call's outcome stays in the FileSystem record until taken, and the first
+// failure is kept while later calls still run, so a clean-up after a failed
+// step never hides why it failed. Names are DOS paths mapped onto host paths
+// through HOST.INI's drives; nothing here runs a shell or expands a pattern.
 #ifndef PLATFORM_FILES_H_
 #define PLATFORM_FILES_H_
 
@@ -58,11 +54,13 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file), creations and new directories too
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only
+                             // file), creations and new directories too
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush, and the flush of DosWriteFileSafely, which then skips the directory's
+  int sync_errno = 0;        // DosFlush, and DosWriteFileSafely's flush (which then
+                             // skips the directory's)
   int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)

@@ -92,7 +92,8 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
     err = w.faults.sync_errno != 0 ? w.faults.sync_errno : errno;
   }
   int rc = ::close(fd);
-  int close_err = w.faults.close_errno != 0 ? w.faults.close_errno : (rc != 0 && errno != EINTR ? errno : 0);
+  int close_err = w.faults.close_errno;
+  if (close_err == 0 && rc != 0 && errno != EINTR) close_err = errno;
   if (step == SafeWriteStep::kNone && close_err != 0) {
     step = SafeWriteStep::kClose;
     err = close_err;

@@ -26,7 +26,8 @@ SerialLine& Line(Platform& p, int port) {
     if (IsVirtual(what) && p.serial.make_virtual != nullptr) {
       line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices);
     } else if (IsVirtual(what)) {
-      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
+      p.serial.notices.push_back(line.name + " = " + what +
+                                 ": no virtual repeater in this program");
       line.backend = MakeDeviceBackend(line.name, "", p.serial.notices);
     } else {
       line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);

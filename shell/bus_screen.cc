@@ -10,7 +10,7 @@ constexpr std::string_view kBlankAlert = "                                    ";
 
 constexpr int kKeyLineColumn = 44;
 constexpr int kKeyLineRow = 2;
-constexpr int16_t kPromptBlank = 0;
+constexpr PromptKind kPromptBlank{0};
 
 }  // namespace
 

@@ -1,8 +1,7 @@
-// How both programs show what the bus reports. ShowBusResult writes a
-// code's message and a line that asks for a key, again and again until a key
-// is waiting, and leaves that key for whoever reads the keyboard next. The
-// key line, and whether the alert line is blanked after the key, are the
-// program's own (ShellTables::bus_result_key_line and bus_result_clears_alert).
+// How both programs show what the bus reports: a result's message held until
+// the technician presses a key (the key is left for the menu that follows),
+// and the ports' notices on the notice line. The key line and whether the
+// alert is blanked afterwards are each program's own (ShellTables).
 #ifndef SHELL_BUS_SCREEN_H_
 #define SHELL_BUS_SCREEN_H_
 

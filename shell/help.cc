@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int16_t kHelpScreen = 0;
+constexpr ScreenNumber kHelpScreen{0};
 constexpr std::string_view kNoHelpFileAlert = "No help file found-ZN4HELP.DTA";
 constexpr std::string_view kUnreadableAlert = "Unable to read install file - Reinstall.";
 constexpr std::string_view kPressAnyKeyRow =
