@@ -70,7 +70,7 @@ bool MoveBlocks(Transfer& t, CodeplugImage& im) {
       t.report.TransferFailed(failure);
       return false;
     }
-    if (t.report.StopRequested()) return false;
+    if (block < ModeCount(im) && t.report.StopRequested()) return false;
   }
 }
 

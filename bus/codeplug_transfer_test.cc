@@ -169,6 +169,11 @@ TEST(HeadlessTransfer, AStopAskedForEndsTheTransferAfterTheBlock) {
       EXPECT_EQ(h.im.bytes, before.bytes);
     }
   }
+  // After the last block there is nothing left to stop.
+  Headless h;
+  h.report.stop_after_blocks = 5;
+  h.im.bytes[kModeCountByte] = 4;
+  EXPECT_TRUE(h.Transfer(TransferDirection::kProgram));
 }
 
 TEST(HeadlessTransfer, TheFirstFailedByteOfABlockIsNamed) {

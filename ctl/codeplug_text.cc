@@ -63,7 +63,17 @@ std::string Seconds(uint8_t tenths) {
 // "key = value" for a field whose value the page can show, or nothing.
 std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
   std::optional<int> v = FieldValue(a, f, block);
-  if (!v) return {};
+  if (!v) {
+    // Said where the key would stand, so that whoever edits the file knows
+    // why it is missing and where its byte went.
+    const uint8_t byte = ArchiveByte(a, block, f.byte);
+    std::string where = f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] number 1"
+                                                         : "in hidden below";
+    if (f.kind == FieldValueKind::kName)
+      return "# " + f.key + ": holds characters a text cannot keep; its bytes are " + where;
+    return "# " + f.key + ": byte " + std::to_string(f.byte) + " holds " + HexBytes(&byte, 1) +
+           ", which no choice stands for; it is kept " + where;
+  }
   std::string value;
   switch (f.kind) {
     case FieldValueKind::kChoice:
@@ -138,7 +148,11 @@ void WriteFieldsWithComments(std::string& out, const ArchiveBytes& a, FieldTable
   for (const TextField& f : TextFields()) {
     if (f.table != table) continue;
     std::string line = Assignment(a, f, BlockOf(f, 1));
-    if (!line.empty()) AppendWithComment(out, line, AllowedText(f));
+    if (line.rfind("# ", 0) == 0) {
+      out += line + "\n";
+    } else if (!line.empty()) {
+      AppendWithComment(out, line, AllowedText(f));
+    }
   }
 }
 

@@ -113,7 +113,7 @@ bool Give(Reader& r, size_t offset, size_t n, int who, int line, const std::stri
     std::string owner = before >= 0 ? "\"" + TextFields()[static_cast<size_t>(before)].key + "\""
                         : before == kGivenByDescription ? std::string("\"description\"")
                                                         : std::string("another hidden entry");
-    r.Problem(line, where, "gives a byte that " + owner + " gives already");
+    r.Problem(line, where, "gives a byte that " + owner + " gives already; keep one of them");
     return false;
   }
   for (size_t i = offset; i < offset + n; ++i) r.given_by[i] = who;

@@ -211,9 +211,12 @@ TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   // copies in records 2 and 3 differ from it.
   EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
   EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
-  EXPECT_THAT(text, HasSubstr("name = \"SITE B\"\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
+                              "stands for; it is kept in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
   EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 3\nrepeat_enable"));
+  EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
+                              "are in hidden below\nrepeat_enable"));
   EXPECT_THAT(text, HasSubstr("hidden = { 4 = \"01\", 21 = \"2105\", 28 = \"DE\", 31 = \"EF\" }"));
   EXPECT_THAT(text, HasSubstr("number = 40\nname = \"XODE  40\""));
   EXPECT_THAT(text, HasSubstr("[unused_blocks]\n130 = \"000000420000"));

@@ -55,7 +55,13 @@ int Interrupt(Ctl& ctl, const std::string& what) {
 
 // The outcome of a transfer that did not go through, as an exit status.
 int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
-  if (o == TransferOutcome::kInterrupted) return Interrupt(b.ctl, consequence);
+  if (o == TransferOutcome::kInterrupted) {
+    std::string when;
+    if (b.report.last_block >= 0)
+      when = " after block " + std::to_string(b.report.last_block + 1) + " of " +
+             std::to_string(b.report.blocks);
+    return CtlFail(b.ctl, kExitInterrupted, "interrupted" + when + ": " + consequence);
+  }
   return CtlFail(b.ctl, kExitBus, BusFailureText(b) + "\n  " + consequence);
 }
 

@@ -226,7 +226,7 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   f.interrupted = 1;
   CtlRun r = f.Run({"read", "-o", "R.UDT", "--trace", "trace.txt"});
   EXPECT_EQ(r.code, kExitInterrupted);
-  EXPECT_THAT(r.err, HasSubstr("Reading block 1 of 5\nrptctl: interrupted: nothing was written"));
+  EXPECT_THAT(r.err, HasSubstr("Reading block 1 of 5\nrptctl: interrupted after block 1 of 5: nothing was written"));
   EXPECT_FALSE(f.Exists("R.UDT"));
   EXPECT_TRUE(f.History().empty());
   // The end frame went out and the line was put back.
@@ -241,7 +241,7 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   f.WriteFile("NEW.UDT", std::string(a.begin(), a.end()));
   CtlRun p = f.Run({"program", "NEW.UDT", "--yes"});
   EXPECT_EQ(p.code, kExitInterrupted);
-  EXPECT_THAT(p.err, HasSubstr("interrupted: nothing was programmed"));
+  EXPECT_THAT(p.err, HasSubstr("interrupted after block 1 of 5: nothing was programmed"));
   EXPECT_EQ(f.Memory(), before);
 }
 

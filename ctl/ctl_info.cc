@@ -8,6 +8,7 @@
 
 #include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
+#include "files/history.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ std::string Hex4(uint16_t v) {
   return buf;
 }
 
-std::string DirectoryState(const std::string& path) {
+std::string DirectoryState(const std::string& path, const char* missing = "missing") {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "missing";
+  if (::stat(path.c_str(), &st) != 0) return missing;
   if (!S_ISDIR(st.st_mode)) return "not a directory";
   return ::access(path.c_str(), W_OK) == 0 ? "exists, writable" : "exists, NOT writable";
 }
@@ -83,6 +84,10 @@ int VerbInfo(Ctl& ctl) {
   drives += drives.empty() ? "every drive is the folder itself" : "; the others are the folder";
   Line(ctl, "drives", drives);
 
+  std::string history = HistoryFolderOf(ctl.host, ctl.files);
+  Line(ctl, "history",
+       history.empty() ? "off: program keeps no copy of what the repeater held"
+                       : history + " (" + DirectoryState(history, "not there yet; made when first needed") + ")");
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
   Line(ctl, "help file",
        std::string(kHelpFileName) + (::access(kHelpFileName, R_OK) == 0 ? " found" : " not found"));
