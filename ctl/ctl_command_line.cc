@@ -126,8 +126,9 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
     {"trace", "decode a bus trace into frames",
      "Decodes a bus trace into the frames the driver sent: each frame's bytes,\n"
      "address, data, result, attempts, and its time against the least the protocol\n"
-     "needs for it. With --stats: frames, retries by cause, check errors and the\n"
-     "slowest frame.",
+     "needs for it (a read's minimum is its ten characters: the repeater's delay\n"
+     "before it replies is not counted). With --stats: frames, retries by cause,\n"
+     "check errors and the slowest frame.",
      SetupTrace},
     {"info", "show what this folder's files say",
      "Shows the serial port and the device behind it, the data directory (and\n"
