@@ -128,7 +128,7 @@ std::string BusFailureText(const CtlBus& b) {
             std::to_string(b.report.blocks - 1);
     if (b.report.failed_address) text += ", first at address " + Hex4(*b.report.failed_address);
   } else {
-    text += " before the first block";
+    text += " at the transfer start frame, before any block";
   }
   text += ", " + PortName(b.setup.port) + " = " + b.setup.device;
   std::string_view hint = BusResultHint(code);

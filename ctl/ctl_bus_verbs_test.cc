@@ -176,8 +176,8 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
-  EXPECT_THAT(r.err, HasSubstr("bus failure: busy after write (code 9) before the first block, "
-                               "COM1 = virtual"));
+  EXPECT_THAT(r.err, HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
+                               "before any block, COM1 = virtual"));
   EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
 }
 

@@ -101,7 +101,8 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      "Programs FILE into the repeater. First reads what the repeater holds and keeps\n"
      "it in the history folder as ...-before.UDT; then programs; then reads it back\n"
      "and compares it byte for byte. Asks before programming when the input is a\n"
-     "terminal, and refuses without --yes when it is not.",
+     "terminal (no answer: exit status 2, nothing programmed), and refuses without\n"
+     "--yes when it is not.",
      SetupProgram},
     {"verify", "compare the repeater's codeplug with a file",
      "Reads the repeater and compares what it holds (blocks 0 to N) with FILE as\n"
