@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ctl/ctl_setup.h"
@@ -33,6 +35,21 @@ std::string DirectoryState(const std::string& path, const char* missing = "missi
 }
 
 std::string Shown(const std::string& host_path) { return host_path.empty() ? "." : host_path; }
+
+// The kernel driver behind a tty ("ftdi_sio", "cp210x", "cdc_acm"), which
+// says what kind of adapter it is; empty when the system does not say.
+std::string DriverOf(const std::string& device) {
+  char real[4096];
+  if (::realpath(device.c_str(), real) == nullptr) return {};
+  std::string name = real;
+  name = name.substr(name.rfind('/') + 1);
+  std::string link = "/sys/class/tty/" + name + "/device/driver";
+  char target[4096];
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return {};
+  std::string driver(target, static_cast<size_t>(n));
+  return driver.substr(driver.rfind('/') + 1);
+}
 
 std::string VirtualDescription(const VirtualSettings& v) {
   std::string out = "the virtual repeater";
@@ -65,7 +82,9 @@ int VerbInfo(Ctl& ctl) {
     device += ": " + VirtualDescription(ctl.host.virtual_repeater);
   } else {
     std::string problem = DeviceProblem(device);
-    device += ": " + (problem.empty() ? std::string("a serial device, usable") : problem);
+    std::string driver = DriverOf(device);
+    std::string kind = driver.empty() ? "a serial device" : "a serial device (driver " + driver + ")";
+    device += ": " + (problem.empty() ? kind + ", usable" : problem);
   }
   if (!ctl.opt.device.empty()) device += " (from --device)";
   Line(ctl, "device", device);
