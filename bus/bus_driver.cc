@@ -114,6 +114,9 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
       break;
   }
   SerialCatchUp(p);
+  // Every finished request stands whole in the trace, whatever ends the
+  // program next.
+  FlushTrace(p.serial.trace);
   UnmaskInterrupts(p);
   // Nothing reaches the terminal during a request, so a stalled terminal can
   // never hold the busy line; what the request changed shows now.

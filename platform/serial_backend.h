@@ -76,9 +76,11 @@ class SerialBackend {
 
 // Makes the backend of a port whose HOST.INI entry is "virtual". The virtual
 // repeater is a device above the host layer: a program that offers it puts
-// its maker into SerialPorts::make_virtual.
+// its maker into SerialPorts::make_virtual. Its notices go to notices, a
+// failure that loses the technician's work to warnings (SerialPorts).
 using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualSettings& settings,
                                                               const LineSettings& pc_line,
-                                                              std::vector<std::string>& notices);
+                                                              std::vector<std::string>& notices,
+                                                              std::vector<std::string>& warnings);
 
 #endif  // PLATFORM_SERIAL_BACKEND_H_

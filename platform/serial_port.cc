@@ -1,6 +1,7 @@
 #include "platform/serial_port.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -24,7 +25,8 @@ SerialLine& Line(Platform& p, int port) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
     if (IsVirtual(what) && p.serial.make_virtual != nullptr) {
-      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices);
+      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices,
+                                           p.serial.warnings);
     } else if (IsVirtual(what)) {
       p.serial.notices.push_back(line.name + " = " + what +
                                  ": no virtual repeater in this program");
@@ -94,6 +96,21 @@ void SerialCatchUp(Platform& p) {
 
 std::vector<std::string> TakeSerialNotices(Platform& p) {
   return std::exchange(p.serial.notices, {});
+}
+
+std::vector<std::string> TakeSerialWarnings(Platform& p) {
+  return std::exchange(p.serial.warnings, {});
+}
+
+void CloseSerialPorts(Platform& p) {
+  for (SerialLine& line : p.serial.lines) line.backend.reset();
+}
+
+int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+  }
+  return warnings.empty() ? 0 : 1;
 }
 
 SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }

@@ -71,6 +71,8 @@ void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirect
   bool complete = TransferCodeplug(sh, bus, im, d);
   ClearScreen(ScreenOf(sh));
   if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  // A memory not written back at the close was drawn, and cleared, above.
+  ShowSerialWarnings(sh);
 }
 
 }  // namespace

@@ -9,10 +9,11 @@ namespace {
 class VirtualBackend final : public SerialBackend {
  public:
   VirtualBackend(const VirtualSettings& settings, const LineSettings& pc_line,
-                 std::vector<std::string>& notices) {
+                 std::vector<std::string>& notices, std::vector<std::string>& warnings) {
     InitVirtualRepeater(r_, settings, pc_line, notices);
+    r_.warnings = &warnings;
   }
-  ~VirtualBackend() override { SaveRepeaterMemory(r_); }
+  ~VirtualBackend() override { EndRepeaterMemory(r_); }
 
   void SetLine(const LineSettings& s, LineEvent e, uint64_t) override { RepeaterSetLine(r_, s, e); }
   void SetDtr(bool on, uint64_t) override { RepeaterSetDtr(r_, on); }
@@ -43,8 +44,9 @@ class VirtualBackend final : public SerialBackend {
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
-                                                  std::vector<std::string>& notices) {
-  return std::make_unique<VirtualBackend>(settings, pc_line, notices);
+                                                  std::vector<std::string>& notices,
+                                                  std::vector<std::string>& warnings) {
+  return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
 void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualBackend; }

@@ -15,7 +15,8 @@
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
-                                                  std::vector<std::string>& notices);
+                                                  std::vector<std::string>& notices,
+                                                  std::vector<std::string>& warnings);
 
 // Makes "virtual" ports of p virtual repeaters.
 void UseVirtualRepeater(Platform& p);
