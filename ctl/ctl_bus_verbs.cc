@@ -1,6 +1,4 @@
 // The verbs that talk to the repeater: read, program, verify and probe.
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -14,7 +14,7 @@
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
+
 
 std::string ArchiveText(const ArchiveBytes& a) { return std::string(a.begin(), a.end()); }
 
