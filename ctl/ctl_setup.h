@@ -13,9 +13,9 @@ struct CtlSetup {
   bool install_found = false;
   std::string install_problem;  // why INSTALL.DTA could not be read in full
   uint16_t port_word = 0;
-  int port = 0;                 // 0 COM1, 1 COM2
-  std::string device;           // what stands behind the port
-  std::string data_directory;   // as INSTALL.DTA holds it
+  int port = 0;                // 0 COM1, 1 COM2
+  std::string device;          // what stands behind the port
+  std::string data_directory;  // as INSTALL.DTA holds it
 };
 
 // Reads INSTALL.DTA (defaults when it is missing, as rptprog takes them)
