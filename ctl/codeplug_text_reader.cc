@@ -444,6 +444,19 @@ void FillDefaults(Reader& r) {
 
 bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
                       std::vector<TextProblem>& problems) {
+  // Everything the text form holds is ASCII. Refusing the rest here also
+  // keeps it from toml++ 3.3, whose whitespace test of some non-ASCII
+  // characters reaches code it marks unreachable.
+  int line = 1;
+  for (char c : text) {
+    if (c == '\n') ++line;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      problems.push_back({line, {},
+                          "a character outside ASCII; the text form holds ASCII only, names and "
+                          "descriptions too"});
+      return false;
+    }
+  }
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
