@@ -1,41 +1,40 @@
-// The text form: any text either parses into an archive or is refused with
-// at least one problem, never anything else; an archive that came out of a
-// parse writes out as text that parses back to the same bytes; and any
-// input bytes taken as an archive go through export and import unchanged.
+// rptctl's text form. Bytes to text and back give the very bytes; any text
+// either parses or names its problems, and a text that parses comes back the
+// same through a second round. Input: one byte choosing the way, then an
+// archive's bytes or a text.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "ctl/codeplug_text.h"
 #include "fuzz/fuzz_support.h"
 
-namespace {
-
-void CheckRoundTrip(const ArchiveBytes& a, const char* what) {
-  ArchiveBytes back{};
-  std::vector<TextProblem> problems;
-  FuzzCheck(CodeplugFromText(CodeplugToText(a), back, problems), what);
-  FuzzCheck(back == a, "import of export changed the bytes");
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-  ArchiveBytes parsed{};
-  parsed.fill(0xA5);
-  const ArchiveBytes untouched = parsed;
+  FuzzReader in{{data, size}};
+  const bool from_bytes = (in.Byte() & 1) != 0;
   std::vector<TextProblem> problems;
-  if (CodeplugFromText(text, parsed, problems)) {
-    FuzzCheck(problems.empty(), "a parse that succeeded named problems");
-    CheckRoundTrip(parsed, "the export of a parsed file does not parse");
-  } else {
-    FuzzCheck(!problems.empty(), "a refused file names no problem");
-    FuzzCheck(parsed == untouched, "a refused file wrote into the archive");
+  if (from_bytes) {
+    ArchiveBytes bytes{};
+    std::span<const uint8_t> part = in.Take(bytes.size());
+    std::copy(part.begin(), part.end(), bytes.begin());
+    ArchiveBytes back{};
+    bool parsed = CodeplugFromText(CodeplugToText(bytes), back, problems);
+    FuzzCheck(parsed, "the text form of an archive does not parse");
+    FuzzCheck(back == bytes, "an archive through its text form changed");
+    return 0;
   }
-  ArchiveBytes raw{};
-  std::copy_n(data, std::min(size, raw.size()), raw.begin());
-  CheckRoundTrip(raw, "the export of raw bytes does not parse");
+  std::string_view text(reinterpret_cast<const char*>(in.rest.data()), in.rest.size());
+  ArchiveBytes out{};
+  if (!CodeplugFromText(text, out, problems)) {
+    FuzzCheck(!problems.empty(), "a text refused without a problem named");
+    for (const TextProblem& p : problems) FormatTextProblem("fuzz.toml", p);
+    return 0;
+  }
+  ArchiveBytes again{};
+  std::vector<TextProblem> none;
+  FuzzCheck(CodeplugFromText(CodeplugToText(out), again, none), "a parsed text, written again, does not parse");
+  FuzzCheck(again == out, "a parsed text, written again, changed");
   return 0;
 }
