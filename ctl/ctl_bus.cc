@@ -97,7 +97,7 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   }
   if (!IsVirtualDevice(b.setup.device)) {
     // Opening a tty raises DTR, which claims the bus: look before.
-    std::string problem = DeviceProblem(b.setup.device);
+    std::string problem = DeviceProblemText(b.setup.device);
     if (!problem.empty()) {
       code =
           CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);

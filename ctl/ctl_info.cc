@@ -80,7 +80,7 @@ int VerbInfo(Ctl& ctl) {
   if (IsVirtualDevice(device)) {
     device += ": " + VirtualDescription(ctl.host.virtual_repeater);
   } else {
-    std::string problem = DeviceProblem(device);
+    std::string problem = DeviceProblemText(device);
     std::string driver = DriverOf(device);
     std::string kind =
         driver.empty() ? "a serial device" : "a serial device (driver " + driver + ")";

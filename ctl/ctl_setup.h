@@ -27,9 +27,10 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup);
 std::string PortName(int port);
 
 // What is wrong with a serial device path before it is opened (opening a
-// tty raises DTR, which claims the bus): missing, not a character device,
-// or not permitted, with what to do about it. Empty when it looks usable.
-std::string DeviceProblem(const std::string& path);
+// tty raises DTR, which claims the bus), by platform's check: missing, not
+// a character device, or not permitted, with what to do about it. Empty
+// when it looks usable.
+std::string DeviceProblemText(const std::string& path);
 
 bool IsVirtualDevice(const std::string& device);
 
