@@ -50,7 +50,7 @@ int RunVerb(Ctl& ctl) {
     if (v.name != ctl.opt.verb) continue;
     if (v.reads_host_ini) {
       LoadHostConfig(ctl.host, kHostIniName);
-      for (const std::string& n : ctl.host.notices) CtlNote(ctl, "warning: " + n);
+      for (const std::string& n : ctl.host.notices) CtlWarn(ctl, n);
     }
     if (!ctl.opt.trace.empty()) ctl.host.trace_file = ctl.opt.trace;
     return v.run(ctl);
@@ -68,6 +68,10 @@ int CtlFail(Ctl& ctl, int code, const std::string& message) {
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
   std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+}
+
+void CtlWarn(Ctl& ctl, const std::string& message) {
+  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
 }
 
 int RunCtl(Ctl& ctl, int argc, const char* const* argv) {

@@ -73,5 +73,8 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv);
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.
 void CtlNote(Ctl& ctl, const std::string& message);
+// "rptctl: warning: " and the message, --quiet or not: a script that keeps
+// the notes back must still learn that, say, no history was kept.
+void CtlWarn(Ctl& ctl, const std::string& message);
 
 #endif  // CTL_CTL_H_

@@ -126,7 +126,7 @@ int VerbRead(Ctl& ctl) {
   const std::string description =
       ctl.opt.description_given ? ctl.opt.description : std::string(kDefaultDescription);
   HistoryResult h = Keep(ctl, HistoryKind::kRead, im, description);
-  if (h.status == HistoryStatus::kFailed) CtlNote(ctl, "warning: " + HistoryWhy(h));
+  if (h.status == HistoryStatus::kFailed) CtlWarn(ctl, HistoryWhy(h));
 
   ArchiveBytes a = ArchiveOf(im, description);
   std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
@@ -233,7 +233,7 @@ int VerbProgram(Ctl& ctl) {
   }
   b.report.Finish("Programmed " + Blocks(n));
   HistoryResult h = Keep(ctl, HistoryKind::kProgrammed, image, description);
-  if (h.status == HistoryStatus::kFailed) CtlNote(ctl, "warning: " + HistoryWhy(h));
+  if (h.status == HistoryStatus::kFailed) CtlWarn(ctl, HistoryWhy(h));
 
   if (ctl.opt.no_verify) return kExitOk;
   CodeplugImage back = DefaultImage();

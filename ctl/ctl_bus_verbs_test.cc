@@ -81,6 +81,16 @@ TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
   EXPECT_EQ(s.err, "");
 }
 
+TEST(CtlRead, AHistoryNotKeptIsWarnedOfEvenWithQuiet) {
+  BusFolder f("HISTORY = histfile\n");
+  f.WriteFile("histfile", "not a folder");
+  CtlRun r = f.Run({"-q", "read", "-o", "R.UDT"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_TRUE(f.Exists("R.UDT"));
+  EXPECT_THAT(r.err, HasSubstr("rptctl: warning: History not kept"));
+  EXPECT_THAT(r.err, Not(HasSubstr("Reading block"))) << "the progress is still kept back";
+}
+
 TEST(CtlRead, OnATerminalTheProgressIsOneLineThatUpdates) {
   BusFolder f;
   f.error_terminal = true;

@@ -197,7 +197,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   app.add_option("--device", opt.device, "the device behind the port instead of HOST.INI's")
       ->option_text("PATH|virtual[:KIND]");
   app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
-  app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes on the error output");
+  app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes (warnings still)");
   app.require_subcommand(1);
   app.fallthrough();
   for (const VerbDef& v : kVerbDefs) {
