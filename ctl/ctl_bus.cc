@@ -51,7 +51,13 @@ void CtlReport::Finish(const std::string& summary) {
   }
 }
 
-void CtlReport::Notice(std::string_view text) { notices.emplace_back(text); }
+// Said at once, as a warning: a run that goes through must not hide, say,
+// a memory file that is not kept.
+void CtlReport::Notice(std::string_view text) {
+  notices.emplace_back(text);
+  EndLine();
+  CtlWarn(ctl_, std::string(text));
+}
 
 void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
 
@@ -138,6 +144,5 @@ std::string BusFailureText(const CtlBus& b) {
   text += ", " + PortName(b.setup.port) + " = " + b.setup.device;
   std::string_view hint = BusResultHint(code);
   if (!hint.empty()) text += ": " + std::string(hint);
-  for (const std::string& n : b.report.notices) text += "\n  " + n;
   return text;
 }

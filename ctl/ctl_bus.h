@@ -69,7 +69,8 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
                             ControllerVersion& version, const std::string& action);
 
 // "bus failure: no echo (code 8) at the transfer start frame: ...", with
-// the block and address when a block failed, and the port's notices.
+// the block and address when a block failed. The port's notices have been
+// given as warnings already, as they came.
 std::string BusFailureText(const CtlBus& b);
 
 bool Interrupted(const Ctl& ctl);

@@ -277,6 +277,5 @@ int VerbProbe(Ctl& ctl) {
                      std::to_string(result) + ") reading the controller version at " + address;
   std::string_view hint = BusResultHint(result);
   if (!hint.empty()) text += ": " + std::string(hint);
-  for (const std::string& n : b.report.notices) text += "\n  " + n;
   return CtlFail(ctl, kExitBus, text);
 }

@@ -91,6 +91,15 @@ TEST(CtlRead, AHistoryNotKeptIsWarnedOfEvenWithQuiet) {
   EXPECT_THAT(r.err, Not(HasSubstr("Reading block"))) << "the progress is still kept back";
 }
 
+TEST(CtlRead, TheLinesNoticesAreWarnedOfWhenTheRunGoesThrough) {
+  BusFolder f("VIRTUAL.MEMORY = small.mem\n");
+  f.WriteFile("small.mem", std::string(1000, '\0'));
+  CtlRun r = f.Run({"-q", "read", "-o", "R.UDT"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("rptctl: warning: VIRTUAL.MEMORY = small.mem: not 65536 bytes"));
+  EXPECT_EQ(f.ReadFile("small.mem").size(), 1000u);
+}
+
 TEST(CtlRead, OnATerminalTheProgressIsOneLineThatUpdates) {
   BusFolder f;
   f.error_terminal = true;
