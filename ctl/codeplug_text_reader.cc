@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <sstream>
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
@@ -166,7 +167,9 @@ bool ReadTime(Reader& r, const toml::node& n, const std::string& where, int& ten
   }
   double steps = seconds * 10;
   if (!(seconds >= 0 && seconds <= kMaxSeconds)) {
-    r.Problem(LineOf(n), where, "is out of range; " + allowed);
+    std::ostringstream given;
+    given << seconds;
+    r.Problem(LineOf(n), where, given.str() + " is out of range; " + allowed);
     return false;
   }
   if (std::fabs(steps - std::round(steps)) > kStepTolerance) {

@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CountNotANumber", "[global]\nmodes_enabled = \"3\"\n", 2, "modes_enabled",
                 "wants a number"},
         BadCase{"TimeOutOfRange", "[mode_wide]\ndrop_out_delay = 26\n", 2, "drop_out_delay",
-                "out of range; allowed: seconds from 0 to 25.5 in steps of 0.1"},
+                "26 is out of range; allowed: seconds from 0 to 25.5 in steps of 0.1"},
         BadCase{"TimeBetweenSteps", "[mode_wide]\ndrop_out_delay = 0.25\n", 2, "drop_out_delay",
                 "not a step of 0.1 s"},
         BadCase{"TimeAsText", "[mode_wide]\ndrop_out_delay = \"2.5 s\"\n", 2, "drop_out_delay",
