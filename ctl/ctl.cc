@@ -74,16 +74,27 @@ void CtlWarn(Ctl& ctl, const std::string& message) {
   std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
 }
 
+namespace {
+
+// A status that says the output was given is wrong when it never arrived (a
+// full disk, a closed pipe): a script must not take a lost report for one.
+int OutputChecked(Ctl& ctl, int code) {
+  const bool lost = std::fflush(ctl.io.out) != 0 || std::ferror(ctl.io.out) != 0;
+  if (lost && (code == kExitOk || code == kExitDifferent))
+    return CtlFail(ctl, kExitUsage, "cannot write the standard output");
+  return code;
+}
+
+}  // namespace
+
 int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
   int parsed = ParseCtlCommandLine(ctl, argc, argv);
-  if (parsed >= 0) return parsed;
+  if (parsed >= 0) return OutputChecked(ctl, parsed);
   DirectoryKeeper keeper;
   if (!ctl.opt.folder.empty()) {
     keeper.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  int code = RunVerb(ctl);
-  std::fflush(ctl.io.out);
-  return code;
+  return OutputChecked(ctl, RunVerb(ctl));
 }

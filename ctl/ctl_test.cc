@@ -87,6 +87,22 @@ TEST(CtlCommandLine, GlobalOptionsMayFollowTheCommand) {
   EXPECT_TRUE(f.Exists("a.toml"));
 }
 
+TEST(CtlCommandLine, AnOutputThatNeverArrivedIsAnErrorNotASuccess) {
+  CtlFixture f;
+  f.WriteFile("A.UDT", ArchiveText(DefaultArchive()));
+  f.WriteFile("B.UDT", ArchiveText(ThreeModes()));
+  f.output_full = true;
+  const std::vector<std::vector<std::string>> runs = {
+      {"diff", "A.UDT", "B.UDT"}, {"export", "A.UDT"}, {"info"}, {"--help"}};
+  for (const auto& args : runs) {
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), args.begin(), args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_EQ(r.err, "rptctl: cannot write the standard output\n") << args[0];
+  }
+}
+
 TEST(CtlFiles, ExportThenImportGivesTheSameArchive) {
   CtlFixture f;
   ArchiveBytes a = ThreeModes();

@@ -66,7 +66,8 @@ struct CtlFixture {
     size_t out_len = 0;
     char* err_buf = nullptr;
     size_t err_len = 0;
-    std::FILE* out = open_memstream(&out_buf, &out_len);
+    std::FILE* out =
+        output_full ? std::fopen("/dev/full", "w") : open_memstream(&out_buf, &out_len);
     std::FILE* err = open_memstream(&err_buf, &err_len);
     CtlRun r;
     {
@@ -88,7 +89,7 @@ struct CtlFixture {
     std::fclose(err);
     if (answer_stream != nullptr) std::fclose(answer_stream);
     answer_stream = nullptr;
-    r.out.assign(out_buf, out_len);
+    if (out_buf != nullptr) r.out.assign(out_buf, out_len);
     r.err.assign(err_buf, err_len);
     free(out_buf);
     free(err_buf);
@@ -99,6 +100,7 @@ struct CtlFixture {
   VirtualClock clock{1'000'000'000};
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;
+  bool output_full = false;  // the standard output is /dev/full: every write fails
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;
