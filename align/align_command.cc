@@ -37,12 +37,17 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
   std::array<uint8_t, 4> frame{};
   if (!AlignFrame(action, frame)) return;
   Platform& p = *al.shell.platform;
+  al.bus_report.notices.clear();
   BusOpen(p, al.bus);
   BusSendFrame(p, al.bus, frame[0], frame[1], frame[2], frame[3]);
-  if (al.bus.result != kBusOk) {
+  const bool sent = al.bus.result == kBusOk;
+  if (!sent) {
     al.align_error = 1;
     ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
   }
   BusClose(p, al.bus);
+  // The screen is drawn again after the command; a failure showed them.
+  if (sent) KeepNoticesAsWarnings(al.shell, al.bus_report);
+  al.bus_report.notices.clear();
   ShowSerialWarnings(al.shell);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -145,6 +146,33 @@ TEST_F(AlignCommandTest, ASavedValueNotWrittenBackIsShownUntilAKey) {
   EXPECT_TRUE(RunScript([&] { SendAlignCommand(other, 3); }));
   EXPECT_EQ(other.align_error, 0);
   EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
+}
+
+}  // namespace
+
+namespace {
+
+// A memory file of the wrong size is never written over; the command that
+// first meets it says so until a key, as the screen is drawn again after it.
+TEST_F(AlignCommandTest, AMemoryFileOfTheWrongSizeIsToldUntilAKey) {
+  const std::string mem = dir + "/repeater.mem";
+  std::ofstream(mem, std::ios::binary) << std::string(100, '\0');
+  p.host.virtual_repeater.memory_file = mem;
+  EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 2); }));
+  std::string row = Text(p, 1, 25, 80);
+  EXPECT_NE(row.find("not 65536 bytes, factory contents used - press a key"), std::string::npos)
+      << row;
+  EXPECT_EQ(a.align_error, 0);
+
+  TestPlatform t;
+  t.p.host.com = {"virtual", "virtual"};
+  t.p.host.virtual_repeater.memory_file = mem;
+  Aligner other(t.p);
+  t.terminal.Press({Ch(' ')});
+  EXPECT_TRUE(RunScript([&] { SendAlignCommand(other, 2); }));
+  EXPECT_TRUE(RunScript([&] { SendAlignCommand(other, 0); })) << "told once";
+  EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
+  EXPECT_EQ(std::filesystem::file_size(mem), 100u);
 }
 
 }  // namespace

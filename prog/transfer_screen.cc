@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "prog/codeplug_checks.h"
 #include "prog/programmer_tables.h"
@@ -52,16 +51,6 @@ std::string_view CounterText(TransferDirection d) {
 class TransferScreen final : public ShellBusReport {
  public:
   using ShellBusReport::ShellBusReport;
-
-  // Drawn as it comes, and kept: the screen is cleared when the transfer
-  // ends, and a notice of a transfer that went through (a memory file not
-  // kept, a trace not written) must still be read.
-  void Notice(std::string_view text) override {
-    ShellBusReport::Notice(text);
-    notices.emplace_back(text);
-  }
-
-  std::vector<std::string> notices;
 
   void TransferBegins(TransferDirection) override {
     WriteAt(sh_, kScale, kProgressColumn, kScaleRow, false, false);
@@ -111,11 +100,9 @@ bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferD
   bus.report = before;
   if (d == TransferDirection::kRead) VerifyChecksum(sh, im);
   // A failure's notices stood beside its message until its key; those of a
-  // complete transfer are told with the warnings, each until a key.
-  if (complete) {
-    std::vector<std::string>& w = sh.platform->serial.warnings;
-    w.insert(w.begin(), screen.notices.begin(), screen.notices.end());
-  }
+  // complete transfer (a memory file not kept, a trace not written) are told
+  // with the warnings, each until a key, as the screen is cleared.
+  if (complete) KeepNoticesAsWarnings(sh, screen);
   return complete;
 }
 

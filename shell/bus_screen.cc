@@ -58,6 +58,15 @@ void ShowSerialWarnings(Shell& sh) {
   ShowNotice(sh, "");
 }
 
-void ShellBusReport::Notice(std::string_view text) { ShowNotice(sh_, text); }
+void KeepNoticesAsWarnings(Shell& sh, ShellBusReport& report) {
+  std::vector<std::string>& w = sh.platform->serial.warnings;
+  w.insert(w.begin(), report.notices.begin(), report.notices.end());
+  report.notices.clear();
+}
+
+void ShellBusReport::Notice(std::string_view text) {
+  ShowNotice(sh_, text);
+  notices.emplace_back(text);
+}
 
 void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }

@@ -6,7 +6,9 @@
 #define SHELL_BUS_SCREEN_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "bus/bus_report.h"
 #include "shell/shell.h"
@@ -30,8 +32,17 @@ class ShellBusReport : public BusReport {
   void Notice(std::string_view text) override;
   void TransferFailed(int16_t code) override;
 
+  // Every notice drawn since the caller last emptied it: a screen that is
+  // redrawn after the requests would wipe them unread.
+  std::vector<std::string> notices;
+
  protected:
   Shell& sh_;
 };
+
+// Makes the notices the report drew (and empties them) warnings ahead of the
+// ports' own, for ShowSerialWarnings: for requests that went through, whose
+// screen will be drawn over them.
+void KeepNoticesAsWarnings(Shell& sh, ShellBusReport& report);
 
 #endif  // SHELL_BUS_SCREEN_H_
