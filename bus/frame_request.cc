@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "bus/crc8.h"
+#include "platform/serial_port.h"
 
 namespace {
 
@@ -171,6 +172,10 @@ void HandleTimeout(Request& rq) {
       break;
     case kStateAfterWrite:
       Release(rq);
+      // "Does another station hold the line one unit after I let it go" is
+      // asked of the bus: an adapter that reports the line late must first
+      // have reported our own release.
+      SerialAwaitLineReport(rq.p, ws.registers[kRegMsr]);
       WaitUnits(rq.p, ws, 1);
       if (BusyLine(rq)) {
         SetResult(rq, kBusBusyAfterWrite);

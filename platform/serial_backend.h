@@ -70,6 +70,14 @@ class SerialBackend {
   // True when received bytes queue up (a device's kernel buffer) rather than
   // overwrite the receive buffer as on the 8250.
   virtual bool QueuesReceivedBytes() const = 0;
+  // True when a call may block on the host's time, as each control transfer
+  // of a USB adapter does: the port then counts what a call took toward the
+  // fixed wait that follows it, and never against a time-out.
+  virtual bool CallsTakeTime() const { return false; }
+  // After the PC released DTR: waits until the line as MSR shows it can
+  // have followed, where the device shows it late (an adapter that reports
+  // the modem lines now and then), and returns the bus time the wait ended.
+  virtual uint64_t WaitForLineReport(Platform&, uint64_t t) { return t; }
   // The repeater model behind a virtual line, for tests and benchmarks.
   virtual VirtualRepeater* Repeater() { return nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <utility>
@@ -27,7 +28,8 @@ SerialLine& Line(Platform& p, int port) {
     if (IsVirtual(what)) {
       line.backend = MakeVirtualBackend(p.host.virtual_repeater, line.active, p.serial.notices);
     } else {
-      line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);
+      line.backend =
+          MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock, MakeHostSerialOs());
     }
   }
   // A pause between requests (or a wake-up far too late) leaves bus time
@@ -55,23 +57,51 @@ int PortOfAddress(uint16_t address) {
   return -1;
 }
 
+namespace {
+
+// A register access whose backend call blocked moves bus time on by what it
+// took, so that the time-out after it runs whole; the fixed wait after it
+// counts that time.
+template <typename Access>
+auto Timed(Platform& p, SerialLine& line, Access&& access) {
+  if (!line.backend->CallsTakeTime()) {
+    p.serial.blocked_us = 0;
+    return access();
+  }
+  uint64_t before = std::max(NowMicros(p), p.serial.bus_time_us);
+  auto value = access();
+  uint64_t after = NowMicros(p);
+  p.serial.blocked_us = after > before ? after - before : 0;
+  p.serial.bus_time_us += p.serial.blocked_us;
+  return value;
+}
+
+}  // namespace
+
 uint8_t PortIn(Platform& p, uint16_t address) {
   int port = PortOfAddress(address);
   if (port < 0) return 0xFF;
-  return UartRead(p.serial, Line(p, port), address & 7);
+  SerialLine& line = Line(p, port);
+  return Timed(p, line, [&] { return UartRead(p.serial, line, address & 7); });
 }
 
 void PortOut(Platform& p, uint16_t address, uint8_t value) {
   int port = PortOfAddress(address);
   if (port < 0) return;
-  UartWrite(p.serial, Line(p, port), address & 7, value);
+  SerialLine& line = Line(p, port);
+  Timed(p, line, [&] {
+    UartWrite(p.serial, line, address & 7, value);
+    return 0;
+  });
 }
 
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   int port = PortOfAddress(address);
   SerialLine* line = port >= 0 ? &Line(p, port) : nullptr;
+  uint64_t blocked = std::exchange(p.serial.blocked_us, 0);
   uint64_t deadline = p.serial.bus_time_us + us;
   if (line == nullptr || !until_data) {
+    deadline -= std::min<uint64_t>(blocked, us);
     uint64_t slack = line == nullptr ? 0 : line->backend->SleepSlackUs();
     if (deadline > NowMicros(p) + slack) p.clock->SleepUntil(deadline);
     p.serial.bus_time_us = deadline;
@@ -81,6 +111,15 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   if ((line->uart.lsr & kLsrDataReady) != 0) return;
   p.serial.bus_time_us = line->backend->WaitForByte(p, p.serial.bus_time_us, deadline);
   UartReceive(p.serial, *line);
+}
+
+void SerialAwaitLineReport(Platform& p, uint16_t address) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  SerialLine& line = Line(p, port);
+  p.serial.blocked_us = 0;
+  p.serial.bus_time_us =
+      std::max(p.serial.bus_time_us, line.backend->WaitForLineReport(p, p.serial.bus_time_us));
 }
 
 uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }
