@@ -10,6 +10,9 @@
 // units after a frame without reply, and checked one unit later; asserted
 // for 40 units after a broken reply before the frame goes again.
 //
+// The wait for a free bus ends with result 7 after 0x9FFF looks, or once it
+// has lasted as long as they would on the 8250, whichever comes first.
+//
 // A reply whose check over its five bytes is not 0 is refused with result 3
 // and handled as a broken reply, so a corrupted byte is never taken as data.
 #ifndef BUS_FRAME_REQUEST_H_
@@ -40,6 +43,9 @@ constexpr uint8_t kSettleUnits = 12;
 constexpr uint8_t kSlowSettleUnits = 78;
 constexpr uint8_t kAttemptLimit = 10;       // reaching it ends the request
 constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before giving up
+// How long those looks take on the 8250, which bounds the wait for a free
+// bus in time as well (its settle waits not counted).
+constexpr uint64_t kBusyWaitLimitUs = uint64_t{kBusyPollLimit} * kMsrLookUs;
 
 constexpr uint8_t kOpcodeReplyBit = 0x80;
 constexpr uint8_t kReadReplyCodeExpected = 0x07;

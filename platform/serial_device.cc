@@ -148,18 +148,14 @@ class DeviceBackend final : public SerialBackend {
       p.clock->SleepUntil(deadline);
       return deadline;
     }
-    for (;;) {
-      uint64_t now = NowMicros(p);
-      if (now >= deadline) return deadline;
-      PollOutcome outcome = os_->Poll(fd_, deadline - now);
-      if (outcome == PollOutcome::kReadable) return std::clamp(NowMicros(p), from, deadline);
-      if (outcome == PollOutcome::kHangup) {
-        Lost();
-        // The rest of the wait is plain time.
-        p.clock->SleepUntil(deadline);
-        return deadline;
-      }
-    }
+    uint64_t now = NowMicros(p);
+    if (now >= deadline) return deadline;
+    PollOutcome outcome = os_->Poll(fd_, deadline - now);
+    if (outcome == PollOutcome::kReadable) return std::clamp(NowMicros(p), from, deadline);
+    if (outcome == PollOutcome::kHangup) Lost();
+    // Timed out, or the device hung up: the rest of the wait is plain time.
+    p.clock->SleepUntil(deadline);
+    return deadline;
   }
 
   uint64_t WaitForLineReport(Platform&, uint64_t t) override {

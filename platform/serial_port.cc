@@ -117,9 +117,12 @@ void SerialAwaitLineReport(Platform& p, uint16_t address) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   SerialLine& line = Line(p, port);
-  p.serial.blocked_us = 0;
-  p.serial.bus_time_us =
-      std::max(p.serial.bus_time_us, line.backend->WaitForLineReport(p, p.serial.bus_time_us));
+  uint64_t end = line.backend->WaitForLineReport(p, p.serial.bus_time_us);
+  // What the last access blocked counts no more once the line was waited for.
+  if (end > p.serial.bus_time_us) {
+    p.serial.bus_time_us = end;
+    p.serial.blocked_us = 0;
+  }
 }
 
 uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }

@@ -226,7 +226,9 @@ LineSettings AdapterModel::SettingsOf(const termios& t) const {
 int AdapterModel::Open(const std::string&, int& fd) {
   fd = -1;
   if (!plugged_) return ENOENT;
-  if (open_fd_ >= 0) return EBUSY;
+  // One user at a time; TIOCEXCL refuses anyone but root even after the
+  // holder has gone, until it is cleared.
+  if (open_fd_ >= 0 || exclusive_) return EBUSY;
   fd = open_fd_ = next_fd_++;
   // Opening a tty raises DTR and RTS.
   Pump();
@@ -238,7 +240,6 @@ void AdapterModel::Close(int fd) {
   if (fd == dead_fd_) dead_fd_ = -1;
   if (fd < 0 || fd != open_fd_) return;
   open_fd_ = -1;
-  exclusive_ = false;
   // The last close of a tty with HUPCL drops DTR.
   if (current_.c_cflag & HUPCL) SetDtr(false);
 }
