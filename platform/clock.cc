@@ -10,6 +10,13 @@ uint64_t ToMicros(const timespec& ts) {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
+DateTime FromTm(const tm& t) {
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+}
+
+// 2000-01-01 00:00:00 UTC.
+constexpr time_t kVirtualEpoch = 946684800;
+
 }  // namespace
 
 RealClock::RealClock() {
@@ -42,4 +49,18 @@ void RealClock::TimeOfDay(int* seconds, int* hundredths) {
 void VirtualClock::TimeOfDay(int* seconds, int* hundredths) {
   *seconds = static_cast<int>((now_ / 1000000u) % 60u);
   *hundredths = static_cast<int>((now_ / 10000u) % 100u);
+}
+
+DateTime RealClock::LocalDateTime() {
+  time_t now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  return FromTm(t);
+}
+
+DateTime VirtualClock::LocalDateTime() {
+  time_t now = kVirtualEpoch + static_cast<time_t>(now_ / 1000000u);
+  tm t{};
+  gmtime_r(&now, &t);
+  return FromTm(t);
 }

@@ -6,6 +6,16 @@
 
 #include <cstdint>
 
+// A moment of the local calendar, for names and log lines people read.
+struct DateTime {
+  int year = 2000;
+  int month = 1;  // 1 to 12
+  int day = 1;    // 1 to 31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -15,6 +25,8 @@ class Clock {
   virtual void SleepUntil(uint64_t t) = 0;
   // Seconds and hundredths of the time of day, as the DOS clock gives them.
   virtual void TimeOfDay(int* seconds, int* hundredths) = 0;
+  // The local date and time.
+  virtual DateTime LocalDateTime() = 0;
 };
 
 class RealClock final : public Clock {
@@ -23,6 +35,7 @@ class RealClock final : public Clock {
   uint64_t NowMicros() override;
   void SleepUntil(uint64_t t) override;
   void TimeOfDay(int* seconds, int* hundredths) override;
+  DateTime LocalDateTime() override;
 };
 
 class VirtualClock final : public Clock {
@@ -34,6 +47,8 @@ class VirtualClock final : public Clock {
   }
   // The virtual day starts at midnight when the clock reads 0.
   void TimeOfDay(int* seconds, int* hundredths) override;
+  // 1 January 2000 at midnight when the clock reads 0.
+  DateTime LocalDateTime() override;
   void Advance(uint64_t us) { now_ += us; }
 
  private:

@@ -138,6 +138,29 @@ int PeekByte(FileSystem& fs, DosFile& f) {
   return b;
 }
 
+// Writes every byte, as far as the disk (or its fault) lets it.
+void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
+  size_t want = data.size();
+  bool disk_full = false;
+  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
+    want = static_cast<size_t>(fs.faults.space_left);
+    disk_full = true;
+  }
+  size_t done = 0;
+  while (done < want) {
+    ssize_t w = ::write(f.fd, data.data() + done, want - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) {
+      FailErrno(fs, errno);
+      break;
+    }
+    if (w == 0) break;
+    done += static_cast<size_t>(w);
+  }
+  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
+  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+}
+
 // The parent directory of a host path, for flushing it after a rename.
 std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -219,6 +242,10 @@ void DosCreateNew(FileSystem& fs, DosFile& f, size_t record_size) {
 
 void DosOpenText(FileSystem& fs, DosFile& f) { Open(fs, f, O_RDONLY, DosFileMode::kText, 0); }
 
+void DosAppendText(FileSystem& fs, DosFile& f) {
+  Open(fs, f, O_WRONLY | O_CREAT | O_APPEND, DosFileMode::kText, 0);
+}
+
 size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out) {
   if (f.mode == DosFileMode::kClosed) {
     Fail(fs, kIoFileNotOpen);
@@ -246,25 +273,19 @@ void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
     Fail(fs, kIoNotOpenForOutput);
     return;
   }
-  size_t want = data.size();
-  bool disk_full = false;
-  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
-    want = static_cast<size_t>(fs.faults.space_left);
-    disk_full = true;
+  WriteBytes(fs, f, data);
+}
+
+void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
   }
-  size_t done = 0;
-  while (done < want) {
-    ssize_t w = ::write(f.fd, data.data() + done, want - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      FailErrno(fs, errno);
-      break;
-    }
-    if (w == 0) break;
-    done += static_cast<size_t>(w);
+  if (f.mode != DosFileMode::kText || !f.writable) {
+    Fail(fs, kIoNotOpenForOutput);
+    return;
   }
-  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
-  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+  WriteBytes(fs, f, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
 bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
@@ -365,6 +386,20 @@ void DosErase(FileSystem& fs, DosFile& f) {
     return;
   }
   if (::unlink(f.host_path.c_str()) != 0) FailErrno(fs, errno == EISDIR ? EACCES : errno);
+}
+
+void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view name) {
+  std::string path = HostPathOf(host, name, fs.current_directory);
+  if (path.empty() || !HostNameUsable(path)) {
+    Fail(fs, kIoPathNotFound);
+    return;
+  }
+  if (fs.faults.open_write_errno != 0) {
+    FailErrno(fs, fs.faults.open_write_errno);
+    return;
+  }
+  // A missing parent is a path DOS cannot find, not a missing file.
+  if (::mkdir(path.c_str(), 0777) != 0) FailErrno(fs, errno == ENOENT ? ENOTDIR : errno);
 }
 
 void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,

@@ -56,7 +56,8 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file)
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file),
+                             // and making a directory
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
@@ -115,6 +116,10 @@ void DosCreateNew(FileSystem& fs, DosFile& f, size_t record_size);
 // Opens the existing file for reading as text, lines ended by CR LF or LF.
 void DosOpenText(FileSystem& fs, DosFile& f);
 
+// Opens the file for writing text at its end, creating it when it is
+// missing: a log that only ever grows.
+void DosAppendText(FileSystem& fs, DosFile& f);
+
 // Reads the next record into out (out.size() must be the record size) and
 // returns how many bytes came; fewer than a record is code 100, with the
 // bytes that came at the front of out and the rest of out as it was.
@@ -125,6 +130,9 @@ void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data);
 // The next line without its line end, at most kMaxTextLine characters; false
 // at the end of the file (or after a failure), with line empty.
 bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line);
+// Writes text as it stands (line ends included) to a file DosAppendText
+// opened; a short write or a full disk is code 101.
+void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text);
 // Flushes what was written to the disk itself (fsync), for a safe replace.
 void DosFlush(FileSystem& fs, DosFile& f);
 void DosClose(FileSystem& fs, DosFile& f);
@@ -138,6 +146,10 @@ void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_v
 void DosReplace(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
 // Erases the closed file f.
 void DosErase(FileSystem& fs, DosFile& f);
+
+// Makes the directory name (its parent must exist). One that exists already,
+// or any other file by that name, is code 5, as on DOS.
+void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view name);
 
 // The ordinary files (no directories, nothing that is not a regular file) of
 // the DOS directory dir, sorted by name. The caller picks the names it wants.

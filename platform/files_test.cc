@@ -395,6 +395,69 @@ TEST_F(FilesTest, EraseRemovesTheFile) {
   EXPECT_TRUE(fs::exists(Path("E.UDT")));
 }
 
+TEST_F(FilesTest, AppendedTextGoesAfterWhatTheFileHeld) {
+  DosFile f;
+  DosBind(files, host, f, "LOG.TXT");
+  DosAppendText(files, f);  // a missing file is created
+  DosWriteText(files, f, "one\n");
+  DosClose(files, f);
+  DosAppendText(files, f);
+  DosWriteText(files, f, "two\n");
+  DosFlush(files, f);
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(Get("LOG.TXT"), "one\ntwo\n");
+
+  // Text goes only to a file opened for it.
+  DosOpenText(files, f);
+  DosWriteText(files, f, "three\n");
+  EXPECT_EQ(TakeIoResult(files), kIoNotOpenForOutput);
+  DosClose(files, f);
+  DosCreate(files, f, 4);
+  DosWriteText(files, f, "four");
+  EXPECT_EQ(TakeIoResult(files), kIoNotOpenForOutput);
+  DosClose(files, f);
+  DosWriteText(files, f, "five");
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotOpen);
+}
+
+TEST_F(FilesTest, AppendingFailsAsWritingDoes) {
+  DosFile f;
+  DosBind(files, host, f, "LOG.TXT");
+  files.faults.open_write_errno = EACCES;
+  DosAppendText(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  files.faults.open_write_errno = 0;
+  files.faults.space_left = 3;
+  DosAppendText(files, f);
+  DosWriteText(files, f, "12345");
+  EXPECT_EQ(TakeIoResult(files), kIoDiskWrite);
+  DosClose(files, f);
+  EXPECT_EQ(Get("LOG.TXT"), "123");
+  DosBind(files, host, f, "NODIR\\LOG.TXT");
+  DosAppendText(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+}
+
+TEST_F(FilesTest, MakeDirectoryMakesOneLevelAndNeverReplaces) {
+  DosMakeDirectory(files, host, "HIST");
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_TRUE(fs::is_directory(Path("HIST")));
+  DosMakeDirectory(files, host, "HIST");
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  Put("FILE", "x");
+  DosMakeDirectory(files, host, "FILE");
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  DosMakeDirectory(files, host, "NO\\SUCH\\PARENT");
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
+  DosMakeDirectory(files, host, "FILE\\SUB");
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
+  files.faults.open_write_errno = EACCES;
+  DosMakeDirectory(files, host, "DENIED");
+  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
+  EXPECT_FALSE(fs::exists(Path("DENIED")));
+}
+
 TEST_F(FilesTest, TheListingHoldsOrdinaryFilesOnlySortedByName) {
   Put("B.UDT", "12345");
   Put("A.UDT", "1");

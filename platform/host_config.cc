@@ -11,7 +11,7 @@
 namespace {
 
 // How a key's value is checked and where it goes.
-enum class ValueKind : uint8_t { kDevice, kPath, kChance, kDelay, kPower, kBusy, kSeed };
+enum class ValueKind : uint8_t { kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed };
 
 struct KeyRule {
   std::string_view key;  // upper case
@@ -28,9 +28,11 @@ constexpr KeyRule kKeyRules[] = {
     {"VIRTUAL.DROP", ValueKind::kChance, 1},
     {"VIRTUAL.BADCHECK", ValueKind::kChance, 2},
     {"VIRTUAL.REPLY_DELAY_MS", ValueKind::kDelay, 0},
-    {"VIRTUAL.POWER", ValueKind::kPower, 0},
+    {"VIRTUAL.POWER", ValueKind::kOnOff, 0},
     {"VIRTUAL.BUSY", ValueKind::kBusy, 0},
     {"VIRTUAL.SEED", ValueKind::kSeed, 0},
+    {"HISTORY", ValueKind::kFolder, 0},
+    {"VERIFY", ValueKind::kOnOff, 1},
 };
 
 struct BusyName {
@@ -130,6 +132,10 @@ struct Parser {
       case ValueKind::kPath:
         (rule.index == 0 ? cfg.trace_file : v.memory_file) = value;
         return;
+      case ValueKind::kFolder:
+        // Created when first written to; a folder named "off" is "./off".
+        cfg.history_dir = up == "OFF" ? std::string() : value;
+        return;
       case ValueKind::kChance: {
         double chance = 0;
         if (!ParseChance(value, chance)) {
@@ -149,9 +155,9 @@ struct Parser {
         v.reply_delay_ms = static_cast<int>(ms);
         return;
       }
-      case ValueKind::kPower:
+      case ValueKind::kOnOff:
         if (up == "ON" || up == "OFF") {
-          v.power = up == "ON";
+          (rule.index == 0 ? v.power : cfg.verify) = up == "ON";
         } else {
           Notice(key + " not on or off, ignored");
         }

@@ -24,12 +24,20 @@ struct VirtualSettings {
   uint32_t seed = 1;
 };
 
+constexpr std::string_view kDefaultHistoryDir = "history";
+
 struct HostConfig {
   // COM1 and COM2: a serial device path, or "virtual".
   std::array<std::string, 2> com = {"/dev/ttyS0", "/dev/ttyS1"};
   // Host directory of each drive letter A to Z; empty: the current directory.
   std::array<std::string, 26> drives;
   std::string trace_file;  // empty: no bus trace
+  // The host folder that keeps every read and programmed codeplug and the
+  // alignment log; a relative one lies beside INSTALL.DTA. Empty: HISTORY =
+  // off, nothing is kept.
+  std::string history_dir = std::string(kDefaultHistoryDir);
+  // Read every block back after programming and compare.
+  bool verify = false;
   VirtualSettings virtual_repeater;
   // What was wrong with the file, one line each, for the notice line.
   std::vector<std::string> notices;

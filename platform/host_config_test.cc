@@ -128,6 +128,39 @@ TEST_F(HostIniTest, BadLinesAreNamedAndIgnored) {
   EXPECT_EQ(cfg.virtual_repeater.seed, 1u);
 }
 
+TEST_F(HostIniTest, HistoryAndVerifyDefaultToAFolderBesideTheInstallFileAndOff) {
+  LoadHostConfig(cfg, dir + "/HOST.INI");
+  EXPECT_EQ(cfg.history_dir, "history");
+  EXPECT_FALSE(cfg.verify);
+}
+
+TEST_F(HostIniTest, HistoryTakesAFolderOrOffAndVerifyOnOrOff) {
+  struct Case {
+    const char* text;
+    const char* history;
+    bool verify;
+    const char* notices;
+  } cases[] = {
+      {"HISTORY = /var/lib/rpt/history\nVERIFY = on\n", "/var/lib/rpt/history", true, ""},
+      {"history = kept\nverify = On\n", "kept", true, ""},
+      {"HISTORY = off\nVERIFY = off\n", "", false, ""},
+      {"HISTORY = OFF\n", "", false, ""},
+      {"HISTORY = ./off\n", "./off", false, ""},
+      // A folder that is not there yet is made at the first write.
+      {"HISTORY = not/made/yet\n", "not/made/yet", false, ""},
+      {"VERIFY = yes\nHISTORY =\n", "history", false,
+       "HOST.INI line 1: VERIFY not on or off, ignored\n"
+       "HOST.INI line 2: HISTORY has no value, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.history_dir, c.history) << c.text;
+    EXPECT_EQ(cfg.verify, c.verify) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
 TEST_F(HostIniTest, LongTextsAreCutInNotices) {
   Load("AVERYLONGUNKNOWNKEYNAME = 1\n" + std::string(2000, 'x') + "\n");
   EXPECT_EQ(Notices(),

@@ -1,0 +1,181 @@
+#include "files/history.h"
+
+#include <cstdio>
+
+namespace {
+
+struct KindName {
+  HistoryKind kind;
+  std::string_view name;
+};
+
+constexpr KindName kKindNames[] = {
+    {HistoryKind::kRead, "read"},
+    {HistoryKind::kProgrammed, "programmed"},
+    {HistoryKind::kBefore, "before"},
+};
+
+constexpr std::string_view kHistoryExtension = ".UDT";
+constexpr std::string_view kNoticeLead = "History not kept: ";
+
+std::string_view KindText(HistoryKind kind) {
+  for (const KindName& k : kKindNames) {
+    if (k.kind == kind) return k.name;
+  }
+  return "record";
+}
+
+std::string Stamp(const char* format, const DateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+HistoryResult Failed(HistoryStep step, int16_t code, std::string path) {
+  HistoryResult r;
+  r.status = HistoryStatus::kFailed;
+  r.failed_step = step;
+  r.io_code = code;
+  r.path = std::move(path);
+  return r;
+}
+
+// The file layer's result as the caller left it, put back on the way out:
+// keeping a history neither hides nor adds a failure of the caller's.
+struct PendingResult {
+  explicit PendingResult(FileSystem& f) : fs(f), code(TakeIoResult(f)) {}
+  ~PendingResult() { fs.result = code; }
+  PendingResult(const PendingResult&) = delete;
+  PendingResult& operator=(const PendingResult&) = delete;
+  FileSystem& fs;
+  int16_t code;
+};
+
+// Makes the folder when it is not there. One that exists, or cannot be made
+// for want of permission, is code 5 either way; which it was shows at the
+// first file made in it, so that code is passed on rather than judged here.
+int16_t MakeFolder(FileSystem& fs, const HostConfig& host, const std::string& folder) {
+  DosMakeDirectory(fs, host, folder);
+  return TakeIoResult(fs);
+}
+
+// Closes and erases a temporary file that will not become a record.
+void Abandon(FileSystem& fs, DosFile& f) {
+  if (f.mode != DosFileMode::kClosed) DosClose(fs, f);
+  DosErase(fs, f);
+  TakeIoResult(fs);
+}
+
+}  // namespace
+
+std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
+  const std::string& dir = host.history_dir;
+  if (dir.empty()) return "";
+  if (dir.front() == '/' || fs.current_directory.empty()) return dir;
+  std::string out = fs.current_directory;
+  if (out.back() != '/') out += '/';
+  return out + dir;
+}
+
+std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n) {
+  std::string name = Stamp("%04d%02d%02d-%02d%02d%02d-", when);
+  name += KindText(kind);
+  if (n >= 2) name += "-" + std::to_string(n);
+  name += kHistoryExtension;
+  return name;
+}
+
+HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const DateTime& when,
+                                HistoryKind kind, const ArchiveRecord& rec) {
+  const std::string folder = HistoryFolderOf(host, fs);
+  if (folder.empty()) return {};
+  PendingResult pending(fs);
+  const int16_t made = MakeFolder(fs, host, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+
+  const std::string first = folder + "/" + HistoryFileName(when, kind, 1);
+  DosFile tmp;
+  DosBind(fs, host, tmp, TemporaryPathOf(first));
+  DosErase(fs, tmp);  // left by a run that was cut short, if any
+  TakeIoResult(fs);
+  DosCreateNew(fs, tmp, kArchiveRecordSize);
+  int16_t code = TakeIoResult(fs);
+  if (code != kIoOk) {
+    // The folder is there but refuses files, or was never made.
+    if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
+    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
+  }
+  ArchiveBytes bytes{};
+  EncodeArchiveRecord(rec, bytes);
+  DosWriteRecord(fs, tmp, bytes);
+  DosFlush(fs, tmp);
+  DosClose(fs, tmp);
+  code = TakeIoResult(fs);
+  if (code != kIoOk) {
+    Abandon(fs, tmp);
+    return Failed(HistoryStep::kWrite, code, first);
+  }
+
+  // A name that is taken refuses the rename with code 5; so does a folder
+  // that will not rename at all, which the last try then reports.
+  for (int n = 1; n <= kMaxHistoryClashes; ++n) {
+    std::string name = folder + "/" + HistoryFileName(when, kind, n);
+    DosRename(fs, host, tmp, name);
+    code = TakeIoResult(fs);
+    if (code == kIoOk) {
+      HistoryResult r;
+      r.status = HistoryStatus::kKept;
+      r.path = std::move(name);
+      return r;
+    }
+    if (code != kIoAccessDenied) break;
+  }
+  Abandon(fs, tmp);
+  return Failed(HistoryStep::kName, code, first);
+}
+
+HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
+                             std::string_view text) {
+  const std::string folder = HistoryFolderOf(host, fs);
+  if (folder.empty()) return {};
+  PendingResult pending(fs);
+  const int16_t made = MakeFolder(fs, host, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+
+  std::string line = Stamp("%04d-%02d-%02d %02d:%02d:%02d ", when);
+  for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
+  line += '\n';
+  const std::string path = folder + "/" + std::string(kAlignLogName);
+  DosFile f;
+  DosBind(fs, host, f, path);
+  DosAppendText(fs, f);
+  int16_t code = TakeIoResult(fs);
+  if (code != kIoOk) {
+    if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
+    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, path);
+  }
+  DosWriteText(fs, f, line);
+  DosFlush(fs, f);
+  DosClose(fs, f);
+  code = TakeIoResult(fs);
+  if (code != kIoOk) return Failed(HistoryStep::kWrite, code, path);
+  HistoryResult r;
+  r.status = HistoryStatus::kKept;
+  r.path = path;
+  return r;
+}
+
+std::string HistoryNotice(const HistoryResult& r, std::string_view io_message, size_t max_length) {
+  std::string notice(kNoticeLead);
+  notice += io_message;
+  if (r.path.empty()) return notice.substr(0, max_length);
+  notice += ", ";
+  if (notice.size() >= max_length) return notice.substr(0, max_length);
+  const size_t room = max_length - notice.size();
+  if (r.path.size() <= room) return notice + r.path;
+  // The end of a path says most: the folder's own name and the file.
+  constexpr std::string_view kCut = "...";
+  if (room <= kCut.size()) return notice + r.path.substr(r.path.size() - room);
+  return notice + std::string(kCut) + r.path.substr(r.path.size() - (room - kCut.size()));
+}

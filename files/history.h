@@ -1,0 +1,75 @@
+// The history folder: a copy of every codeplug that went to or came from a
+// repeater, each in an archive file of its own named by its time and kind,
+// and the alignment log. It is a safety net, never a step of a transfer: a
+// history that cannot be kept is reported to the caller and nothing else.
+//
+// Files are never written over. A record goes to a temporary file in the
+// folder, is flushed to the disk and then renamed to its name without
+// replacing anything; a name that is taken gets the next free "-2", "-3"...
+#ifndef FILES_HISTORY_H_
+#define FILES_HISTORY_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/archive_record.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/host_config.h"
+
+enum class HistoryKind : uint8_t {
+  kRead,        // a complete read from the repeater
+  kProgrammed,  // what a complete programming sent
+  kBefore,      // what the repeater held before it was programmed over
+};
+
+enum class HistoryStatus : uint8_t {
+  kKept,    // the file was written, or the line appended
+  kOff,     // HISTORY = off: nothing was asked for
+  kFailed,  // nothing was kept; io_code says why
+};
+
+// The step at which keeping a history failed, for the notice.
+enum class HistoryStep : uint8_t { kNone, kFolder, kWrite, kName };
+
+struct HistoryResult {
+  HistoryStatus status = HistoryStatus::kOff;
+  // The host path of the file kept (or of the one that could not be).
+  std::string path;
+  HistoryStep failed_step = HistoryStep::kNone;
+  int16_t io_code = kIoOk;  // the failing step's IoResultCode
+};
+
+constexpr std::string_view kAlignLogName = "align.log";
+// Past this many records of one kind in one second the folder is taken as
+// broken rather than busy.
+constexpr int kMaxHistoryClashes = 99;
+
+// The history folder as a host path: HOST.INI's HISTORY, a relative one in
+// the current directory (where INSTALL.DTA is). Empty when HISTORY = off.
+std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs);
+
+// "20240131-235959-read.UDT"; the n-th clash of that name (n >= 2) is
+// "20240131-235959-read-2.UDT".
+std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n);
+
+// Keeps rec (image and description as they stand) as a new archive file of
+// that kind in the history folder, making the folder when it is missing (its
+// parent must exist). The file layer's result is left as the caller had it.
+HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const DateTime& when,
+                                HistoryKind kind, const ArchiveRecord& rec);
+
+// Appends one line to align.log in the history folder: the time
+// ("2024-01-31 23:59:59") and text, with the line end added. A line end
+// inside text is written as a blank, so one call is always one line.
+HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
+                             std::string_view text);
+
+// The notice line for a failure: "History not kept: " with io_message (the
+// IoResultCode's text, as CheckIo would show it) and the file or folder,
+// whose start is cut so that the whole fits in max_length characters.
+std::string HistoryNotice(const HistoryResult& r, std::string_view io_message,
+                          size_t max_length = 79);
+
+#endif  // FILES_HISTORY_H_
