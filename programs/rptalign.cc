@@ -17,6 +17,7 @@ int main() {
   InstallExitGuard();
   static Platform platform;
   platform.clock = &clock;
+  platform.realtime.wanted = true;
   platform.terminal = &terminal;
   LoadHostConfig(platform.host, "HOST.INI");
   static Aligner aligner(platform);

@@ -16,6 +16,7 @@ int main() {
   InstallExitGuard();
   static Platform platform;
   platform.clock = &clock;
+  platform.realtime.wanted = true;
   platform.terminal = &terminal;
   LoadHostConfig(platform.host, "HOST.INI");
   static Programmer programmer(platform);
