@@ -1,6 +1,6 @@
 #include "align/align_command.h"
 
-#include "bus/bus_result.h"
+#include "shell/bus_screen.h"
 
 namespace {
 

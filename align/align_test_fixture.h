@@ -18,7 +18,7 @@
 
 #include "align/aligner.h"
 #include "platform/serial_port.h"
-#include "platform/virtual_repeater.h"
+#include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 
 using Frame = std::vector<uint8_t>;

@@ -4,6 +4,7 @@
 #include "align/align_tables.h"
 #include "shell/help.h"
 #include "shell/host_notices.h"
+#include "shell/install_alerts.h"
 #include "shell/keys.h"
 #include "shell/menu.h"
 
@@ -18,7 +19,7 @@ void Clear(Aligner& al) { ClearScreen(ScreenOf(al.shell)); }
 
 }  // namespace
 
-Aligner::Aligner(Platform& p) : shell{&p, &kAlignTables, {}} {}
+Aligner::Aligner(Platform& p) : shell{&p, &kAlignTables, {}} { bus.report = &bus_report; }
 
 void RunAligner(Aligner& al) {
   Clear(al);

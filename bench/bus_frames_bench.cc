@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
+#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int main() {
   p.clock = &clock;
   p.terminal = &terminal;
   p.host.com[0] = "virtual";
+  UseVirtualRepeater(p);
   uint16_t result = 0;
   uint16_t port = 0x0101;
   static BusData data;

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "bus/bus_driver.h"
-#include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
 #include "platform/clock.h"
@@ -32,7 +31,9 @@
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
 #include "platform/uart.h"
-#include "shell/programmer_tables.h"
+#include "prog/programmer_tables.h"
+#include "prog/transfer_screen.h"
+#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int main() {
   p.clock = &clock;
   p.terminal = &terminal;
   p.host.com[0] = "virtual";
+  UseVirtualRepeater(p);
   Shell sh{&p, &kProgrammerTables, {}};
   static BusVariables bus;
   bus.port = 0x0101;

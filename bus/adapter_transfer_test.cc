@@ -7,31 +7,31 @@
 #include <vector>
 
 #include "bus/bus_test_fixture.h"
+#include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "repeater/adapter_model.h"
-#include "shell/programmer_tables.h"
 
 namespace {
 
-// One program with COM1 behind a model adapter (or the plain virtual
-// repeater when kind is null).
+struct Recorder final : BusReport {
+  void Notice(std::string_view text) override { notices.emplace_back(text); }
+  void TransferFailed(int16_t code) override { failures.push_back(code); }
+  std::vector<std::string> notices;
+  std::vector<int16_t> failures;
+};
+
+// One program with COM1 "virtual:KIND" (plain "virtual" when costs is null).
 struct Rig {
   explicit Rig(const AdapterModelCosts* costs, VirtualSettings settings = {}) {
     InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
     p.host.virtual_repeater = settings;
-    if (costs != nullptr) {
-      p.serial.trace.path = f.trace_path;
-      p.serial.lines[0].backend =
-          MakeAdapterModelBackend("COM1", *costs, settings, *p.clock, p.serial.notices, &model);
-    }
+    if (costs != nullptr) p.host.com[0] = "virtual:" + std::string(costs->name);
+    bus.report = &report;
+    f.report = &report;
   }
-  bool Program() {
-    return RunScript([&] { ProgramCodeplug(sh, bus, im); });
-  }
-  bool Read() {
-    return RunScript([&] { ReadCodeplug(sh, bus, im); });
-  }
+  bool Program() { return RunCodeplugTransfer(p, bus, im, TransferDirection::kProgram, version); }
+  bool Read() { return RunCodeplugTransfer(p, bus, im, TransferDirection::kRead, version); }
   // The first `blocks` blocks of the repeater's codeplug.
   std::vector<uint8_t> RepeaterCodeplug(int blocks) {
     const std::vector<uint8_t>& m = f.Repeater().memory;
@@ -51,11 +51,11 @@ struct Rig {
 
   BusFixture f;
   Platform& p = f.p;
-  Shell sh{&f.p, &kProgrammerTables, {}};
-  BusVariables bus{0, {}, 0x0101};
+  Recorder report;
+  BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
   EditorState ed;
-  AdapterModel* model = nullptr;
+  ControllerVersion version;
 };
 
 std::vector<const AdapterModelCosts*> ModelsBut(std::initializer_list<AdapterModelKind> left_out) {
@@ -86,16 +86,22 @@ TEST(AdapterTransferTest, EveryModelButTheSlowFtdiProgramsAndReadsByteForByte) {
     InitCodeplugBlocks(r.im, r.ed, 0, kLastBlock, 0, kBlockSize - 1);
     ASSERT_TRUE(r.Read()) << Name(c);
     EXPECT_EQ(r.ImageBlocks(4), programmed) << Name(c);
-    EXPECT_EQ(r.sh.controller_version.major, kFactoryVersionMajor) << Name(c);
+    EXPECT_EQ(r.version.major, kFactoryVersionMajor) << Name(c);
+    EXPECT_TRUE(r.report.failures.empty()) << Name(c);
   }
 }
 
-TEST(AdapterTransferTest, AnFtdiAtItsDefaultLatencyEndsInPowerFault) {
+// With its latency timer at 16 ms no echo comes back in time: the transfer
+// fails as with nothing attached, and the notice says what to lower.
+TEST(AdapterTransferTest, AnFtdiAtItsDefaultLatencyEndsInNoEchoNamingTheLatencyTimer) {
   Rig r(&AdapterModelOf(AdapterModelKind::kFtdi16ms));
   std::vector<uint8_t> before = r.RepeaterCodeplug(2);
   EXPECT_FALSE(r.Program());
-  EXPECT_EQ(Text(r.p, 44, 5, 36), "Serial Bus Failure. Power fault.    ");
+  EXPECT_EQ(r.report.failures, (std::vector<int16_t>{kBusNoEcho}));
   EXPECT_EQ(r.RepeaterCodeplug(2), before);
+  EXPECT_EQ(r.report.notices,
+            (std::vector<std::string>{
+                "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer"}));
 }
 
 // The ideal adapter costs nothing, so the device code over it must do on

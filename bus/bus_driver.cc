@@ -6,7 +6,6 @@
 #include "bus/frame_request.h"
 #include "platform/serial_port.h"
 #include "platform/timer_ticks.h"
-#include "shell/messages.h"
 
 namespace {
 
@@ -54,14 +53,9 @@ void Calibrate(Platform& p, BusWorkspace& ws, uint16_t& port) {
   port = static_cast<uint16_t>((port & kPortCom2Bit) | (ws.wait_count & 0x00FF));
 }
 
-// What the ports have to tell goes to the notice line; the last one stays.
-// The driver has no program tables at hand, and ShowNotice needs only the
-// screen.
-void ShowSerialNotices(Platform& p) {
-  std::vector<std::string> notices = TakeSerialNotices(p);
-  if (notices.empty()) return;
-  Shell sh{&p, nullptr, {}};
-  for (const std::string& text : notices) ShowNotice(sh, text);
+void ReportSerialNotices(Platform& p, BusReport* report) {
+  if (report == nullptr) return;
+  for (const std::string& text : TakeSerialNotices(p)) report->Notice(text);
 }
 
 }  // namespace
@@ -99,7 +93,7 @@ void PollUnits(Platform& p, const BusWorkspace& ws, int units) {
 // Calibration runs unmasked, as it must on the PC to see the tick count
 // advance; here the count it reads is a model that runs on its own.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                int16_t command, uint16_t& port) {
+                int16_t command, uint16_t& port, BusReport* report) {
   if (command != kBusCmdCalibrate) MaskInterrupts(p);
   BusWorkspace& ws = data.workspace;
   ws.check_table = kCheckTable;
@@ -123,6 +117,6 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
   UnmaskInterrupts(p);
   // Nothing reaches the terminal during a request, so a stalled terminal can
   // never hold the busy line; what the request changed shows now.
-  ShowSerialNotices(p);
+  ReportSerialNotices(p, report);
   PresentIfDue(p);
 }

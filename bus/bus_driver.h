@@ -14,8 +14,9 @@
 #include <array>
 #include <cstdint>
 
-#include "bus/crc8.h"
+#include "bus/bus_report.h"
 #include "platform/platform.h"
+#include "protocol/crc8.h"
 
 enum BusCommand : int16_t {
   kBusCmdOpen = 1,
@@ -95,9 +96,11 @@ struct BusData {
 // and 11). Count: the index of the last data byte (low byte only). Port:
 // bit 15 selects COM2; calibration writes the wait count's low byte into
 // bits 0 to 7 and clears bits 8 to 14. A command outside the table ends
-// with result 6 without touching the UART.
+// with result 6 without touching the UART. What the serial ports have to tell
+// goes to report at the request's end; without one it waits for a request
+// that has one.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                int16_t command, uint16_t& port);
+                int16_t command, uint16_t& port, BusReport* report = nullptr);
 
 // The calibration's arithmetic: the wait count from N, the loop iterations
 // counted over five timer ticks.

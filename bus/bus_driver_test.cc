@@ -134,14 +134,4 @@ TEST(BusDriverTest, EveryRequestRewritesTheFixedWorkspaceFields) {
   EXPECT_EQ(bus.data.workspace.frame[4], 0x37);
 }
 
-// A notice from the ports comes to row 25 at the end of the request.
-TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
-  BusFixture bus;
-  bus.p.host.com[0] = "/nonexistent/ttyRPT";
-  bus.Open();
-  EXPECT_NE(Text(bus.p, 1, 25, 0).find("COM1 = /nonexistent/ttyRPT: no such device"),
-            std::string::npos);
-  EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusNoEcho);
-}
-
 }  // namespace

@@ -7,7 +7,7 @@ namespace {
 constexpr uint16_t kSendFrameCount = 4;
 
 void Request(Platform& p, BusVariables& bus, uint16_t address, uint16_t count, int16_t command) {
-  BusRequest(p, bus.result, bus.data, address, count, command, bus.port);
+  BusRequest(p, bus.result, bus.data, address, count, command, bus.port, bus.report);
 }
 
 }  // namespace

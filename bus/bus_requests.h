@@ -15,6 +15,7 @@ struct BusVariables {
   uint16_t result = 0;  // the BusResult of the last request; the driver writes its low byte
   BusData data;         // data bytes 0 to 3 carry a frame; data byte 0 returns a read
   uint16_t port = 0;    // BusPort: bit 15 selects COM2
+  BusReport* report = nullptr;  // where notices and a transfer's progress go
 };
 
 // The line's address for open and close; the driver does not use it.

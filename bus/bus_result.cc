@@ -3,7 +3,6 @@
 #include <array>
 
 #include "bus/bus_driver.h"
-#include "shell/messages.h"
 
 namespace {
 
@@ -30,11 +29,6 @@ constexpr std::array<BusMessage, 12> kBusMessages = {{
 }};
 
 constexpr std::string_view kUnknownError = "Serial Bus Failure. Unknown error.  ";
-constexpr std::string_view kBlankAlert = "                                    ";
-
-constexpr int kKeyLineColumn = 44;
-constexpr int kKeyLineRow = 2;
-constexpr int16_t kPromptBlank = 0;
 
 }  // namespace
 
@@ -43,20 +37,4 @@ std::string_view BusResultMessage(int16_t code) {
     if (m.code == code) return m.text;
   }
   return kUnknownError;
-}
-
-void ShowBusResult(Shell& sh, int16_t code) {
-  ShowPrompt(sh, kPromptBlank);
-  std::string_view message = BusResultMessage(code);
-  do {
-    if (code == kBusOk) {
-      ShowNotice(sh, message);
-    } else {
-      ShowAlert(sh, message);
-    }
-    WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
-  } while (!KeyPressed(*sh.platform));
-  if (sh.tables->bus_result_clears_alert) {
-    WriteAt(sh, kBlankAlert, kAlertColumn, kAlertRow, false, false);
-  }
 }

@@ -2,50 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <string>
-
-#include "platform/keyboard.h"
-#include "shell/messages.h"
-#include "shell/programmer_tables.h"
-#include "tests/harness/test_platform.h"
+#include <string_view>
 
 namespace {
 
 constexpr std::string_view kProtocol = "Serial Bus Failure. Protocol error. ";
 constexpr std::string_view kUnknown = "Serial Bus Failure. Unknown error.  ";
-constexpr std::string_view kProgKeyLine = "Press Any Key to Return to Menu     ";
-constexpr std::string_view kAlignKeyLine = "Press Any Key To Continue           ";
-constexpr std::string_view kBlank37 = "                                     ";
 
-// rptalign's form: its own key line, the alert blanked after the key, and a
-// prompt kind 0 that blanks 37 columns from column 42.
-constexpr std::array<Prompt, 1> kAlignPrompts = {{
-    {true, false, 42, false, {kBlank37, kBlank37, kBlank37}, false},
-}};
-
-ShellTables AlignTables() {
-  ShellTables t = kProgrammerTables;
-  t.prompts = kAlignPrompts;
-  t.bus_result_key_line = kAlignKeyLine;
-  t.bus_result_clears_alert = true;
-  return t;
-}
-
-struct BusResultTest : ::testing::Test {
-  // Shows the code with one key pressed; true when it returned.
-  bool Show(Shell& sh, int16_t code) {
-    tp.terminal.Press({F(10)});
-    return RunScript([&] { ShowBusResult(sh, code); });
-  }
-  TestPlatform tp;
-  Platform& p = tp.p;
-  Shell prog{&tp.p, &kProgrammerTables, {}};
-  ShellTables align_tables = AlignTables();
-  Shell align{&tp.p, &align_tables, {}};
-};
-
-TEST_F(BusResultTest, MessageTable) {
+TEST(BusResultTest, MessageTable) {
   struct Case {
     int16_t code;
     std::string_view message;
@@ -66,59 +30,6 @@ TEST_F(BusResultTest, MessageTable) {
     EXPECT_EQ(BusResultMessage(c.code), c.message) << c.code;
     EXPECT_EQ(BusResultMessage(c.code).size(), 36u) << c.code;
   }
-}
-
-TEST_F(BusResultTest, FailureBlinksAtTheAlertAndLeavesTheKey) {
-  WriteAt(prog, "Press F2 to program repeater   ", 44, 3, true, false);
-  ASSERT_TRUE(Show(prog, 8));
-  EXPECT_EQ(Text(p, 44, 5, 36), "Serial Bus Failure. Power fault.    ");
-  EXPECT_EQ(AttrAt(p, 44, 5), Attr(kWhite, kBlack, true));
-  EXPECT_EQ(Text(p, 44, 2, 36), kProgKeyLine);
-  EXPECT_EQ(AttrAt(p, 44, 2), Attr(kLightGray, kBlack));
-  EXPECT_EQ(Text(p, 44, 3, 31), std::string(31, ' '));  // prompt kind 0 first
-  // The key is still there for the menu.
-  ASSERT_EQ(p.keyboard.buffer.size(), 2u);
-  EXPECT_EQ(p.keyboard.buffer[1], kScanF10);
-}
-
-TEST_F(BusResultTest, WaitsUntilAKeyComes) {
-  EXPECT_FALSE(RunScript([&] { ShowBusResult(prog, 5); }));
-  EXPECT_EQ(Text(p, 44, 5, 36), "Serial Bus Failure. Bus timeout.    ");
-}
-
-TEST_F(BusResultTest, EveryFailureCodeInBothForms) {
-  for (int c : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1}) {
-    auto code = static_cast<int16_t>(c);
-    for (Shell* sh : {&prog, &align}) {
-      ClearScreen(p.screen);
-      p.keyboard.buffer.clear();
-      ASSERT_TRUE(Show(*sh, code));
-      bool is_align = sh == &align;
-      EXPECT_EQ(Text(p, 44, 2, 36), is_align ? kAlignKeyLine : kProgKeyLine) << code;
-      EXPECT_EQ(Text(p, 44, 5, 36), is_align ? std::string(36, ' ') : std::string(BusResultMessage(code)))
-          << code;
-      EXPECT_EQ(p.keyboard.buffer.size(), 2u);
-    }
-  }
-}
-
-TEST_F(BusResultTest, AlignFormBlanksTheAlertAfterTheKey) {
-  WriteAt(align, "Accessing Serial Bus.", 44, 5, false, false);
-  ASSERT_TRUE(Show(align, 5));
-  EXPECT_EQ(Text(p, 44, 5, 36), std::string(36, ' '));
-  EXPECT_EQ(AttrAt(p, 44, 5), Attr(kLightGray, kBlack));
-  EXPECT_EQ(Text(p, 42, 3, 37), kBlank37);
-  EXPECT_EQ(Text(p, 44, 2, 36), kAlignKeyLine);
-}
-
-TEST_F(BusResultTest, CodeZeroIsANoticeCentredOnRow25) {
-  ASSERT_TRUE(Show(prog, 0));
-  EXPECT_EQ(Text(p, 22, 25, 36), "Programming Complete                ");
-  EXPECT_EQ(Text(p, 1, 25, 21), std::string(21, ' '));
-  EXPECT_EQ(AttrAt(p, 22, 25), Attr(kWhite, kBlack));
-  EXPECT_EQ(Text(p, 44, 5, 36), std::string(36, ' '));
-  EXPECT_EQ(Text(p, 44, 2, 36), kProgKeyLine);
-  EXPECT_EQ(p.keyboard.buffer.size(), 2u);
 }
 
 }  // namespace

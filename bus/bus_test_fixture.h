@@ -16,7 +16,7 @@
 
 #include "bus/bus_driver.h"
 #include "platform/serial_port.h"
-#include "platform/virtual_repeater.h"
+#include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 
 struct BusFixture {
@@ -31,7 +31,7 @@ struct BusFixture {
 
   uint16_t Request(int16_t command, uint16_t address = 0, uint16_t count = 0) {
     result = 0;
-    BusRequest(p, result, data, address, count, command, port);
+    BusRequest(p, result, data, address, count, command, port, report);
     return result;
   }
   uint16_t Open() { return Request(kBusCmdOpen, 0x8000); }
@@ -76,6 +76,7 @@ struct BusFixture {
   uint16_t result = 0;
   BusData data;
   uint16_t port = 0x0101;
+  BusReport* report = nullptr;
   std::string dir;
   std::string trace_path;
 };

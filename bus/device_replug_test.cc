@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "bus/bus_test_fixture.h"
+#include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
-#include "shell/programmer_tables.h"
 
 namespace {
 
@@ -72,11 +73,19 @@ class EchoingPty {
   std::thread thread_;
 };
 
+struct Recorder final : BusReport {
+  void Notice(std::string_view text) override { notices.emplace_back(text); }
+  void TransferFailed(int16_t code) override { failures.push_back(code); }
+  std::vector<std::string> notices;
+  std::vector<int16_t> failures;
+};
+
 struct ReplugTest : ::testing::Test {
   ReplugTest() {
     InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
     link = f.dir + "/ttyREPEATER";
     p.host.com[0] = link;
+    bus.report = &report;
   }
   // The stable name points at this device now.
   void PlugIn(const EchoingPty& device) {
@@ -84,19 +93,15 @@ struct ReplugTest : ::testing::Test {
     std::filesystem::create_symlink(device.slave, fresh);
     std::filesystem::rename(fresh, link);
   }
-  // The transfer without its final clear, so that its message stays.
-  bool Program() {
-    bool complete = false;
-    EXPECT_TRUE(RunScript([&] { complete = TransferCodeplug(sh, bus, im, TransferDirection::kProgram); }));
-    return complete;
-  }
+  bool Program() { return RunCodeplugTransfer(p, bus, im, TransferDirection::kProgram, version); }
 
   BusFixture f;
   Platform& p = f.p;
-  Shell sh{&f.p, &kProgrammerTables, {}};
-  BusVariables bus{0, {}, 0x0101};
+  Recorder report;
+  BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
   EditorState ed;
+  ControllerVersion version;
   std::string link;
 };
 
@@ -105,14 +110,19 @@ TEST_F(ReplugTest, AfterTheDeviceWentAwayTheNextTransferFindsItAgain) {
     EchoingPty first(5 * 20);  // gone after twenty frames
     ASSERT_FALSE(first.slave.empty());
     PlugIn(first);
-    f.tp.terminal.Press({F(10)});  // for the failure's message
     EXPECT_FALSE(Program());
-    EXPECT_EQ(Text(p, 44, 5, 36), "Serial Bus Failure. Power fault.    ");
+    EXPECT_EQ(report.failures, (std::vector<int16_t>{kBusNoEcho}));
   }
+  const std::string gone = "COM1 = " + link + ": device went away";
+  EXPECT_NE(std::find(report.notices.begin(), report.notices.end(), gone), report.notices.end())
+      << ::testing::PrintToString(report.notices);
+
   EchoingPty second;
   ASSERT_FALSE(second.slave.empty());
   PlugIn(second);
+  report = {};
   EXPECT_TRUE(Program());
+  EXPECT_TRUE(report.failures.empty());
   // Every frame of the second transfer reached the new device.
   std::vector<uint8_t> tx = f.Transmitted();
   std::vector<uint8_t> heard = second.Heard();

@@ -4,8 +4,8 @@
 #include <array>
 #include <cassert>
 
-#include "bus/crc8.h"
 #include "platform/serial_port.h"
+#include "protocol/crc8.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ struct FrameCommand {
 };
 
 constexpr std::array<FrameCommand, 9> kFrameCommands = {{
-    {kBusCmdControl05, FrameSource::kFixed, {0x00, 0x01, 0x05, 0x08}, 0, false},
-    {kBusCmdControl01, FrameSource::kFixed, {0x00, 0x01, 0x01, 0x08}, 0, false},
-    {kBusCmdControl06, FrameSource::kFixed, {0x00, 0x01, 0x06, 0x08}, 0, false},
-    {kBusCmdControl09, FrameSource::kFixed, {0x00, 0x01, 0x09, 0x08}, 0, false},
-    {kBusCmdControl00, FrameSource::kFixed, {0x00, 0x00, 0x00, 0x08}, 0, false},
-    {kBusCmdWrite, FrameSource::kWrite, {0, 0, 0, 0x07}, 0, true},
-    {kBusCmdSlowWrite, FrameSource::kWrite, {0, 0, 0, 0x07}, 0, true},
-    {kBusCmdRead, FrameSource::kRead, {0, 0, 0x00, 0x87}, kReadReplyCodeExpected, true},
+    {kBusCmdControl05, FrameSource::kFixed, {0x00, 0x01, 0x05, kControlOpcode}, 0, false},
+    {kBusCmdControl01, FrameSource::kFixed, {0x00, 0x01, 0x01, kControlOpcode}, 0, false},
+    {kBusCmdControl06, FrameSource::kFixed, {0x00, 0x01, 0x06, kControlOpcode}, 0, false},
+    {kBusCmdControl09, FrameSource::kFixed, {0x00, 0x01, 0x09, kControlOpcode}, 0, false},
+    {kBusCmdControl00, FrameSource::kFixed, {0x00, 0x00, 0x00, kControlOpcode}, 0, false},
+    {kBusCmdWrite, FrameSource::kWrite, {0, 0, 0, kWriteOpcode}, 0, true},
+    {kBusCmdSlowWrite, FrameSource::kWrite, {0, 0, 0, kWriteOpcode}, 0, true},
+    {kBusCmdRead, FrameSource::kRead, {0, 0, 0x00, kReadOpcode}, kReadReplyCode, true},
     {kBusCmdSendFrame, FrameSource::kCaller, {0, 0, 0, 0}, 0, false},
 }};
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "bus/bus_driver.h"
+#include "protocol/bus_protocol.h"
 
 // The state field holds one of these at a time.
 enum FrameState : uint8_t {
@@ -47,8 +48,6 @@ constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before givi
 // bus in time as well (its settle waits not counted).
 constexpr uint64_t kBusyWaitLimitUs = uint64_t{kBusyPollLimit} * kMsrLookUs;
 
-constexpr uint8_t kOpcodeReplyBit = 0x80;
-constexpr uint8_t kReadReplyCodeExpected = 0x07;
 
 // Runs a frame request to its end and writes its BusResult into the low
 // byte of result. The workspace's check table, register addresses and settle

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bus/bus_test_fixture.h"
-#include "bus/crc8.h"
 #include "codeplug/codeplug_image.h"
+#include "protocol/crc8.h"
 
 namespace {
 
@@ -159,7 +159,7 @@ TEST_F(FrameRequestTest, EchoMismatchEndsTheAttemptAtOnce) {
 
 TEST_F(FrameRequestTest, ReadWithCountThreeFillsFourDataBytes) {
   bus.data.data[4] = 0xEE;
-  EXPECT_EQ(bus.Read(kCodeplugAddress + 32, 3), kBusOk);
+  EXPECT_EQ(bus.Read(kCodeplugBusAddress + 32, 3), kBusOk);
   EXPECT_EQ(Bytes(bus.data.data.begin(), bus.data.data.begin() + 5),
             (Bytes{'R', 'P', 'T', ' ', 0xEE}));
   EXPECT_EQ(R().counters.reads, 4);
@@ -216,10 +216,10 @@ TEST(FrameRequestNoiseTest, NoWrongByteIsEverAccepted) {
   bus.p.host.virtual_repeater.bad_check = 0.05;
   bus.p.host.virtual_repeater.seed = 20240611;
   VirtualRepeater& r = bus.Repeater();
-  for (size_t i = 0; i < kCodeplugAreaSize; ++i) {
-    r.memory[kCodeplugAddress + i] = static_cast<uint8_t>(i * 37 + (i >> 5));
+  for (size_t i = 0; i < kCodeplugBusBytes; ++i) {
+    r.memory[kCodeplugBusAddress + i] = static_cast<uint8_t>(i * 37 + (i >> 5));
   }
-  r.memory[kBlockCountAddress] = 128;
+  r.memory[kBlockCountBusAddress] = 128;
   bus.Open();
   int failed = 0;
   int wrong = 0;
@@ -227,12 +227,12 @@ TEST(FrameRequestNoiseTest, NoWrongByteIsEverAccepted) {
   constexpr size_t kBytes = 129 * 32;
   static_assert(kBytes == 4128);
   for (size_t i = 0; i < kBytes; ++i) {
-    uint8_t sentinel = static_cast<uint8_t>(~r.memory[kCodeplugAddress + i]);
+    uint8_t sentinel = static_cast<uint8_t>(~r.memory[kCodeplugBusAddress + i]);
     bus.data.data[0] = sentinel;
-    uint16_t code = bus.Read(static_cast<uint16_t>(kCodeplugAddress + i));
+    uint16_t code = bus.Read(static_cast<uint16_t>(kCodeplugBusAddress + i));
     uint8_t got = bus.data.data[0];
     if (code == kBusOk) {
-      if (got != r.memory[kCodeplugAddress + i]) ++wrong;
+      if (got != r.memory[kCodeplugBusAddress + i]) ++wrong;
     } else {
       ++failed;
       ASSERT_LT(code, codes.size());
@@ -253,17 +253,16 @@ TEST(FrameRequestFactoryTest, FactoryCodeplugReadsBackValid) {
   BusFixture bus;
   bus.Open();
   CodeplugImage im;
-  ASSERT_EQ(bus.Read(kBlockCountAddress), kBusOk);
+  ASSERT_EQ(bus.Read(kBlockCountBusAddress), kBusOk);
   int n = bus.data.data[0];
   EXPECT_EQ(n, kFactoryModeCount);
   for (int i = 0; i < (n + 1) * kBlockSize; ++i) {
-    ASSERT_EQ(bus.Read(static_cast<uint16_t>(kCodeplugAddress + i)), kBusOk);
+    ASSERT_EQ(bus.Read(static_cast<uint16_t>(kCodeplugBusAddress + i)), kBusOk);
     im.bytes[static_cast<size_t>(i)] = bus.data.data[0];
   }
-  Shell sh{&bus.p, nullptr, {}};
-  EXPECT_TRUE(VerifyChecksum(sh, im));
-  EXPECT_FALSE(CheckCodeplugLimits(sh, im));
-  ASSERT_EQ(bus.Read(kVersionMajorAddress, 1), kBusOk);
+  EXPECT_TRUE(ChecksumMatches(im));
+  EXPECT_FALSE(ApplyCodeplugLimits(im));
+  ASSERT_EQ(bus.Read(kVersionMajorBusAddress, 1), kBusOk);
   EXPECT_EQ(bus.data.data[0], kFactoryVersionMajor);
   EXPECT_EQ(bus.data.data[1], kFactoryVersionMinor);
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/messages.h"
-
 namespace {
 
 // Per-byte upper limits applied to an image that came from outside.
@@ -41,16 +39,7 @@ void SetChecksum(CodeplugImage& im) {
   im.bytes[kChecksumLowByte] = static_cast<uint8_t>(sum & 0xFF);
 }
 
-bool VerifyChecksum(Shell& sh, const CodeplugImage& im) {
-  uint16_t sum = ComputeChecksum(im);
-  if (sum == StoredChecksum(im)) return true;
-  Screen& s = ScreenOf(sh);
-  GotoXY(s, 44, 4);
-  PutText(s, "checksum fail: " + std::to_string(sum));
-  return false;
-}
-
-bool CheckCodeplugLimits(Shell& sh, CodeplugImage& im) {
+bool ApplyCodeplugLimits(CodeplugImage& im) {
   bool changed = false;
   if (ModeCount(im) > kMaxModes) {
     im.bytes[kModeCountByte] = 1;
@@ -67,7 +56,6 @@ bool CheckCodeplugLimits(Shell& sh, CodeplugImage& im) {
       }
     }
   }
-  if (changed) ShowInputError(sh, kErrEepromCorrupted);
   return changed;
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "codeplug/editor_state.h"
-#include "shell/shell.h"
+#include "protocol/bus_protocol.h"
 
 constexpr int kBlockSize = 32;
 constexpr int kBlockCount = 132;
@@ -19,12 +19,14 @@ constexpr int kLastBlock = kBlockCount - 1;
 constexpr size_t kImageSize = size_t{kBlockSize} * kBlockCount;
 constexpr int kMaxModes = 128;
 static_assert(kImageSize == 4224);
+static_assert(kImageSize == kCodeplugBusBytes);
 
 // Block 0.
 constexpr int kChecksumHighByte = 0;
 constexpr int kChecksumLowByte = 1;
 constexpr int kFrequencyRangeByte = 2;
 constexpr int kModeCountByte = 3;
+static_assert(kBlockCountBusAddress == kCodeplugBusAddress + kModeCountByte);
 constexpr int kCloakwireByte = 4;
 constexpr int kSecureOptionByte = 7;
 constexpr int kSecureDuplexByte = 8;
@@ -57,13 +59,11 @@ inline uint16_t StoredChecksum(const CodeplugImage& im) {
 }
 
 void SetChecksum(CodeplugImage& im);
-// On a mismatch writes "checksum fail: " and the computed sum at column 44 of
-// row 4 in the current colours. Returns whether the checksum was right.
-bool VerifyChecksum(Shell& sh, const CodeplugImage& im);
+inline bool ChecksumMatches(const CodeplugImage& im) { return ComputeChecksum(im) == StoredChecksum(im); }
 // Sets out-of-range bytes of blocks 0 to N to 0 (a count above 128 first
-// becomes 1) and reports any change with input error 6. Returns whether
-// anything changed.
-bool CheckCodeplugLimits(Shell& sh, CodeplugImage& im);
+// becomes 1), so that an image from outside never holds a value the editor
+// cannot show. Returns whether anything changed.
+bool ApplyCodeplugLimits(CodeplugImage& im);
 // Copies the mode-wide bytes 22 to 27 of mode record 1 into records 2 to N.
 void SyncModeBlocks(CodeplugImage& im);
 // Sets bytes first_byte..last_byte of blocks first_block..last_block to their

@@ -4,11 +4,8 @@
 #include <cassert>
 #include <cstdio>
 
-#include "shell/messages.h"
-
 namespace {
 
-constexpr int16_t kNoError = -1;
 constexpr int16_t kNoSlot = -1;
 
 // Choice texts. All texts of one list have one length, so a new text covers
@@ -40,28 +37,28 @@ constexpr int kPttTextWidth = 6;
 
 constexpr FieldDef Choice(std::span<const std::string_view> texts, int16_t col, int16_t line) {
   return {FieldKind::kChoice, static_cast<int16_t>(texts.size() - 1), texts, col, line, 1, false,
-          kNoError, kNoSlot};
+          kNoSlot};
 }
 
 constexpr std::array<FieldDef, 3> kGlobalFields = {{
     Choice(kFrequencyRange, kLeftValueColumn, 11),
-    {FieldKind::kModeCount, 0, {}, kLeftValueColumn, 12, 1, true, kErrTypeNumeric, kNoSlot},
+    {FieldKind::kModeCount, 0, {}, kLeftValueColumn, 12, 1, true, kNoSlot},
     Choice(kDisabledEnabled, kLeftValueColumn, 13),
 }};
 
 constexpr std::array<FieldDef, 8> kModeWideFields = {{
-    {FieldKind::kPttOrder, 5, {}, kLeftValueColumn, 11, 3, false, kNoError, kNoSlot},
-    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 12, 1, false, kNoError, kNoSlot},
-    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 13, 1, false, kNoError, kNoSlot},
-    {FieldKind::kTime, 0, {}, kLeftValueColumn, 14, 1, false, kNoError, 0},
-    {FieldKind::kTime, 0, {}, kLeftValueColumn, 15, 1, false, kNoError, 1},
+    {FieldKind::kPttOrder, 5, {}, kLeftValueColumn, 11, 3, false, kNoSlot},
+    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 12, 1, false, kNoSlot},
+    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 13, 1, false, kNoSlot},
+    {FieldKind::kTime, 0, {}, kLeftValueColumn, 14, 1, false, 0},
+    {FieldKind::kTime, 0, {}, kLeftValueColumn, 15, 1, false, 1},
     Choice(kBatteryTones, kLeftValueColumn, 16),
     Choice(kDisabledEnabled, kRightValueColumn, 11),
     Choice(kDisabledEnabled, kRightValueColumn, 12),
 }};
 
 constexpr std::array<FieldDef, 9> kSuperModeFields = {{
-    {FieldKind::kName, 1, {}, kLeftValueColumn, 11, 1, true, kErrAlphanumericOnly, kNoSlot},
+    {FieldKind::kName, 1, {}, kLeftValueColumn, 11, 1, true, kNoSlot},
     Choice(kRepeatEnable, kLeftValueColumn, 12),
     Choice(kEncryptHybrid, kLeftValueColumn, 13),
     Choice(kEncryptType, kLeftValueColumn, 14),

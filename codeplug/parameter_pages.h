@@ -59,7 +59,6 @@ struct FieldDef {
   int16_t line;
   int16_t lines;         // lines redrawn when the value changes
   bool text_entry;
-  int16_t up_down_error;  // input error for Up and Down on a text-entry field
   int16_t time_slot;      // which of the two time values (time fields only)
 };
 

@@ -2,11 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "codeplug/editor_test_fixture.h"
+#include <string>
 
 namespace {
 
-using PagesTest = EditorFixture;
+// A default image and a fresh editor state; no screen.
+struct PagesTest : ::testing::Test {
+  PagesTest() { InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1); }
+  void SetModeCount(int n) { ImageByte(im, 0, kModeCountByte) = static_cast<uint8_t>(n); }
+  std::string ModeName(int block) const {
+    std::string s;
+    for (int j = 0; j < kModeNameLength; ++j) s.push_back(static_cast<char>(ImageByte(im, block, j)));
+    return s;
+  }
+  CodeplugImage im;
+  EditorState ed;
+};
 
 TEST(TimeValues, FormattedAsNineCharacters) {
   struct Case { uint8_t byte; const char* text; } cases[] = {

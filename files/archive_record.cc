@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "shell/io_check.h"
 
 namespace {
 
@@ -11,12 +10,10 @@ namespace {
 // listing shows or a technician can type.
 constexpr std::string_view kTemporaryExtension = "$$$";
 
-// Closes f if it is open and erases it, keeping no result: the clean-up
-// after a failed save, whose message is already on the screen.
-void Abandon(FileSystem& fs, DosFile& f) {
-  if (f.mode != DosFileMode::kClosed) DosClose(fs, f);
-  DosErase(fs, f);
-  TakeIoResult(fs);
+// The first failure, taken from the file layer.
+bool Failed(FileSystem& fs, int16_t& code) {
+  code = TakeIoResult(fs);
+  return code != kIoOk;
 }
 
 }  // namespace
@@ -44,24 +41,25 @@ void DecodeArchiveRecord(const ArchiveBytes& in, ArchiveRecord& rec) {
   rec.description.assign(rec.description_field.begin(), rec.description_field.begin() + length);
 }
 
-bool ReadArchiveRecord(Shell& sh, ArchiveRecord& rec, std::string_view path) {
-  Platform& p = *sh.platform;
+int16_t LoadArchiveRecord(Platform& p, ArchiveRecord& rec, std::string_view path) {
   FileSystem& fs = p.files;
+  int16_t code = kIoOk;
   DosFile f;
   DosBind(fs, p.host, f, path);
-  if (CheckIo(sh, true)) return true;
+  if (Failed(fs, code)) return code;
   DosOpenExisting(fs, f, kArchiveRecordSize);
-  if (CheckIo(sh, true)) return true;
+  if (Failed(fs, code)) return code;
   ArchiveBytes bytes{};
   DosReadRecord(fs, f, bytes);
-  if (CheckIo(sh, true)) {
+  if (Failed(fs, code)) {
     DosClose(fs, f);
     TakeIoResult(fs);
-    return true;
+    return code;
   }
   DecodeArchiveRecord(bytes, rec);
   DosClose(fs, f);
-  return CheckIo(sh, true);
+  Failed(fs, code);
+  return code;
 }
 
 std::string TemporaryPathOf(std::string_view path) {
@@ -74,9 +72,9 @@ std::string TemporaryPathOf(std::string_view path) {
   return out;
 }
 
-bool WriteArchiveRecord(Shell& sh, const ArchiveRecord& rec, std::string_view path) {
-  Platform& p = *sh.platform;
+int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path) {
   FileSystem& fs = p.files;
+  int16_t code = kIoOk;
   ArchiveBytes bytes{};
   EncodeArchiveRecord(rec, bytes);
 
@@ -84,41 +82,18 @@ bool WriteArchiveRecord(Shell& sh, const ArchiveRecord& rec, std::string_view pa
   // a rename over it would not be, so ask first.
   DosFile target;
   DosBind(fs, p.host, target, path);
-  if (CheckIo(sh, true)) return true;
+  if (Failed(fs, code)) return code;
   DosOpenExisting(fs, target, kArchiveRecordSize);
   if (fs.result == kIoFileNotFound) {
     TakeIoResult(fs);
-  } else if (CheckIo(sh, true)) {
-    return true;
+  } else if (Failed(fs, code)) {
+    return code;
   } else {
     DosClose(fs, target);
-    if (CheckIo(sh, true)) return true;
+    if (Failed(fs, code)) return code;
   }
 
-  DosFile tmp;
-  DosBind(fs, p.host, tmp, TemporaryPathOf(path));
-  if (CheckIo(sh, true)) return true;
-  DosErase(fs, tmp);  // left over from a save that was cut short, if any
-  TakeIoResult(fs);
-  DosCreateNew(fs, tmp, kArchiveRecordSize);
-  // A file being created cannot be missing: its directory is.
-  if (fs.result == kIoFileNotFound) fs.result = kIoPathNotFound;
-  if (CheckIo(sh, true)) return true;
-
-  DosWriteRecord(fs, tmp, bytes);
-  bool failed = CheckIo(sh, true);
-  if (!failed) {
-    DosFlush(fs, tmp);
-    failed = CheckIo(sh, true);
-  }
-  if (!failed) {
-    DosClose(fs, tmp);
-    failed = CheckIo(sh, true);
-  }
-  if (!failed) {
-    DosReplace(fs, p.host, tmp, path);
-    failed = CheckIo(sh, true);
-  }
-  if (failed) Abandon(fs, tmp);
-  return failed;
+  DosWriteFileSafely(fs, p.host, path, TemporaryPathOf(path), bytes);
+  Failed(fs, code);
+  return code;
 }

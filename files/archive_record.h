@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "codeplug/codeplug_image.h"
-#include "shell/shell.h"
+#include "platform/platform.h"
 
 constexpr size_t kArchiveRecordSize = 4304;
 constexpr size_t kArchiveImageOffset = 0;
@@ -45,22 +45,19 @@ void EncodeArchiveRecord(const ArchiveRecord& rec, ArchiveBytes& out);
 void DecodeArchiveRecord(const ArchiveBytes& in, ArchiveRecord& rec);
 
 // Fills rec from the file at path: bind, open (for reading and writing),
-// read one record, close, each step checked by CheckIo with the screen
-// cleared. A file shorter than 4304 bytes is "Disk read error"; bytes past
-// the first record are ignored. rec changes only when a whole record was
-// read. Returns failed.
-bool ReadArchiveRecord(Shell& sh, ArchiveRecord& rec, std::string_view path);
+// read one record, close. A file shorter than 4304 bytes is "Disk read
+// error"; bytes past the first record are ignored. rec changes only when a
+// whole record was read. Returns the IoResultCode of the first step that
+// failed, 0 when none did; the file layer's result is left clear.
+int16_t LoadArchiveRecord(Platform& p, ArchiveRecord& rec, std::string_view path);
 
-// Writes rec as the file's only record, so that a failure never costs the
-// file that was there: the record goes to a temporary file beside it (the
-// name with the extension $$$), is flushed to the disk and renamed over the
-// target. A target that exists but could not be opened for writing is
-// refused, as creating over it would be. On a failure CheckIo's message is
-// shown, the old file stays as it was and the temporary file is removed.
-// Returns failed.
-bool WriteArchiveRecord(Shell& sh, const ArchiveRecord& rec, std::string_view path);
+// Writes rec as the file's only record through the safe file write, with the
+// temporary file beside it named as TemporaryPathOf says. A target that
+// exists but could not be opened for writing is refused, as creating over it
+// would be on DOS. A failure leaves the old file as it was and no temporary
+// file. Returns the IoResultCode, 0 when the file was written.
+int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path);
 
-// The temporary file WriteArchiveRecord writes for path.
+// The temporary file a save writes first: the name with the extension $$$.
 std::string TemporaryPathOf(std::string_view path);
-
 #endif  // FILES_ARCHIVE_RECORD_H_

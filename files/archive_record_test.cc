@@ -7,19 +7,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
-#include "files/archive_test_fixture.h"
 #include "platform/files.h"
+#include "tests/harness/test_platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int OpenDescriptors() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-  return n;
-}
 
 ArchiveRecord SampleRecord() {
   ArchiveRecord rec;
@@ -98,148 +94,30 @@ TEST(ArchiveRecordBytes, TheTemporaryFileSitsBesideTheTarget) {
   EXPECT_EQ(TemporaryPathOf("C:\\Q.$$$"), "C:\\Q.$$1");
 }
 
-using ReadArchiveTest = ArchiveFilesTest;
+// The core's own calls: the outcome is a code, the screen stays as it was.
+TEST(ArchiveRecordFiles, StoreAndLoadGiveTheirCodesAndDrawNothing) {
+  TestPlatform tp;
+  std::string tmpl = (fs::temp_directory_path() / "rpt-archive-XXXXXX").string();
+  std::string dir = ::mkdtemp(tmpl.data());
+  tp.p.files.current_directory = dir;
+  tp.p.host.drives[2] = dir;
+  const uint64_t drawn = tp.p.screen.generation;
 
-TEST_F(ReadArchiveTest, FilesOfEverySize) {
-  const std::string whole = ArchiveFileBytes("FROM FILE", 3);
-  struct Case {
-    size_t size;
-    bool loads;
-  } cases[] = {{0, false}, {4303, false}, {4304, true}, {5000, true}};
-  for (const Case& c : cases) {
-    TestPlatform t;
-    t.p.files.current_directory = dir;
-    t.p.host.drives[2] = dir;
-    Shell s{&t.p, &kProgrammerTables, {}};
-    std::string bytes = whole + std::string(5000 - whole.size(), '\x55');
-    Put("F.UDT", bytes.substr(0, c.size));
-    ArchiveRecord rec = SampleRecord();
-    const ArchiveRecord before = rec;
-    int fds = OpenDescriptors();
-    EXPECT_EQ(ReadArchiveRecord(s, rec, "C:\\F.UDT"), !c.loads) << c.size;
-    EXPECT_EQ(OpenDescriptors(), fds) << c.size;
-    EXPECT_EQ(t.p.files.result, kIoOk) << c.size;
-    if (c.loads) {
-      EXPECT_EQ(Encoded(rec), whole) << c.size;
-      EXPECT_EQ(rec.description, "FROM FILE");
-      EXPECT_EQ(Text(t.p, 44, 5, 15), "               ") << c.size;
-    } else {
-      EXPECT_EQ(Text(t.p, 44, 5, 15), "Disk read error") << c.size;
-      EXPECT_EQ(rec.image.bytes, before.image.bytes) << c.size;
-      EXPECT_EQ(rec.description, before.description) << c.size;
-    }
-  }
-}
-
-TEST_F(ReadArchiveTest, FilesThatCannotBeOpenedGiveTheirMessage) {
-  fs::create_directory(HostPath("X.UDT"));
-  Put("RO.UDT", ArchiveFileBytes("RO"));
-  struct Case {
-    const char* path;
-    int open_write_errno;
-    const char* message;
-  } cases[] = {
-      {"C:\\NONE.UDT", 0, "File not found"},
-      {"C:\\X.UDT", 0, "File access denied"},  // a directory is no file
-      {"C:\\RO.UDT", EACCES, "File access denied"},
-      {"C:\\NODIR\\A.UDT", 0, "File not found"},
-  };
-  for (const Case& c : cases) {
-    WriteAt(sh, "SCREEN", 10, 12, false, false);
-    p.files.faults.open_write_errno = c.open_write_errno;
-    ArchiveRecord rec;
-    EXPECT_TRUE(ReadArchiveRecord(sh, rec, c.path)) << c.path;
-    EXPECT_EQ(Alert(std::string_view(c.message).size()), c.message) << c.path;
-    EXPECT_EQ(Text(p, 10, 12, 6), "      ") << c.path;  // cleared first
-    EXPECT_EQ(rec.description, "") << c.path;
-  }
-}
-
-using WriteArchiveTest = ArchiveFilesTest;
-
-TEST_F(WriteArchiveTest, ASavedFileIsExactlyTheRecord) {
   ArchiveRecord rec = SampleRecord();
-  EXPECT_FALSE(WriteArchiveRecord(sh, rec, "C:\\DEMO1.UDT"));
-  EXPECT_EQ(Get("DEMO1.UDT").size(), kArchiveRecordSize);
-  EXPECT_EQ(Get("DEMO1.UDT"), Encoded(rec));
-  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});  // no temporary file
-
-  // Written over, and read back the same.
-  SetSystemDescription(rec, "SECOND");
-  rec.image.bytes[100] = 0xAB;
-  EXPECT_FALSE(WriteArchiveRecord(sh, rec, "C:\\DEMO1.UDT"));
-  EXPECT_EQ(Get("DEMO1.UDT"), Encoded(rec));
+  EXPECT_EQ(StoreArchiveRecord(tp.p, rec, "C:\\DEMO1.UDT"), kIoOk);
   ArchiveRecord back;
-  EXPECT_FALSE(ReadArchiveRecord(sh, back, "C:\\DEMO1.UDT"));
+  EXPECT_EQ(LoadArchiveRecord(tp.p, back, "C:\\DEMO1.UDT"), kIoOk);
   EXPECT_EQ(Encoded(back), Encoded(rec));
-  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
-}
 
-// Every way a save can fail keeps the old file byte for byte and leaves no
-// temporary file behind.
-TEST_F(WriteArchiveTest, AFailedSaveKeepsTheOldFile) {
-  const std::string old = ArchiveFileBytes("OLD FILE", 9);
-  struct Case {
-    const char* name;
-    FileFaults faults;
-    const char* message;
-  } cases[] = {
-      {"disk fills up", {.space_left = 100}, "Disk write error"},
-      {"disk full at once", {.space_left = 0}, "Disk write error"},
-      {"flush fails", {.sync_errno = ENOSPC}, "Disk write error"},
-      {"close fails", {.close_errno = EIO}, "Unknown I/O error"},
-      {"rename fails", {.rename_errno = EACCES}, "File access denied"},
-      {"read-only file", {.open_write_errno = EACCES}, "File access denied"},
-  };
-  for (const Case& c : cases) {
-    Put("DEMO1.UDT", old);
-    p.files.faults = c.faults;
-    WriteAt(sh, "SCREEN", 10, 12, false, false);
-    EXPECT_TRUE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT")) << c.name;
-    p.files.faults = {};
-    EXPECT_EQ(Alert(std::string_view(c.message).size()), c.message) << c.name;
-    EXPECT_EQ(Text(p, 10, 12, 6), "      ") << c.name;
-    EXPECT_EQ(Get("DEMO1.UDT"), old) << c.name;
-    EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"}) << c.name;
-    EXPECT_EQ(p.files.result, kIoOk) << c.name;
-  }
-}
-
-TEST_F(WriteArchiveTest, AFailedFirstSaveLeavesNoFile) {
-  p.files.faults.space_left = 4303;
-  EXPECT_TRUE(WriteArchiveRecord(sh, SampleRecord(), "C:\\NEW.UDT"));
-  EXPECT_EQ(Alert(16), "Disk write error");
-  EXPECT_TRUE(Names().empty());
-}
-
-TEST_F(WriteArchiveTest, ADirectoryThatIsMissingOrInTheWayIsRefused) {
-  fs::create_directory(HostPath("X.UDT"));
-  EXPECT_TRUE(WriteArchiveRecord(sh, SampleRecord(), "C:\\X.UDT"));
-  EXPECT_EQ(Alert(18), "File access denied");
-  EXPECT_TRUE(fs::is_directory(HostPath("X.UDT")));
-
-  EXPECT_TRUE(WriteArchiveRecord(sh, SampleRecord(), "C:\\NODIR\\A.UDT"));
-  EXPECT_EQ(Alert(14), "Path not found");
-  EXPECT_EQ(Names(), std::vector<std::string>{"X.UDT"});
-}
-
-TEST_F(WriteArchiveTest, ALeftoverTemporaryFileIsReplacedNotFollowed) {
-  // A save cut short left its temporary file; another is a link that points
-  // outside the directory: neither stops the save, and the file pointed at is
-  // never written.
-  Put("DEMO1.$$$", "half a record");
-  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
-
-  std::string outside = dir + "-outside";
-  std::ofstream(outside) << "keep me";
-  fs::create_symlink(outside, HostPath("DEMO2.$$$"));
-  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO2.UDT"));
-  EXPECT_EQ(Get("DEMO2.UDT"), Encoded(SampleRecord()));
-  std::ifstream in(outside);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
-  fs::remove(outside);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.UDT", "DEMO2.UDT"}));
+  EXPECT_EQ(LoadArchiveRecord(tp.p, back, "C:\\NONE.UDT"), kIoFileNotFound);
+  tp.p.files.faults.space_left = 10;
+  EXPECT_EQ(StoreArchiveRecord(tp.p, rec, "C:\\DEMO1.UDT"), kIoDiskWrite);
+  tp.p.files.faults = {};
+  EXPECT_EQ(LoadArchiveRecord(tp.p, back, "C:\\DEMO1.UDT"), kIoOk);
+  EXPECT_EQ(Encoded(back), Encoded(rec));
+  EXPECT_EQ(tp.p.files.result, kIoOk);
+  EXPECT_EQ(tp.p.screen.generation, drawn);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,13 +1,8 @@
 #include "files/install_file.h"
 
 #include "platform/files.h"
-#include "shell/io_check.h"
-#include "shell/messages.h"
 
 namespace {
-
-constexpr std::string_view kUnreadableAlert =
-    "Unable to read installation file. Please reinstall program.";
 
 std::string DecodeText(const InstallBytes& bytes, size_t offset) {
   // A length byte is at most 255, and the field holds 255 characters: it can
@@ -46,39 +41,40 @@ bool EncodeInstallRecord(const InstallRecord& rec, InstallBytes& bytes) {
   return true;
 }
 
-void ReadInstallFile(Shell& sh, InstallRecord& rec) {
-  if (!FileExists(sh, kInstallFileName)) {
-    ShowAlert(sh, sh.tables->install_missing_alert);
+InstallFileOutcome LoadInstallFile(Platform& p, InstallRecord& rec,
+                                   std::string_view default_program_directory) {
+  if (!DosFileExists(p.files, p.host, kInstallFileName)) {
     rec.port_word = kDefaultPortWord;
     rec.data_directory = std::string(kDefaultDataDirectory);
-    rec.program_directory = std::string(sh.tables->install_default_program_directory);
-    return;
+    rec.program_directory = std::string(default_program_directory);
+    return {InstallFileState::kMissing, kIoOk};
   }
 
-  Platform& p = *sh.platform;
+  FileSystem& fs = p.files;
   InstallBytes bytes{};
   DosFile f;
-  bool failed = false;
-  DosBind(p.files, p.host, f, kInstallFileName);
-  failed = CheckIo(sh, true);
-  if (!failed) {
-    DosOpenExisting(p.files, f, kInstallRecordSize);
-    failed = CheckIo(sh, true);
+  int16_t code = kIoOk;
+  DosBind(fs, p.host, f, kInstallFileName);
+  code = TakeIoResult(fs);
+  if (code == kIoOk) {
+    DosOpenExisting(fs, f, kInstallRecordSize);
+    code = TakeIoResult(fs);
   }
-  if (!failed) {
-    DosReadRecord(p.files, f, bytes);
-    failed = CheckIo(sh, true);
-    if (failed) {
+  if (code == kIoOk) {
+    DosReadRecord(fs, f, bytes);
+    code = TakeIoResult(fs);
+    if (code != kIoOk) {
       // The sequence ends here, but the handle is still given back.
-      DosClose(p.files, f);
-      TakeIoResult(p.files);
+      DosClose(fs, f);
+      TakeIoResult(fs);
     }
   }
-  if (!failed) {
-    DosClose(p.files, f);
-    failed = CheckIo(sh, true);
+  if (code == kIoOk) {
+    DosClose(fs, f);
+    code = TakeIoResult(fs);
   }
   // What was read stands; what was not stays zero.
   rec = DecodeInstallRecord(bytes);
-  if (failed) ShowAlert(sh, kUnreadableAlert);
+  if (code != kIoOk) return {InstallFileState::kUnreadable, code};
+  return {};
 }

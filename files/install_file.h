@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/shell.h"
+#include "platform/platform.h"
 
 // The file's one record: the port word (little-endian), then two directory
 // fields of a length byte and 255 characters each.
@@ -44,12 +44,21 @@ InstallRecord DecodeInstallRecord(const InstallBytes& bytes);
 // longer than 255 characters. Bytes beyond a text are zero.
 bool EncodeInstallRecord(const InstallRecord& rec, InstallBytes& bytes);
 
-// Fills rec from "INSTALL.DTA" in the current directory. A missing file (or
-// one that cannot be opened for writing) gives the program's alert and the
-// defaults: COM1, "C:" and the program's default program directory. A file
-// that cannot be read gives CheckIo's message, then "Unable to read
-// installation file. Please reinstall program."; rec then holds what was read
-// and zero for the rest. Never fails otherwise.
-void ReadInstallFile(Shell& sh, InstallRecord& rec);
+// How reading "INSTALL.DTA" went.
+enum class InstallFileState : uint8_t {
+  kRead,
+  kMissing,     // no such file, or one that cannot be opened for writing
+  kUnreadable,  // io holds the IoResultCode of the step that failed
+};
+struct InstallFileOutcome {
+  InstallFileState state = InstallFileState::kRead;
+  int16_t io = 0;
+};
+
+// Fills rec from "INSTALL.DTA" in the current directory. A missing file
+// gives the defaults: COM1, "C:" and default_program_directory. A file that
+// cannot be read leaves in rec what was read and zero for the rest.
+InstallFileOutcome LoadInstallFile(Platform& p, InstallRecord& rec,
+                                   std::string_view default_program_directory);
 
 #endif  // FILES_INSTALL_FILE_H_

@@ -58,7 +58,7 @@ std::string WrapLine(const std::string& text, size_t* pos, size_t width) {
 void BindFallbackKeys() {
   for (const KeySequence& s : FallbackKeySequences()) {
     int bound = key_defined(s.bytes);
-    if (bound > 0 && DecodeKeyCode(bound).kind == PcKey::kNone) {
+    if (bound > 0 && DecodeKeyCode(bound).kind == DecodedKey::kNone) {
       define_key(s.bytes, 0);
       bound = key_defined(s.bytes);
     }
@@ -202,9 +202,9 @@ bool CursesTerminal::ReadAvailable(Keyboard& keyboard) {
       Redraw();
       continue;
     }
-    PcKey key = r == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(wc))
+    DecodedKey key = r == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(wc))
                                   : DecodeCharacter(static_cast<char32_t>(wc));
-    if (PushPcKey(keyboard, key)) any = true;
+    if (PushDecodedKey(keyboard, key)) any = true;
   }
   return any;
 }

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/safe_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,36 +140,6 @@ int PeekByte(FileSystem& fs, DosFile& f) {
   return b;
 }
 
-// Writes every byte, as far as the disk (or its fault) lets it.
-void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
-  size_t want = data.size();
-  bool disk_full = false;
-  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
-    want = static_cast<size_t>(fs.faults.space_left);
-    disk_full = true;
-  }
-  size_t done = 0;
-  while (done < want) {
-    ssize_t w = ::write(f.fd, data.data() + done, want - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) {
-      FailErrno(fs, errno);
-      break;
-    }
-    if (w == 0) break;
-    done += static_cast<size_t>(w);
-  }
-  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
-  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
-}
-
-// The parent directory of a host path, for flushing it after a rename.
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name,
                   std::string& target) {
   if (!f.bound) {
@@ -264,6 +236,24 @@ size_t DosReadRecord(FileSystem& fs, DosFile& f, std::span<uint8_t> out) {
   return static_cast<size_t>(got);
 }
 
+namespace {
+
+// Writes every byte, as far as the disk (or its fault) lets it.
+void WriteBytes(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
+  size_t want = data.size();
+  bool disk_full = false;
+  if (fs.faults.space_left >= 0 && static_cast<uint64_t>(fs.faults.space_left) < want) {
+    want = static_cast<size_t>(fs.faults.space_left);
+    disk_full = true;
+  }
+  size_t done = 0;
+  if (!WriteAll(f.fd, data.first(want), &done)) FailErrno(fs, errno);
+  if (fs.faults.space_left >= 0) fs.faults.space_left -= static_cast<int64_t>(done);
+  if (disk_full || done < data.size()) Fail(fs, kIoDiskWrite);
+}
+
+}  // namespace
+
 void DosWriteRecord(FileSystem& fs, DosFile& f, std::span<const uint8_t> data) {
   if (f.mode == DosFileMode::kClosed) {
     Fail(fs, kIoFileNotOpen);
@@ -288,6 +278,18 @@ void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text) {
   WriteBytes(fs, f, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
+void DosFlush(FileSystem& fs, DosFile& f) {
+  if (f.mode == DosFileMode::kClosed) {
+    Fail(fs, kIoFileNotOpen);
+    return;
+  }
+  if (fs.faults.sync_errno != 0) {
+    FailErrno(fs, fs.faults.sync_errno);
+    return;
+  }
+  if (!FlushToDisk(f.fd)) FailErrno(fs, errno);
+}
+
 bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
   line.clear();
   if (f.mode == DosFileMode::kClosed) {
@@ -309,18 +311,6 @@ bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line) {
     if (line.size() < kMaxTextLine) line += static_cast<char>(b);
   }
   return true;
-}
-
-void DosFlush(FileSystem& fs, DosFile& f) {
-  if (f.mode == DosFileMode::kClosed) {
-    Fail(fs, kIoFileNotOpen);
-    return;
-  }
-  if (fs.faults.sync_errno != 0) {
-    FailErrno(fs, fs.faults.sync_errno);
-    return;
-  }
-  if (::fsync(f.fd) != 0) FailErrno(fs, errno);
 }
 
 void DosClose(FileSystem& fs, DosFile& f) {
@@ -348,24 +338,6 @@ void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_v
   }
   f.name = std::string(new_name);
   f.host_path = target;
-}
-
-void DosReplace(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name) {
-  std::string target;
-  if (!RenameTarget(fs, host, f, new_name, target)) return;
-  if (::rename(f.host_path.c_str(), target.c_str()) != 0) {
-    FailErrno(fs, errno);
-    return;
-  }
-  f.name = std::string(new_name);
-  f.host_path = target;
-  // The rename is on disk only once its directory is. Flushing the directory
-  // is best effort: the file has been replaced already, and reporting a
-  // failure now would make the caller throw away the file it just wrote.
-  int dir = ::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  if (fs.faults.sync_errno == 0) ::fsync(dir);
-  ::close(dir);
 }
 
 void DosErase(FileSystem& fs, DosFile& f) {
@@ -428,4 +400,44 @@ void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
   ::closedir(d);
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+}
+
+bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name) {
+  DosFile f;
+  DosBind(fs, host, f, name.substr(0, kMaxDosName));
+  DosOpenExisting(fs, f, 1);
+  if (TakeIoResult(fs) != kIoOk) return false;
+  DosClose(fs, f);
+  TakeIoResult(fs);
+  return true;
+}
+
+void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
+                        std::string_view temp_name, std::span<const uint8_t> bytes) {
+  DosFile target;
+  DosFile temp;
+  DosBind(fs, host, target, name);
+  DosBind(fs, host, temp, temp_name);
+  if (!HostNameUsable(target.host_path) || !HostNameUsable(temp.host_path)) {
+    Fail(fs, kIoPathNotFound);
+    return;
+  }
+  // Left over from a save that was cut short, if any.
+  if (fs.faults.erase_errno == 0) ::unlink(temp.host_path.c_str());
+
+  SafeWrite w;
+  w.target = target.host_path;
+  w.temp = temp.host_path;
+  w.faults.create_errno = fs.faults.open_write_errno;
+  w.faults.space_left = &fs.faults.space_left;
+  w.faults.sync_errno = fs.faults.sync_errno;
+  w.faults.close_errno = fs.faults.close_errno;
+  w.faults.rename_errno = fs.faults.rename_errno;
+  if (WriteFileSafely(w, bytes)) return;
+  // A file being created cannot be missing: its directory is.
+  if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+    Fail(fs, kIoPathNotFound);
+  } else {
+    FailErrno(fs, w.error);
+  }
 }

@@ -1,7 +1,7 @@
 // The DOS file calls as the programs use them, on the host's files: bind a
 // name, open an existing file for reading and writing, create or truncate,
 // read and write fixed-size records, read text lines, close, rename, erase,
-// and list the ordinary files of a directory.
+// replace a whole file safely, and list the ordinary files of a directory.
 //
 // Every call leaves its outcome as an IoResultCode in the FileSystem record,
 // where TakeIoResult (behind CheckIo) takes it and clears it. The first
@@ -47,6 +47,8 @@ enum IoCode : int16_t {
   kIoUnknown = 255,
 };
 
+// A name is cut to this many characters when it is bound for a look.
+constexpr size_t kMaxDosName = 79;
 // Only this much of a text line is kept; the rest of a longer line is skipped.
 constexpr size_t kMaxTextLine = 255;
 
@@ -56,13 +58,12 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file),
-                             // and making a directory
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file), creations and new directories too
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush; DosReplace skips its directory flush
-  int rename_errno = 0;      // DosRename and DosReplace
+  int sync_errno = 0;        // DosFlush, and the flush of DosWriteFileSafely, which then skips the directory's
+  int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
 };
@@ -133,17 +134,14 @@ bool DosReadLine(FileSystem& fs, DosFile& f, std::string& line);
 // Writes text as it stands (line ends included) to a file DosAppendText
 // opened; a short write or a full disk is code 101.
 void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text);
-// Flushes what was written to the disk itself (fsync), for a safe replace.
+// Flushes what was written to the disk itself, for a file that must outlast
+// a power cut (platform/safe_file.h does the flushing).
 void DosFlush(FileSystem& fs, DosFile& f);
 void DosClose(FileSystem& fs, DosFile& f);
 
 // Renames the closed file f to new_name, as DOS does: never over an existing
 // file (code 5). f is bound to the new name afterwards.
 void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
-// Renames the closed file f over new_name, replacing it in one step, and
-// flushes the directory: the last step of writing a file safely through a
-// temporary file in the same directory.
-void DosReplace(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
 // Erases the closed file f.
 void DosErase(FileSystem& fs, DosFile& f);
 
@@ -155,5 +153,16 @@ void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view n
 // the DOS directory dir, sorted by name. The caller picks the names it wants.
 void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
                   std::vector<DirEntry>& out);
+
+// Whether the file can be opened for reading and writing; it is closed again
+// at once and no result is left. One that cannot be opened for writing counts
+// as missing.
+bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
+
+// Makes bytes the whole content of the file `name` through the temporary
+// file temp_name beside it (platform/safe_file.h), replacing a leftover
+// temporary first: a failure leaves the old file as it was and no temporary.
+void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
+                        std::string_view temp_name, std::span<const uint8_t> bytes);
 
 #endif  // PLATFORM_FILES_H_

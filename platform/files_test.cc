@@ -71,7 +71,6 @@ TEST_F(FilesTest, RecordsWrittenAreReadBack) {
   DosCreate(files, f, 4);
   DosWriteRecord(files, f, std::vector<uint8_t>{1, 2, 200, 255});
   DosWriteRecord(files, f, std::vector<uint8_t>{5, 6, 7, 8});
-  DosFlush(files, f);
   DosClose(files, f);
   ASSERT_EQ(TakeIoResult(files), kIoOk);
   EXPECT_EQ(Get("REC.DAT"), std::string("\x01\x02\xC8\xFF\x05\x06\x07\x08", 8));
@@ -205,12 +204,16 @@ TEST_F(FilesTest, AFullDiskIsADiskWriteErrorAfterWhatFitted) {
 }
 
 TEST_F(FilesTest, FlushAndCloseFailuresAreReported) {
+  Put("F.DAT", "old");
+  files.faults.sync_errno = EIO;
+  DosWriteFileSafely(files, host, "F.DAT", "F.TMP", std::vector<uint8_t>{'n'});
+  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
+  EXPECT_EQ(Get("F.DAT"), "old");
+  EXPECT_FALSE(fs::exists(Path("F.TMP")));
+  files.faults = {};
   DosFile f;
   DosBind(files, host, f, "F.DAT");
   DosCreate(files, f, 1);
-  files.faults.sync_errno = EIO;
-  DosFlush(files, f);
-  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
   files.faults.close_errno = EIO;
   DosClose(files, f);
   EXPECT_EQ(TakeIoResult(files), kIoUnknown);
@@ -346,37 +349,24 @@ TEST_F(FilesTest, RenameOfAMissingFileOrAnOpenOneFails) {
   EXPECT_TRUE(fs::exists(Path("OPEN.UDT")));
 }
 
-TEST_F(FilesTest, ReplaceRenamesOverTheTarget) {
+TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughItsTemporary) {
   Put("A.UDT", "old contents");
-  DosFile tmp;
-  DosBind(files, host, tmp, "A.TMP");
-  DosCreate(files, tmp, 3);
-  DosWriteRecord(files, tmp, std::vector<uint8_t>{'n', 'e', 'w'});
-  DosFlush(files, tmp);
-  DosClose(files, tmp);
-  DosReplace(files, host, tmp, "A.UDT");
+  Put("A.TMP", "left over from a save cut short");
+  DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'n', 'e', 'w'});
   EXPECT_EQ(TakeIoResult(files), kIoOk);
   EXPECT_EQ(Get("A.UDT"), "new");
   EXPECT_FALSE(fs::exists(Path("A.TMP")));
 
   files.faults.rename_errno = EIO;
-  Put("B.TMP", "b");
-  DosBind(files, host, tmp, "B.TMP");
-  DosReplace(files, host, tmp, "A.UDT");
+  DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'b'});
   EXPECT_EQ(TakeIoResult(files), kIoUnknown);
   EXPECT_EQ(Get("A.UDT"), "new");
+  EXPECT_FALSE(fs::exists(Path("A.TMP")));
 }
 
-TEST_F(FilesTest, AReplaceWhoseDirectoryCannotBeFlushedHasStillReplaced) {
-  // Reporting it would make a safe save throw away the file it just wrote.
-  Put("A.UDT", "old");
-  Put("A.TMP", "new");
-  DosFile tmp;
-  DosBind(files, host, tmp, "A.TMP");
-  files.faults.sync_errno = EIO;
-  DosReplace(files, host, tmp, "A.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  EXPECT_EQ(Get("A.UDT"), "new");
+TEST_F(FilesTest, ASafeWriteIntoAMissingDirectoryIsPathNotFound) {
+  DosWriteFileSafely(files, host, "NODIR\\A.UDT", "NODIR\\A.TMP", std::vector<uint8_t>{'x'});
+  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
 }
 
 TEST_F(FilesTest, EraseRemovesTheFile) {

@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr PcKey Char(uint8_t c) { return PcKey{PcKey::kChar, c}; }
-constexpr PcKey Ext(uint8_t scan) { return PcKey{PcKey::kExtended, scan}; }
+constexpr DecodedKey Char(uint8_t c) { return DecodedKey{DecodedKey::kChar, c}; }
+constexpr DecodedKey Ext(uint8_t scan) { return DecodedKey{DecodedKey::kExtended, scan}; }
 
 struct KeyCodeMapping {
   int key_code;
-  PcKey key;
+  DecodedKey key;
 };
 
 // F11 and F12 give the codes of the enhanced keyboard; the keypad's corner
@@ -68,10 +68,10 @@ constexpr std::array<KeySequence, 41> kFallbackSequences = {{
 
 }  // namespace
 
-PcKey DecodeCharacter(char32_t ch) {
+DecodedKey DecodeCharacter(char32_t ch) {
   switch (ch) {
     case 0:
-      return PcKey{};  // a lone 0 would read as the prefix of an extended key
+      return DecodedKey{};  // a lone 0 would read as the prefix of an extended key
     case '\b':
     case 0x7F:
       return Char(kKeyBackspace);
@@ -84,29 +84,29 @@ PcKey DecodeCharacter(char32_t ch) {
   // Tab, Esc and the Ctrl+letter codes are the PC's own.
   if (ch < 0x20) return Char(static_cast<uint8_t>(ch));
   int b = UnicodeToCp437(ch);
-  if (b < 0) return PcKey{};
+  if (b < 0) return DecodedKey{};
   return Char(static_cast<uint8_t>(b));
 }
 
-PcKey DecodeKeyCode(int key_code) {
+DecodedKey DecodeKeyCode(int key_code) {
   for (const KeyCodeMapping& m : kKeyCodes) {
     if (m.key_code == key_code) return m.key;
   }
   for (const KeyCodeMapping& m : kKeyCodeAliases) {
     if (m.key_code == key_code) return m.key;
   }
-  return PcKey{};
+  return DecodedKey{};
 }
 
-bool PushPcKey(Keyboard& k, PcKey key) {
+bool PushDecodedKey(Keyboard& k, DecodedKey key) {
   switch (key.kind) {
-    case PcKey::kChar:
+    case DecodedKey::kChar:
       KeyboardPushChar(k, key.code);
       return true;
-    case PcKey::kExtended:
+    case DecodedKey::kExtended:
       KeyboardPushExtended(k, key.code);
       return true;
-    case PcKey::kNone:
+    case DecodedKey::kNone:
       break;
   }
   return false;

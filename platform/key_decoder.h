@@ -9,21 +9,23 @@
 
 #include "platform/keyboard.h"
 
-struct PcKey {
+// A key on its way into the keyboard buffer; kNone when the PC has no code
+// for it. (ReadPcKey's PcKey is the key as a program takes it out again.)
+struct DecodedKey {
   enum Kind : uint8_t { kNone, kChar, kExtended };
   Kind kind = kNone;
   uint8_t code = 0;  // the character, or the scan code of an extended key
-  bool operator==(const PcKey&) const = default;
+  bool operator==(const DecodedKey&) const = default;
 };
 
 // A character typed (already decoded from UTF-8): control keys by their PC
 // codes, printable ones by their code page 437 byte when the page has one.
-PcKey DecodeCharacter(char32_t ch);
+DecodedKey DecodeCharacter(char32_t ch);
 // A key code of the terminal library's keypad mode (KEY_F(1), KEY_UP, ...).
-PcKey DecodeKeyCode(int key_code);
+DecodedKey DecodeKeyCode(int key_code);
 
 // Appends the key to the keyboard buffer; false when there is nothing to add.
-bool PushPcKey(Keyboard& k, PcKey key);
+bool PushDecodedKey(Keyboard& k, DecodedKey key);
 
 // Sequences that terminals send although their terminfo entry names other
 // ones (the cursor keys without keypad mode, Shift+Tab without kcbt, the

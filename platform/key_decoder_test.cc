@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr PcKey Char(uint8_t c) { return PcKey{PcKey::kChar, c}; }
-constexpr PcKey Ext(uint8_t scan) { return PcKey{PcKey::kExtended, scan}; }
-constexpr PcKey kDropped{};
+constexpr DecodedKey Char(uint8_t c) { return DecodedKey{DecodedKey::kChar, c}; }
+constexpr DecodedKey Ext(uint8_t scan) { return DecodedKey{DecodedKey::kExtended, scan}; }
+constexpr DecodedKey kDropped{};
 
 TEST(KeyDecoder, KeyCodesGiveThePcScanCodes) {
-  struct Case { int key_code; PcKey key; } cases[] = {
+  struct Case { int key_code; DecodedKey key; } cases[] = {
       {KEY_F(1), Ext(59)},  {KEY_F(2), Ext(60)},  {KEY_F(5), Ext(63)},
       {KEY_F(10), Ext(68)}, {KEY_UP, Ext(72)},    {KEY_DOWN, Ext(80)},
       {KEY_LEFT, Ext(75)},  {KEY_RIGHT, Ext(77)}, {KEY_HOME, Ext(71)},
@@ -29,7 +29,7 @@ TEST(KeyDecoder, KeyCodesGiveThePcScanCodes) {
 }
 
 TEST(KeyDecoder, CharactersGiveThePcCodes) {
-  struct Case { char32_t ch; PcKey key; } cases[] = {
+  struct Case { char32_t ch; DecodedKey key; } cases[] = {
       {U'a', Char('a')},  {U'Z', Char('Z')},  {U'8', Char('8')},
       {U' ', Char(' ')},  {U'~', Char('~')},
       {U'\r', Char(13)},  {U'\n', Char(13)},  {0x7F, Char(8)},
@@ -46,9 +46,9 @@ TEST(KeyDecoder, CharactersGiveThePcCodes) {
 
 TEST(KeyDecoder, PushWritesOneOrTwoBytes) {
   Keyboard k;
-  EXPECT_TRUE(PushPcKey(k, Char('x')));
-  EXPECT_TRUE(PushPcKey(k, Ext(kScanF10)));
-  EXPECT_FALSE(PushPcKey(k, kDropped));
+  EXPECT_TRUE(PushDecodedKey(k, Char('x')));
+  EXPECT_TRUE(PushDecodedKey(k, Ext(kScanF10)));
+  EXPECT_FALSE(PushDecodedKey(k, kDropped));
   ASSERT_EQ(k.buffer.size(), 3u);
   EXPECT_EQ(k.buffer[0], 'x');
   EXPECT_EQ(k.buffer[1], 0);
@@ -62,7 +62,7 @@ TEST(KeyDecoder, EveryFallbackSequenceIsAnEscapeSequenceOfAPcKey) {
     EXPECT_GE(bytes.size(), 3u) << bytes;
     EXPECT_EQ(bytes[0], '\033') << bytes;
     EXPECT_TRUE(seen.insert(bytes).second) << "twice: " << bytes.substr(1);
-    EXPECT_NE(DecodeKeyCode(s.key_code).kind, PcKey::kNone) << bytes.substr(1);
+    EXPECT_NE(DecodeKeyCode(s.key_code).kind, DecodedKey::kNone) << bytes.substr(1);
   }
   EXPECT_TRUE(seen.count("\033[Z")) << "Shift+Tab without kcbt";
 }

@@ -7,6 +7,7 @@
 uint64_t NowMicros(Platform& p) { return p.clock->NowMicros(); }
 
 void Present(Platform& p) {
+  if (p.terminal == nullptr) return;  // a program without a screen
   if (p.presented_generation == p.screen.generation) return;
   p.terminal->Present(p.screen);
   p.presented_generation = p.screen.generation;
@@ -26,6 +27,32 @@ void SleepUntil(Platform& p, uint64_t t) {
 
 void SleepMs(Platform& p, unsigned ms) {
   SleepUntil(p, p.clock->NowMicros() + uint64_t{ms} * 1000u);
+}
+
+namespace {
+
+constexpr int kMsPerMinute = 60000;
+
+int MsWithinMinute(Platform& p) {
+  int seconds = 0;
+  int hundredths = 0;
+  p.clock->TimeOfDay(&seconds, &hundredths);
+  return seconds * 1000 + hundredths * 10;
+}
+
+}  // namespace
+
+void DelayByTimeOfDay(Platform& p, uint16_t ms) {
+  // The time of day repeats every minute, so a longer wait could never end.
+  int wanted = ms < kMsPerMinute ? ms : kMsPerMinute - 10;
+  int start = MsWithinMinute(p);
+  for (;;) {
+    int now = MsWithinMinute(p);
+    int elapsed = now - start;
+    if (now < start) elapsed += kMsPerMinute;
+    if (elapsed >= wanted) return;
+    SleepMs(p, static_cast<unsigned>(wanted - elapsed));
+  }
 }
 
 bool KeyWaitingNow(Platform& p) {

@@ -53,8 +53,12 @@ uint64_t NowMicros(Platform& p);
 void SleepUntil(Platform& p, uint64_t t);
 // The console library's plain delay.
 void SleepMs(Platform& p, unsigned ms);
+// Waits ms milliseconds by the time of day, counted across a minute's end,
+// as the programs' own delay has always measured it.
+void DelayByTimeOfDay(Platform& p, uint16_t ms);
 
-// Sends the screen to the terminal if it changed since the last time.
+// Sends the screen to the terminal if it changed since the last time; without
+// a terminal (a program with no screen) there is nothing to send.
 void Present(Platform& p);
 // Like Present, but only when kPresentIntervalUs has passed since the last.
 void PresentIfDue(Platform& p);

@@ -8,10 +8,15 @@
 #define PLATFORM_SERIAL_BACKEND_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+class Clock;
+class SerialOs;
 struct Platform;
-struct VirtualRepeater;
+struct VirtualSettings;
 
 // The PC's UART clock: 1.8432 MHz over 16, so divisor 12 gives 9600 baud.
 constexpr uint32_t kUartBaseBaud = 115200;
@@ -78,8 +83,24 @@ class SerialBackend {
   // have followed, where the device shows it late (an adapter that reports
   // the modem lines now and then), and returns the bus time the wait ended.
   virtual uint64_t WaitForLineReport(Platform&, uint64_t t) { return t; }
-  // The repeater model behind a virtual line, for tests and benchmarks.
-  virtual VirtualRepeater* Repeater() { return nullptr; }
+  // The OS seam behind a device backend, for tests and benchmarks.
+  virtual SerialOs* Os() { return nullptr; }
 };
+
+// What the maker of a virtual port's backend is given.
+struct VirtualLineRequest {
+  const std::string& port_name;  // "COM1"
+  // The adapter model after "virtual:", in lower case; empty for "virtual".
+  std::string_view model;
+  const VirtualSettings& settings;
+  const LineSettings& pc_line;
+  Clock& clock;
+  std::vector<std::string>& notices;
+};
+
+// Makes the backend of a port whose HOST.INI entry is "virtual" or
+// "virtual:KIND". The virtual repeater is a device above the host layer: a
+// program that offers it puts its maker into SerialPorts::make_virtual.
+using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualLineRequest& request);
 
 #endif  // PLATFORM_SERIAL_BACKEND_H_

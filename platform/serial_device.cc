@@ -176,7 +176,7 @@ class DeviceBackend final : public SerialBackend {
   uint64_t SleepSlackUs() const override { return 0; }
   bool QueuesReceivedBytes() const override { return true; }
   bool CallsTakeTime() const override { return true; }
-  VirtualRepeater* Repeater() override { return os_->Repeater(); }
+  SerialOs* Os() override { return os_.get(); }
 
  private:
   void Notice(const std::string& what) { notices_.push_back(name_ + " = " + path_ + ": " + what); }

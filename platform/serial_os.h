@@ -19,8 +19,6 @@
 #include <memory>
 #include <string>
 
-struct VirtualRepeater;
-
 // What a wait for input found.
 enum class PollOutcome {
   kTimeout,
@@ -62,8 +60,6 @@ class SerialOs {
   virtual int Exclusive(int fd, bool on) = 0;                   // TIOCEXCL, TIOCNXCL
   // Looks the device up in sysfs (/sys/class/tty/NAME/device/driver).
   virtual DeviceIdentity Identify(const std::string& path) = 0;
-  // The repeater on the far side of a modelled adapter, for tests.
-  virtual VirtualRepeater* Repeater() { return nullptr; }
 };
 
 // The host itself.

@@ -7,16 +7,22 @@
 
 #include "platform/platform.h"
 #include "platform/serial_device.h"
-#include "platform/virtual_repeater.h"
 
 namespace {
 
-bool IsVirtual(std::string_view what) {
+// "virtual", or "virtual:" and an adapter model, any case; the model comes
+// back in lower case.
+bool IsVirtual(std::string_view what, std::string& model) {
   constexpr std::string_view kVirtual = "virtual";
-  if (what.size() != kVirtual.size()) return false;
-  for (size_t i = 0; i < what.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(what[i])) != kVirtual[i]) return false;
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  if (what.size() < kVirtual.size()) return false;
+  for (size_t i = 0; i < kVirtual.size(); ++i) {
+    if (lower(what[i]) != kVirtual[i]) return false;
   }
+  model.clear();
+  if (what.size() == kVirtual.size()) return true;
+  if (what[kVirtual.size()] != ':') return false;
+  for (char c : what.substr(kVirtual.size() + 1)) model += lower(c);
   return true;
 }
 
@@ -25,8 +31,14 @@ SerialLine& Line(Platform& p, int port) {
   if (!line.backend) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
-    if (IsVirtual(what)) {
-      line.backend = MakeVirtualBackend(p.host.virtual_repeater, line.active, p.serial.notices);
+    std::string model;
+    bool virtual_line = IsVirtual(what, model);
+    if (virtual_line && p.serial.make_virtual != nullptr) {
+      line.backend = p.serial.make_virtual(VirtualLineRequest{
+          line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices});
+    } else if (virtual_line) {
+      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
+      line.backend = MakeDeviceBackend(line.name, "", p.serial.notices, *p.clock, MakeHostSerialOs());
     } else {
       line.backend =
           MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock, MakeHostSerialOs());
@@ -139,8 +151,4 @@ SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).ba
 
 bool SerialPortInUse(const Platform& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
-}
-
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
-  return SerialBackendOf(p, port).Repeater();
 }

@@ -1,8 +1,9 @@
 // The serial ports COM1 and COM2 as the PC's I/O space shows them: the 8250
 // registers at 0x3F8 to 0x3FF (COM1) and 0x2F8 to 0x2FF (COM2), reached one
 // register per call. HOST.INI's COM1 and COM2 say what stands behind each: the
-// virtual repeater ("virtual") or a serial device path. A port's backend is
-// made at its first register access and kept for the run.
+// virtual repeater ("virtual", made by the program's make_virtual) or a serial
+// device path. A port's backend is made at its first register access and
+// kept for the run.
 //
 // Bus time. The driver's waits run on a logical clock, the bus time, in
 // microseconds of the platform Clock. Every wait is a deadline chained from
@@ -50,6 +51,9 @@ struct SerialPorts {
   // What the notice line should say about the ports (a device that cannot be
   // opened, one without modem lines, ...), oldest first, until taken.
   std::vector<std::string> notices;
+  // Makes the backend of a "virtual" port; without one such a port is a
+  // line with nothing attached.
+  VirtualBackendMaker make_virtual = nullptr;
 };
 
 // An address outside both ports reads 0xFF, as an empty I/O port does, and
@@ -83,7 +87,5 @@ int PortOfAddress(uint16_t address);
 SerialBackend& SerialBackendOf(Platform& p, int port);
 // Whether anything has touched the port's registers yet.
 bool SerialPortInUse(const Platform& p, int port);
-// The repeater behind a port whose backend is the virtual repeater, or null.
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
 
 #endif  // PLATFORM_SERIAL_PORT_H_

@@ -9,6 +9,7 @@
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
+#include "repeater/virtual_backend.h"
 
 int main() {
   std::setlocale(LC_ALL, "");
@@ -19,6 +20,7 @@ int main() {
   platform.clock = &clock;
   platform.realtime.wanted = true;
   platform.terminal = &terminal;
+  UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");
   static Aligner aligner(platform);
   RunAligner(aligner);

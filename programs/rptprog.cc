@@ -7,7 +7,8 @@
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
-#include "shell/programmer.h"
+#include "prog/programmer.h"
+#include "repeater/virtual_backend.h"
 
 int main() {
   std::setlocale(LC_ALL, "");
@@ -18,6 +19,7 @@ int main() {
   platform.clock = &clock;
   platform.realtime.wanted = true;
   platform.terminal = &terminal;
+  UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");
   static Programmer programmer(platform);
   RunProgrammer(programmer);

@@ -40,7 +40,7 @@
 #include "platform/host_config.h"
 #include "platform/serial_backend.h"
 #include "platform/serial_os.h"
-#include "platform/virtual_repeater.h"
+#include "repeater/virtual_repeater.h"
 
 enum class AdapterModelKind { kIdeal, kFtdi, kFtdi16ms, kCp210x, kPl2303, kCh341, kCdcAcm };
 
@@ -89,7 +89,7 @@ class AdapterModel final : public SerialOs {
   int Exclusive(int fd, bool on) override;
   DeviceIdentity Identify(const std::string& path) override;
 
-  VirtualRepeater* Repeater() override { return &repeater_; }
+  VirtualRepeater& Repeater() { return repeater_; }
   const AdapterModelCosts& Costs() const { return costs_; }
   // The adapter is pulled out: every call on an open descriptor fails with
   // EIO and a poll sees a hang-up; it cannot be opened until plugged in again.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "prog/programmer_tables.h"
 #include "shell/messages.h"
-#include "shell/programmer_tables.h"
 #include "tests/harness/test_platform.h"
 
 namespace {

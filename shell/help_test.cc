@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "files/install_file.h"
+#include "prog/programmer.h"
+#include "prog/programmer_tables.h"
 #include "shell/messages.h"
-#include "shell/programmer.h"
-#include "shell/programmer_tables.h"
 #include "tests/harness/test_platform.h"
 
 namespace {

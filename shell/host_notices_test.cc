@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/programmer.h"
-#include "shell/programmer_tables.h"
+#include "prog/programmer.h"
+#include "prog/programmer_tables.h"
 #include "tests/harness/test_platform.h"
 
 namespace {

@@ -31,9 +31,6 @@ constexpr IoMessage kIoMessages[] = {
 
 constexpr std::string_view kUnknownIoError = "Unknown I/O error";
 
-// A bound name is cut to this many characters, as the file variable holds it.
-constexpr size_t kMaxFileName = 79;
-
 }  // namespace
 
 std::string_view IoResultMessage(int16_t code) {
@@ -45,20 +42,16 @@ std::string_view IoResultMessage(int16_t code) {
 }
 
 bool FileExists(Shell& sh, std::string_view path) {
-  Platform& p = *sh.platform;
-  DosFile f;
-  DosBind(p.files, p.host, f, path.substr(0, kMaxFileName));
-  DosOpenExisting(p.files, f, 1);
-  if (TakeIoResult(p.files) != kIoOk) return false;
-  DosClose(p.files, f);
-  TakeIoResult(p.files);
-  return true;
+  return DosFileExists(sh.platform->files, sh.platform->host, path);
 }
 
-bool CheckIo(Shell& sh, bool clear_first) {
-  int16_t code = TakeIoResult(sh.platform->files);
+bool ShowIoResult(Shell& sh, int16_t code, bool clear_first) {
   if (code == kIoOk) return false;
   if (clear_first) ClearScreen(ScreenOf(sh));
   ShowAlert(sh, IoResultMessage(code));
   return true;
+}
+
+bool CheckIo(Shell& sh, bool clear_first) {
+  return ShowIoResult(sh, TakeIoResult(sh.platform->files), clear_first);
 }

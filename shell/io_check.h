@@ -18,9 +18,11 @@ std::string_view IoResultMessage(int16_t code);
 // No message; the result code is left clear.
 bool FileExists(Shell& sh, std::string_view path);
 
-// Takes and clears the result of the last file step. 0: false, nothing shown.
-// Otherwise true, after clearing the screen (when clear_first is set) and
-// showing the code's message with ShowAlert.
+// 0: false, nothing shown. Otherwise true, after clearing the screen (when
+// clear_first is set) and showing the code's message with ShowAlert.
+bool ShowIoResult(Shell& sh, int16_t code, bool clear_first);
+
+// Takes and clears the result of the last file step, then as ShowIoResult.
 bool CheckIo(Shell& sh, bool clear_first);
 
 #endif  // SHELL_IO_CHECK_H_

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kMsPerMinute = 60000;
-
 const KeySet* FindKeySet(const Shell& sh, int16_t number) {
   for (const KeySet& ks : sh.tables->key_sets) {
     if (ks.number == number) return &ks;
@@ -23,13 +21,6 @@ bool Lookup(std::span<const KeyMapping> map, uint8_t key, int16_t* code) {
     }
   }
   return false;
-}
-
-int MsWithinMinute(Platform& p) {
-  int seconds = 0;
-  int hundredths = 0;
-  p.clock->TimeOfDay(&seconds, &hundredths);
-  return seconds * 1000 + hundredths * 10;
 }
 
 }  // namespace
@@ -72,19 +63,7 @@ int16_t ReadCommandKey(Shell& sh, int16_t key_set) {
   }
 }
 
-void DelayMs(Shell& sh, uint16_t ms) {
-  Platform& p = *sh.platform;
-  // The time of day repeats every minute, so a longer wait could never end.
-  int wanted = ms < kMsPerMinute ? ms : kMsPerMinute - 10;
-  int start = MsWithinMinute(p);
-  for (;;) {
-    int now = MsWithinMinute(p);
-    int elapsed = now - start;
-    if (now < start) elapsed += kMsPerMinute;
-    if (elapsed >= wanted) return;
-    SleepMs(p, static_cast<unsigned>(wanted - elapsed));
-  }
-}
+void DelayMs(Shell& sh, uint16_t ms) { DelayByTimeOfDay(*sh.platform, ms); }
 
 void Beep(Shell& sh) {
   StartTone(*sh.platform, 200);

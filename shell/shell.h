@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "bus/controller_version.h"
 #include "platform/platform.h"
 
 // Header texts of a numbered screen: title at column 3 of row 4, prompt at
@@ -76,12 +77,6 @@ struct ShellTables {
   // blanked once the key has come.
   std::string_view bus_result_key_line;
   bool bus_result_clears_alert;
-};
-
-// Version of the repeater's controller as last read; (0, 0) means unknown.
-struct ControllerVersion {
-  uint8_t major = 0;
-  uint8_t minor = 0;
 };
 
 struct Shell {

@@ -184,6 +184,10 @@ struct SignalCase {
   bool from_keyboard;  // Ctrl+C typed, so the terminal raises it
 };
 
+// The case by its name in test listings, not by its bytes, which hold a
+// pointer that changes from build to build.
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
 class RptprogSignalTest : public RptprogTest,
                           public ::testing::WithParamInterface<SignalCase> {};
 

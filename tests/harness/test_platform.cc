@@ -1,5 +1,7 @@
 #include "tests/harness/test_platform.h"
 
+#include "repeater/virtual_backend.h"
+
 namespace {
 
 void Append(std::vector<uint8_t>& bytes, Key k) {
@@ -39,6 +41,7 @@ void ScriptTerminal::TypeAhead(std::initializer_list<Key> keys) {
 TestPlatform::TestPlatform() {
   p.terminal = &terminal;
   p.clock = &clock;
+  UseVirtualRepeater(p);
 }
 
 bool RunScript(const std::function<void()>& fn) {

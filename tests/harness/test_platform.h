@@ -1,7 +1,8 @@
-// A platform for tests: a virtual clock and a terminal that types a script of
-// keys. The script is typed one keystroke at a time, each only when the
-// program waits for input with its buffer empty, as a technician types after
-// looking at the screen; a group typed in one go stands for typing ahead.
+// A platform for tests: a virtual clock, a terminal that types a script of
+// keys, and the virtual repeater behind every "virtual" port. The script is
+// typed one keystroke at a time, each only when the program waits for input
+// with its buffer empty, as a technician types after looking at the screen; a
+// group typed in one go stands for typing ahead.
 //
 // When the program waits for a key and the script has none left, the
 // terminal throws ScriptEnded: RunScript() catches it, so a test can look at

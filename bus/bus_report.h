@@ -1,0 +1,34 @@
+// What the bus core has to tell while it works: the serial ports' notices, a
+// codeplug transfer's progress, and the failure that ends a transfer. The
+// core itself shows nothing; each program fills this in: the full-screen
+// programs draw it, a test records it, a command line prints it.
+//
+// Every call comes at the moment the thing happens, between two bus
+// requests, so what a program draws appears when it always has.
+#ifndef BUS_BUS_REPORT_H_
+#define BUS_BUS_REPORT_H_
+
+#include <cstdint>
+#include <string_view>
+
+enum class TransferDirection : uint8_t { kProgram, kRead };
+
+class BusReport {
+ public:
+  // A notice the serial ports gave during a request, such as a device that
+  // cannot be opened; the driver passes each on at the request's end.
+  virtual void Notice(std::string_view) {}
+  // A transfer's blocks are about to move.
+  virtual void TransferBegins(TransferDirection) {}
+  // Block `block` (from 0) of `blocks` has been moved, whether or not every
+  // byte of it went through.
+  virtual void BlockDone(TransferDirection, int /*block*/, int /*blocks*/) {}
+  // The transfer fails with this BusResult; the line is still open and the
+  // transfer ends once this returns.
+  virtual void TransferFailed(int16_t /*code*/) {}
+
+ protected:
+  ~BusReport() = default;
+};
+
+#endif  // BUS_BUS_REPORT_H_

@@ -1,0 +1,412 @@
+#include "installer/installer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/install_file.h"
+#include "platform/host_config.h"
+#include "platform/safe_file.h"
+
+#ifndef RPT_VERSION
+#define RPT_VERSION "unknown"
+#endif
+
+namespace {
+
+
+// Longest data directory that leaves room for "\NAME.UDT" in the programs'
+// 79-character archive paths.
+constexpr size_t kRoomyDataDirectory = 79 - 13;
+// The mode of every file rptinst writes, whoever runs it.
+constexpr int kInstalledFileMode = 0644;
+
+constexpr std::string_view kUsage = R"(Usage: rptinst [OPTION]... FOLDER
+
+Lays out FOLDER for rptprog and rptalign: writes INSTALL.DTA (serial port,
+data directory, program directory) and HOST.INI (what stands for the COM
+ports and drives on this computer), and copies the help file ZN4HELP.DTA.
+The programs read these files from the folder they are started in.
+
+INSTALL.DTA:
+  --port=COM1|COM2        serial port of the interface box (default COM1)
+  --data-dir=DIR          archive directory as the programs show it, with
+                          its drive, no trailing backslash (default C:);
+                          at most 255 characters
+  --program-dir=DIR       directory the programs are installed in
+                          (default C:\QVNL\LUMENAR); at most 255 characters
+
+HOST.INI:
+  --com1=DEVICE           serial device of COM1, or "virtual" for the
+                          built-in virtual repeater (default /dev/ttyS0)
+  --com2=DEVICE           serial device of COM2 (default /dev/ttyS1)
+  --drive=X:=HOSTDIR      host directory that stands for drive X (A to Z);
+                          may be given for several drives; a relative
+                          HOSTDIR is taken from FOLDER. Drives not given
+                          stand for FOLDER itself
+  --trace=FILE            file that receives the bus trace (default none)
+  --virtual-memory=FILE   file that keeps the virtual repeater's memory
+                          between runs (default: factory contents each run)
+
+Help file:
+  --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
+                          the rptinst executable)
+
+Other:
+  --force                 replace files of FOLDER that differ from what
+                          would be written; each old one is kept as
+                          NAME.BAK (an older NAME.BAK is replaced)
+  --help                  show this help and exit
+  --version               show the version and exit
+
+Files that already hold exactly what would be written are left alone, so
+running rptinst twice with the same options changes nothing. Without
+--force, a file that differs stops rptinst before it writes anything.
+Exit status: 0 when FOLDER is laid out, 2 on any error.
+)";
+
+// One file that the run writes: its name in FOLDER and its whole content.
+struct Output {
+  std::string name;
+  std::string content;
+};
+
+void Error(const std::string& message) {
+  std::fprintf(stderr, "rptinst: %s\n", message.c_str());
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return out;
+}
+
+bool HasControl(std::string_view s) {
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+// A directory text of INSTALL.DTA: it must fit its field and be typeable.
+bool CheckRecordText(std::string_view option, std::string_view value) {
+  if (value.size() > kInstallMaxText) {
+    Error(std::string(option) + " is " + std::to_string(value.size()) +
+          " characters long; INSTALL.DTA holds at most " + std::to_string(kInstallMaxText));
+    return false;
+  }
+  if (HasControl(value)) {
+    Error(std::string(option) + " holds a control character");
+    return false;
+  }
+  return true;
+}
+
+// A HOST.INI value must read back as written: one line, no blanks at its
+// ends, and no "#" where it would start a comment.
+bool CheckIniValue(std::string_view option, std::string_view value) {
+  std::string why;
+  if (value.empty()) {
+    why = "is empty";
+  } else if (HasControl(value)) {
+    why = "holds a control character";
+  } else if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
+             value.back() == '\t') {
+    why = "begins or ends with a blank";
+  } else if (value.front() == '#' || value.find(" #") != std::string_view::npos ||
+             value.find("\t#") != std::string_view::npos) {
+    why = "has a \"#\" that HOST.INI would read as a comment";
+  }
+  if (why.empty()) return true;
+  Error(std::string(option) + " \"" + std::string(value) + "\" " + why +
+        "; HOST.INI cannot hold it");
+  return false;
+}
+
+// "--name=value" or "--name value"; nullopt when arg is not --name.
+std::optional<std::string> OptionValue(std::string_view name, std::string_view arg, int& i,
+                                       int argc, char** argv, bool& missing) {
+  if (arg.substr(0, name.size()) != name) return std::nullopt;
+  std::string_view rest = arg.substr(name.size());
+  if (!rest.empty() && rest.front() == '=') return std::string(rest.substr(1));
+  if (!rest.empty()) return std::nullopt;
+  if (i + 1 >= argc) {
+    missing = true;
+    return std::string();
+  }
+  return std::string(argv[++i]);
+}
+
+std::string ExecutableDirectory() {
+  std::string path(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string HostIni(const InstallerOptions& o) {
+  std::string s =
+      "# HOST.INI, written by rptinst " RPT_VERSION ": what stands for the PC's COM\n"
+      "# ports and drives on this computer. One KEY = VALUE a line; keys are\n"
+      "# case-insensitive; \"#\" at the start or after a blank begins a comment.\n";
+  s += "COM1 = " + o.com1 + "\n";
+  s += "COM2 = " + o.com2 + "\n";
+  for (const auto& d : o.drives) s += std::string(1, d.first) + ": = " + d.second + "\n";
+  if (!o.trace.empty()) s += "TRACE = " + o.trace + "\n";
+  if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
+  return s;
+}
+
+// The whole of a file, or nullopt with err set.
+std::optional<std::string> ReadWhole(const std::string& path, int& err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// Writes content to path through the safe file write, with the temporary
+// beside it; with backup, the file that stood there is kept as path.BAK. False
+// after a message.
+bool ReplaceFile(const std::string& path, const std::string& content, bool backup) {
+  SafeWrite w;
+  w.target = path;
+  w.temp = path + ".tmp-XXXXXX";
+  w.unique_temp = true;
+  w.mode = kInstalledFileMode;
+  auto bytes = std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size());
+  if (!PrepareSafeWrite(w, bytes)) {
+    if (w.failed == SafeWriteStep::kCreate) {
+      Error("cannot create a file beside " + path + ": " + Reason(w.error));
+    } else {
+      Error("cannot write " + path + ": " + Reason(w.error));
+    }
+    return false;
+  }
+  if (backup) {
+    std::string bak = path + ".BAK";
+    if ((::unlink(bak.c_str()) != 0 && errno != ENOENT) || ::link(path.c_str(), bak.c_str()) != 0) {
+      int err = errno;
+      AbandonSafeWrite(w);
+      Error("cannot keep the old " + path + " as " + bak + ": " + Reason(err));
+      return false;
+    }
+  }
+  if (!CommitSafeWrite(w)) {
+    Error("cannot put " + path + " in place: " + Reason(w.error));
+    return false;
+  }
+  return true;
+}
+
+std::string InstallDta(const InstallerOptions& o) {
+  InstallRecord rec;
+  rec.port_word = o.port_word;
+  rec.data_directory = o.data_directory;
+  rec.program_directory = o.program_directory;
+  InstallBytes bytes{};
+  bool fits = EncodeInstallRecord(rec, bytes);
+  (void)fits;  // the lengths were checked with the options
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o) {
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage.data(), stdout);
+      return InstallerParse::kDone;
+    }
+    if (arg == "--version") {
+      std::printf("rptinst %s\n", RPT_VERSION);
+      return InstallerParse::kDone;
+    }
+    if (arg == "--force") {
+      o.force = true;
+      continue;
+    }
+    if (arg == "--") {
+      for (++i; i < argc; ++i) positional.emplace_back(argv[i]);
+      break;
+    }
+    if (arg.substr(0, 1) != "-" || arg == "-") {
+      positional.emplace_back(arg);
+      continue;
+    }
+    struct Text {
+      std::string_view name;
+      std::string* field;
+    };
+    std::string port, drive;
+    const Text texts[] = {
+        {"--port", &port},
+        {"--data-dir", &o.data_directory},
+        {"--program-dir", &o.program_directory},
+        {"--com1", &o.com1},
+        {"--com2", &o.com2},
+        {"--drive", &drive},
+        {"--trace", &o.trace},
+        {"--virtual-memory", &o.virtual_memory},
+        {"--help-file", &o.help_file},
+    };
+    bool known = false;
+    for (const Text& t : texts) {
+      bool missing = false;
+      std::optional<std::string> v = OptionValue(t.name, arg, i, argc, argv, missing);
+      if (!v) continue;
+      if (missing) {
+        Error(std::string(t.name) + " needs a value");
+        return InstallerParse::kError;
+      }
+      *t.field = *v;
+      known = true;
+      break;
+    }
+    if (!known) {
+      Error("unknown option " + std::string(arg) + " (see rptinst --help)");
+      return InstallerParse::kError;
+    }
+    if (!port.empty()) {
+      std::string p = Upper(port);
+      if (p != "COM1" && p != "COM2") {
+        Error("--port must be COM1 or COM2, not \"" + port + "\"");
+        return InstallerParse::kError;
+      }
+      o.port_word = p == "COM2" ? static_cast<uint16_t>(kDefaultPortWord | kPortWordCom2)
+                                : kDefaultPortWord;
+    }
+    if (!drive.empty()) {
+      int letter = DriveOfPath(drive);
+      if (letter < 0 || drive.size() < 3 || drive[2] != '=') {
+        Error("--drive wants X:=HOSTDIR with a drive letter X, not \"" + drive + "\"");
+        return InstallerParse::kError;
+      }
+      char name = static_cast<char>('A' + letter);
+      std::string dir = drive.substr(3);
+      if (!CheckIniValue("--drive " + std::string(1, name) + ":", dir)) return InstallerParse::kError;
+      bool replaced = false;
+      for (auto& d : o.drives) {
+        if (d.first == name) {
+          d.second = dir;
+          replaced = true;
+        }
+      }
+      if (!replaced) o.drives.emplace_back(name, dir);
+    }
+  }
+  if (positional.size() != 1) {
+    Error(positional.empty() ? "no FOLDER given (see rptinst --help)"
+                             : "only one FOLDER may be given (see rptinst --help)");
+    return InstallerParse::kError;
+  }
+  o.folder = positional.front();
+  if (!CheckRecordText("--data-dir", o.data_directory) ||
+      !CheckRecordText("--program-dir", o.program_directory) ||
+      !CheckIniValue("--com1", o.com1) || !CheckIniValue("--com2", o.com2) ||
+      (!o.trace.empty() && !CheckIniValue("--trace", o.trace)) ||
+      (!o.virtual_memory.empty() && !CheckIniValue("--virtual-memory", o.virtual_memory))) {
+    return InstallerParse::kError;
+  }
+  if (o.help_file.empty()) o.help_file = ExecutableDirectory() + "/ZN4HELP.DTA";
+  return InstallerParse::kRun;
+}
+
+int RunInstaller(const InstallerOptions& o) {
+  struct stat st {};
+  if (::stat(o.folder.c_str(), &st) != 0) {
+    Error("FOLDER " + o.folder + ": " + Reason(errno) + " (create it first)");
+    return kExitError;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Error("FOLDER " + o.folder + " is not a directory");
+    return kExitError;
+  }
+  int err = 0;
+  std::optional<std::string> help = ReadWhole(o.help_file, err);
+  if (!help) {
+    Error("cannot read the help file " + o.help_file + ": " + Reason(err) +
+          " (give it with --help-file)");
+    return kExitError;
+  }
+  const std::vector<Output> outputs = {
+      {"INSTALL.DTA", InstallDta(o)},
+      {"HOST.INI", HostIni(o)},
+      {"ZN4HELP.DTA", *help},
+  };
+
+  // Every check first, so that a refusal leaves the folder as it was.
+  std::vector<int> state;  // 0 new, 1 unchanged, 2 differs
+  for (const Output& out : outputs) {
+    std::string path = o.folder + "/" + out.name;
+    int rerr = 0;
+    std::optional<std::string> old = ReadWhole(path, rerr);
+    if (!old && rerr != ENOENT) {
+      Error("cannot read the existing " + path + ": " + Reason(rerr));
+      return kExitError;
+    }
+    state.push_back(!old ? 0 : (*old == out.content ? 1 : 2));
+    if (state.back() == 2 && !o.force) {
+      Error(path + " exists and differs from what would be written; nothing was changed "
+            "(--force replaces it and keeps the old one as " + out.name + ".BAK)");
+      return kExitError;
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    std::string path = o.folder + "/" + outputs[i].name;
+    if (state[i] == 1) {
+      std::printf("%s unchanged\n", path.c_str());
+      continue;
+    }
+    if (!ReplaceFile(path, outputs[i].content, state[i] == 2)) return kExitError;
+    std::printf(state[i] == 2 ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
+                path.c_str(), path.c_str());
+  }
+
+  // What the programs will say about HOST.INI, said now.
+  HostConfig check;
+  LoadHostConfig(check, o.folder + "/HOST.INI");
+  for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
+  if (o.data_directory.size() > kRoomyDataDirectory) {
+    std::fprintf(stderr,
+                 "rptinst: warning: a data directory over %zu characters leaves archive paths "
+                 "cut to 79 characters\n",
+                 kRoomyDataDirectory);
+  }
+  return kExitOk;
+}
+

@@ -1,0 +1,28 @@
+// The SuperMode page's modes: paging through them one at a time and deleting
+// the one shown. Modes are added and removed at the end by the mode count on
+// the Global page; there is no key that adds one here.
+//
+// The mode shown is always a mode record, never block 0: it runs from 1 to
+// N, and an image whose count is 0 (which the limit check lets through) is
+// paged as if it held the one record 1. Whatever is stored there lies beyond
+// the codeplug proper and is reset to its default when the page is left.
+#ifndef PROG_MODES_H_
+#define PROG_MODES_H_
+
+#include "prog/editor_context.h"
+
+// The highest mode the SuperMode page shows: N, or 1 when N is 0.
+int LastShownMode(const EditorState& ed);
+// A mode number brought into 1 to LastShownMode: 0 or less gives the last,
+// one above it gives 1.
+int WrapMode(const EditorState& ed, int mode);
+
+// F3 (-1) or F4 (+1): stores the mode shown, then shows the previous or next
+// one, wrapping around, with its name current.
+void SelectMode(Editor& e, int direction);
+// F2: after the question "Do you want this mode deleted ?", answered with F2,
+// removes the mode shown from the image at once. The only mode cannot be
+// deleted.
+void DeleteCurrentMode(Editor& e);
+
+#endif  // PROG_MODES_H_

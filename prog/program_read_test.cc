@@ -1,0 +1,113 @@
+// The Program/Read Codeplug page as a technician uses it: reading the
+// repeater, programming it back and starting again, through rptprog's menus
+// with a scripted keyboard and the virtual repeater on COM1.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "prog/programmer.h"
+#include "prog/programmer_tables.h"
+#include "repeater/virtual_backend.h"
+#include "shell/menu.h"
+#include "tests/harness/test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One run of rptprog from its start, in a directory of the test's own,
+// with the virtual repeater's memory kept in a file there.
+struct Session {
+  explicit Session(const std::string& dir) {
+    tp.p.files.current_directory = dir;
+    tp.p.host.com[0] = "virtual";
+    tp.p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
+    pg = std::make_unique<Programmer>(tp.p);
+  }
+  bool Run() {
+    return RunScript([&] { RunProgrammer(*pg); });
+  }
+  bool RunProgramRead(int16_t choice) {
+    return RunScript([&] { ProgramReadMenu(*pg, choice); });
+  }
+  std::string Version() const { return Text(tp.p, 57, 7, 19); }
+  VirtualRepeater& Repeater() { return *VirtualRepeaterOf(tp.p, 0); }
+
+  TestPlatform tp;
+  std::unique_ptr<Programmer> pg;
+};
+
+struct ProgramReadTest : ::testing::Test {
+  ProgramReadTest() {
+    std::string tmpl = (fs::temp_directory_path() / "rpt-progread-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+  }
+  ~ProgramReadTest() override { fs::remove_all(dir); }
+  std::string dir;
+};
+
+std::string Name(const CodeplugImage& im, int block) {
+  return std::string(
+      reinterpret_cast<const char*>(&im.bytes[static_cast<size_t>(block * kBlockSize)]),
+      kModeNameLength);
+}
+
+TEST_F(ProgramReadTest, ReadChangeProgramAndReadAgainInTheNextRun) {
+  {
+    Session s(dir);
+    s.tp.terminal.Press({F(4), F(3)});
+    EXPECT_FALSE(s.Run());
+    // Back on the page after the read, with the repeater's version and codeplug.
+    EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
+    EXPECT_EQ(s.Version(), "Controller Ver# 2.5");
+    EXPECT_EQ(ModeCount(s.pg->image), kFactoryModeCount);
+    EXPECT_EQ(Name(s.pg->image, 2), "TALKARND");
+    EXPECT_EQ(Text(s.tp.p, 44, 4, 15), std::string(15, ' '));  // the checksum was right
+
+    // A change of the technician's, then F2 and F2 again at the question.
+    ImageByte(s.pg->image, 2, 0) = 'W';
+    s.tp.terminal.Press({F(2), F(10), F(10), F(2)});
+    EXPECT_TRUE(s.RunProgramRead(kChoiceF2));
+    const std::vector<uint8_t>& m = s.Repeater().memory;
+    EXPECT_TRUE(std::equal(s.pg->image.bytes.begin(), s.pg->image.bytes.begin() + 5 * kBlockSize,
+                           m.begin() + 0x2000));
+    EXPECT_EQ(m[0x2040], 'W');
+  }
+  Session again(dir);
+  again.tp.terminal.Press({F(4)});
+  again.Run();
+  EXPECT_EQ(again.Version(), std::string(19, ' '));  // nothing read yet on this visit
+  again.tp.terminal.Press({F(3)});
+  EXPECT_FALSE(again.RunProgramRead(kChoiceF3));
+  EXPECT_EQ(Name(again.pg->image, 2), "WALKARND");
+  EXPECT_EQ(again.Version(), "Controller Ver# 2.5");
+}
+
+TEST_F(ProgramReadTest, ProgrammingAloneShowsNoVersion) {
+  Session s(dir);
+  s.tp.terminal.Press({F(4), F(2), F(2)});
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
+  EXPECT_EQ(s.Version(), std::string(19, ' '));
+  EXPECT_EQ(s.Repeater().memory[0x2003], 1);  // the default image went out
+  EXPECT_EQ(s.Repeater().counters.writes, 64);
+}
+
+TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
+  Session s(dir);
+  s.tp.p.host.virtual_repeater.power = false;
+  s.tp.terminal.Press({F(4), F(3), Ch(' ')});
+  EXPECT_FALSE(s.Run());
+  EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
+  EXPECT_EQ(s.Version(), std::string(19, ' '));
+  CodeplugImage fresh;
+  EditorState ed;
+  InitCodeplugBlocks(fresh, ed, 0, kLastBlock, 0, kBlockSize - 1);
+  EXPECT_EQ(s.pg->image.bytes, fresh.bytes);
+}
+
+}  // namespace

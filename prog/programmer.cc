@@ -1,0 +1,169 @@
+#include "prog/programmer.h"
+
+#include "bus/bus_driver.h"
+#include "prog/archive_file.h"
+#include "prog/codeplug_checks.h"
+#include "prog/editor.h"
+#include "prog/programmer_tables.h"
+#include "prog/transfer_screen.h"
+#include "shell/help.h"
+#include "shell/host_notices.h"
+#include "shell/install_alerts.h"
+#include "shell/keys.h"
+#include "shell/menu.h"
+#include "shell/messages.h"
+#include "shell/screen_frame.h"
+
+namespace {
+
+// Help topics of the menu pages, group 7.
+constexpr int16_t kHelpTopicGetSave = 1;
+constexpr int16_t kHelpTopicProgramRead = 2;
+constexpr int16_t kHelpTopicMainMenu = 3;
+
+void Clear(Programmer& pg) { ClearScreen(ScreenOf(pg.shell)); }
+
+void ConfirmExit(Programmer& pg) {
+  Beep(pg.shell);
+  if (PromptAnsweredWithF2(pg.shell, kPromptExit)) {
+    pg.exit_requested = true;
+    SetCursor(pg.shell, 0);
+    Clear(pg);
+  } else {
+    ShowPrompt(pg.shell, kPromptClear);
+  }
+}
+
+}  // namespace
+
+Programmer::Programmer(Platform& p) : shell{&p, &kProgrammerTables, {}} {}
+
+void RunProgrammer(Programmer& pg) {
+  pg.shell.controller_version = {};
+  Clear(pg);
+  SetCursor(pg.shell, 0);
+  ShowHostNotices(pg.shell, pg.shell.platform->host.notices);
+  InitCodeplugBlocks(pg.image, pg.editor, 0, kLastBlock, 0, kBlockSize - 1);
+  MainMenu(pg);
+  SetCursor(pg.shell, 1);
+}
+
+void MainMenu(Programmer& pg) {
+  Shell& sh = pg.shell;
+  pg.exit_requested = false;
+  pg.archive.description = "REPEATER";
+  ReadInstallFile(sh, pg.install);
+  pg.bus.port = pg.install.port_word;
+  pg.data_directory.text = pg.install.data_directory.substr(0, 79);
+  pg.data_directory.field_offset = static_cast<int16_t>(pg.install.data_directory.size() + 1);
+  BusRequest(*sh.platform, pg.bus.result, pg.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,
+             pg.bus.port);
+
+  while (!pg.exit_requested) {
+    switch (SelectMenu(sh, kPageMain, kKeySetMenu)) {
+      case kChoiceF1:
+        Clear(pg);
+        ShowHelp(sh, kHelpGroupMenus, kHelpTopicMainMenu);
+        break;
+      case kChoiceF2:
+        Clear(pg);
+        EditParameters(sh, pg.image, pg.editor,
+                       static_cast<int16_t>(SelectMenu(sh, kPageChange, kKeySetMenu) - 1));
+        Clear(pg);
+        break;
+      case kChoiceF3:
+        Clear(pg);
+        GetSaveMenu(pg, SelectMenu(sh, kPageGetSave, kKeySetFunctions));
+        Clear(pg);
+        break;
+      case kChoiceF4:
+        Clear(pg);
+        sh.controller_version = {};
+        ProgramReadMenu(pg, SelectMenu(sh, kPageProgramRead, kKeySetFunctions));
+        Clear(pg);
+        break;
+      case kChoiceF10:
+        ConfirmExit(pg);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void GetSaveMenu(Programmer& pg, int16_t choice) {
+  Shell& sh = pg.shell;
+  while (choice != kChoiceF10) {
+    switch (choice) {
+      case kChoiceF1:
+        Clear(pg);
+        ShowHelp(sh, kHelpGroupMenus, kHelpTopicGetSave);
+        break;
+      case kChoiceF2:
+        Clear(pg);
+        DrawScreenTitle(sh, kScreenGetSaveFile);
+        if (!GetArchiveFile(sh, pg.archive, pg.data_directory, kArchiveExtension)) {
+          pg.image = pg.archive.image;
+          VerifyChecksum(sh, pg.image);
+          CheckCodeplugLimits(sh, pg.image);
+        }
+        break;
+      case kChoiceF3:
+        Clear(pg);
+        DrawScreenTitle(sh, kScreenGetSaveFile);
+        SetChecksum(pg.image);
+        pg.archive.image = pg.image;
+        EnterSystemDescription(sh, pg.archive);
+        SaveArchiveFile(sh, pg.archive, pg.data_directory, kArchiveExtension);
+        break;
+      case kChoiceF4:
+        Clear(pg);
+        RenameArchiveFile(sh, pg.data_directory, kArchiveExtension);
+        ClearScreenKeepAlert(sh);
+        break;
+      case kChoiceF5:
+        Clear(pg);
+        DeleteArchiveFile(sh, pg.data_directory, kArchiveExtension);
+        ClearScreenKeepAlert(sh);
+        break;
+      default:
+        break;
+    }
+    choice = SelectMenu(sh, kPageGetSave, kKeySetFunctions);
+  }
+}
+
+void ProgramReadMenu(Programmer& pg, int16_t choice) {
+  Shell& sh = pg.shell;
+  sh.controller_version = {};
+  while (choice != kChoiceF10) {
+    switch (choice) {
+      case kChoiceF1:
+        Clear(pg);
+        ShowHelp(sh, kHelpGroupMenus, kHelpTopicProgramRead);
+        choice = SelectMenu(sh, kPageProgramRead, kKeySetMenu);
+        continue;
+      case kChoiceF2:
+        Beep(sh);
+        if (PromptAnsweredWithF2(sh, kPromptProgram)) {
+          Clear(pg);
+          DrawScreenTitle(sh, kScreenProgramming);
+          ProgramCodeplug(sh, pg.bus, pg.image);
+        }
+        ShowPrompt(sh, kPromptClear);
+        break;
+      case kChoiceF3:
+        Clear(pg);
+        DrawScreenTitle(sh, kScreenReading);
+        ReadCodeplug(sh, pg.bus, pg.image);
+        ClearScreenKeepAlert(sh);
+        CheckCodeplugLimits(sh, pg.image);
+        SyncModeBlocks(pg.image);
+        break;
+      default:  // F4, F5: no entry on this page
+        Beep(sh);
+        break;
+    }
+    choice = SelectMenu(sh, kPageProgramRead, kKeySetFunctions);
+  }
+}

@@ -1,0 +1,35 @@
+// rptprog: its globals in one record, the program's start, the main menu and
+// the Get/Save and Program/Read menus.
+#ifndef PROG_PROGRAMMER_H_
+#define PROG_PROGRAMMER_H_
+
+#include <cstdint>
+
+#include "bus/bus_requests.h"
+#include "codeplug/codeplug_image.h"
+#include "codeplug/editor_state.h"
+#include "files/archive_record.h"
+#include "files/install_file.h"
+#include "shell/file_chooser.h"
+#include "shell/shell.h"
+
+struct Programmer {
+  explicit Programmer(Platform& p);
+
+  Shell shell;            // also holds the ControllerVersion
+  CodeplugImage image;
+  EditorState editor;
+  ArchiveRecord archive;  // its description is the SystemDescription
+  InstallRecord install;
+  BusVariables bus;       // bus result, BusData and BusPort
+  DataDirectory data_directory;
+  bool exit_requested = false;
+};
+
+// The whole program run, from the first screen to the restored cursor.
+void RunProgrammer(Programmer& pg);
+void MainMenu(Programmer& pg);
+void GetSaveMenu(Programmer& pg, int16_t choice);
+void ProgramReadMenu(Programmer& pg, int16_t choice);
+
+#endif  // PROG_PROGRAMMER_H_

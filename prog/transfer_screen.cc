@@ -1,0 +1,102 @@
+#include "prog/transfer_screen.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "prog/codeplug_checks.h"
+#include "prog/programmer_tables.h"
+#include "shell/bus_screen.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr std::string_view kScale = "0%          25%          50%          75%          100%";
+constexpr std::string_view kBarFrame = "|------------|------------|------------|-------------| ";
+static_assert(kScale.size() == 55 && kBarFrame.size() == 55);
+
+// The bar spans 53 columns from column 15; a block whose cells would be
+// wider than 27 (a single block) draws none, and nothing starts beyond 65.
+constexpr double kBarSpan = 53.0;
+constexpr long kMaxBarWidth = 27;
+constexpr int kLastBarStart = 65;
+
+struct DirectionText {
+  TransferDirection direction;
+  std::string_view counter;
+};
+
+constexpr std::array<DirectionText, 2> kCounterTexts = {{
+    {TransferDirection::kProgram, "Programming Block "},
+    {TransferDirection::kRead, "Reading Block "},
+}};
+
+std::string_view CounterText(TransferDirection d) {
+  for (const DirectionText& t : kCounterTexts) {
+    if (t.direction == d) return t.counter;
+  }
+  return {};
+}
+
+// What the transfer reports, drawn as it comes: notices and failures as both
+// programs show them, the scale and the bar frame before the first block,
+// and the counter and the bar after each.
+class TransferScreen final : public ShellBusReport {
+ public:
+  using ShellBusReport::ShellBusReport;
+
+  void TransferBegins(TransferDirection) override {
+    WriteAt(sh_, kScale, kProgressColumn, kScaleRow, false, false);
+    WriteAt(sh_, kBarFrame, kProgressColumn, kBarRow, false, false);
+  }
+
+  void BlockDone(TransferDirection d, int block, int blocks) override {
+    std::string counter(CounterText(d));
+    counter += std::to_string(block) + " Of " + std::to_string(blocks);
+    WriteAt(sh_, counter, kCounterColumn, kCounterRow, false, false);
+    BarCells cells = ProgressBarCells(blocks, block, bar_start_column_);
+    static constexpr char kCell[] = {static_cast<char>(kBarCell), '\0'};
+    for (int col = cells.first; col <= cells.last; ++col)
+      WriteAt(sh_, kCell, col, kBarRow, false, false);
+  }
+
+ private:
+  int bar_start_column_ = 0;
+};
+
+void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
+  SetTextColor(ScreenOf(sh), kLightGray);
+  ShowPrompt(sh, kPromptAccessingBus);
+  bool complete = TransferCodeplug(sh, bus, im, d);
+  ClearScreen(ScreenOf(sh));
+  if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+}
+
+}  // namespace
+
+BarCells ProgressBarCells(int blocks, int block, int& start_column) {
+  double step = kBarSpan / blocks;
+  long width = std::lround(step);
+  if (width < 0 || width > kMaxBarWidth || start_column > kLastBarStart) return {};
+  start_column = static_cast<int>(std::lround(block * step + kProgressColumn));
+  return {start_column, start_column + static_cast<int>(width)};
+}
+
+bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
+  TransferScreen screen(sh);
+  BusReport* before = bus.report;
+  bus.report = &screen;
+  bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);
+  bus.report = before;
+  if (d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  return complete;
+}
+
+void ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
+  RunTransfer(sh, bus, im, TransferDirection::kProgram);
+}
+
+void ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
+  RunTransfer(sh, bus, im, TransferDirection::kRead);
+}

@@ -1,0 +1,48 @@
+// rptprog's screen for a codeplug transfer: "Accessing Serial Bus." blinking
+// while it runs, the block counter and the progress bar as blocks go
+// through, a failure's message until a key is pressed, and the checksum of
+// the image a read leaves.
+#ifndef PROG_TRANSFER_SCREEN_H_
+#define PROG_TRANSFER_SCREEN_H_
+
+#include <cstdint>
+
+#include "bus/bus_requests.h"
+#include "bus/codeplug_transfer.h"
+#include "codeplug/codeplug_image.h"
+#include "shell/shell.h"
+
+// The progress display, columns and rows from 1.
+constexpr int kProgressColumn = 15;  // scale, bar frame and the bar's origin
+constexpr int kScaleRow = 16;
+constexpr int kBarRow = 17;
+constexpr int kCounterColumn = 29;
+constexpr int kCounterRow = 10;
+constexpr uint8_t kBarCell = 177;  // the medium shade block
+
+// The cells first..last of the bar row that block `block` of `blocks` adds
+// (none when first > last). start_column is the bar's start column, 0 at the
+// beginning of a transfer and carried from block to block: once a block has
+// started beyond column 65 no further cells are drawn. A single block draws
+// no bar at all.
+struct BarCells {
+  int first = 0;
+  int last = -1;
+};
+BarCells ProgressBarCells(int blocks, int block, int& start_column);
+
+// Both run the whole transfer with "Accessing Serial Bus." blinking and
+// clear the screen at the end. After a complete read the checksum is
+// verified once more on the cleared screen, so that "checksum fail: " and
+// the sum stand on row 4, which the menu page keeps, instead of being wiped
+// with the progress display.
+void ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+void ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+
+// The transfer with its progress drawn, without the prompt and the final
+// clear; a read ends by verifying the checksum of the image it leaves. The
+// controller version goes to the shell. Returns true when every block went
+// through (for a read: when the image was replaced).
+bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d);
+
+#endif  // PROG_TRANSFER_SCREEN_H_

@@ -1,0 +1,70 @@
+#include "repeater/virtual_backend.h"
+
+#include <algorithm>
+
+#include "platform/serial_device.h"
+#include "platform/serial_port.h"
+#include "repeater/adapter_model.h"
+
+namespace {
+
+class VirtualBackend final : public SerialBackend {
+ public:
+  VirtualBackend(const VirtualSettings& settings, const LineSettings& pc_line,
+                 std::vector<std::string>& notices) {
+    InitVirtualRepeater(r_, settings, pc_line, notices);
+  }
+  ~VirtualBackend() override { SaveRepeaterMemory(r_); }
+
+  void SetLine(const LineSettings& s, LineEvent e, uint64_t) override { RepeaterSetLine(r_, s, e); }
+  void SetDtr(bool on, uint64_t) override { RepeaterSetDtr(r_, on); }
+  void Transmit(uint8_t byte, uint64_t t) override { RepeaterTransmit(r_, byte, t); }
+  bool TakeByte(uint64_t t, uint8_t& byte) override { return RepeaterTakeByte(r_, t, byte); }
+  uint8_t ModemStatus(uint64_t t) override { return RepeaterRing(r_, t) ? 0x40 : 0x00; }
+  uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
+    uint64_t t = std::min(deadline, std::max(from, RepeaterNextArrival(r_)));
+    if (t > NowMicros(p) + SleepSlackUs()) p.clock->SleepUntil(t);
+    return t;
+  }
+  // Lateness of a few milliseconds is made good within the frame; only a
+  // pause between requests brings bus time forward.
+  uint64_t MaxLagUs() const override { return 20000; }
+  // One sleep for every millisecond of bus time rather than one for every
+  // wait: the CPU a transfer costs drops sixfold, and the clock still never
+  // trails the bus by more than this.
+  uint64_t SleepSlackUs() const override { return 1000; }
+  bool QueuesReceivedBytes() const override { return false; }
+
+  VirtualRepeater& Repeater() { return r_; }
+
+ private:
+  VirtualRepeater r_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
+                                                  const LineSettings& pc_line,
+                                                  std::vector<std::string>& notices) {
+  return std::make_unique<VirtualBackend>(settings, pc_line, notices);
+}
+
+std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
+  if (rq.model.empty()) return MakeVirtualBackend(rq.settings, rq.pc_line, rq.notices);
+  const AdapterModelCosts* costs = FindAdapterModel(rq.model);
+  if (costs != nullptr) {
+    return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices);
+  }
+  rq.notices.push_back(rq.port_name + " = virtual:" + std::string(rq.model) +
+                       ": no such adapter model");
+  return MakeDeviceBackend(rq.port_name, "", rq.notices, rq.clock, MakeHostSerialOs());
+}
+
+void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualLine; }
+
+VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
+  SerialBackend& backend = SerialBackendOf(p, port);
+  if (auto* plain = dynamic_cast<VirtualBackend*>(&backend)) return &plain->Repeater();
+  if (auto* model = dynamic_cast<AdapterModel*>(backend.Os())) return &model->Repeater();
+  return nullptr;
+}

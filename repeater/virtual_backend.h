@@ -1,0 +1,34 @@
+// The virtual repeater as a serial line's backend. A program that offers
+// "virtual" (and "virtual:KIND") in HOST.INI plugs it in with UseVirtualRepeater before the first
+// bus request; tests and benchmarks reach the repeater behind a port with
+// VirtualRepeaterOf.
+#ifndef REPEATER_VIRTUAL_BACKEND_H_
+#define REPEATER_VIRTUAL_BACKEND_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/serial_backend.h"
+#include "repeater/virtual_repeater.h"
+
+std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
+                                                  const LineSettings& pc_line,
+                                                  std::vector<std::string>& notices);
+
+// The backend of a "virtual" port, or of a "virtual:KIND" one: the serial
+// device code over a model of that USB adapter (repeater/adapter_model.h).
+// An unknown kind is named on the notice line and the port has nothing
+// attached.
+std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& request);
+
+// Makes "virtual" and "virtual:KIND" ports of p virtual repeaters.
+void UseVirtualRepeater(Platform& p);
+
+// The repeater behind a port whose backend is the virtual repeater, plain
+// or behind a model adapter, or null. Makes the port's backend when there is
+// none yet.
+VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
+
+#endif  // REPEATER_VIRTUAL_BACKEND_H_

@@ -1,0 +1,35 @@
+#include "shell/bus_screen.h"
+
+#include "bus/bus_driver.h"
+#include "bus/bus_result.h"
+#include "shell/messages.h"
+
+namespace {
+
+constexpr std::string_view kBlankAlert = "                                    ";
+
+constexpr int kKeyLineColumn = 44;
+constexpr int kKeyLineRow = 2;
+constexpr int16_t kPromptBlank = 0;
+
+}  // namespace
+
+void ShowBusResult(Shell& sh, int16_t code) {
+  ShowPrompt(sh, kPromptBlank);
+  std::string_view message = BusResultMessage(code);
+  do {
+    if (code == kBusOk) {
+      ShowNotice(sh, message);
+    } else {
+      ShowAlert(sh, message);
+    }
+    WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
+  } while (!KeyPressed(*sh.platform));
+  if (sh.tables->bus_result_clears_alert) {
+    WriteAt(sh, kBlankAlert, kAlertColumn, kAlertRow, false, false);
+  }
+}
+
+void ShellBusReport::Notice(std::string_view text) { ShowNotice(sh_, text); }
+
+void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }
