@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,38 @@ TEST(AdapterTransferTest, AStuckBusyLineEndsInSevenWithinABoundedTime) {
     EXPECT_LE(r.f.Now() - start, kBusyWaitLimitUs + 2000) << Name(c);
     EXPECT_TRUE(r.f.Transmitted().empty()) << Name(c);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Headers(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> headers;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("# ", 0) == 0) headers.push_back(line);
+  }
+  return headers;
+}
+
+// Each run that touches a port starts its part of the trace with a header:
+// program, date and time, the port's device and what it turned out to be.
+TEST(AdapterTransferTest, EachRunWritesAHeaderToTheTrace) {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("rpttrace-header-" + std::to_string(getpid()) + ".txt"))
+                         .string();
+  for (const char* program : {"rptprog", "rptalign"}) {
+    Rig r(&AdapterModelOf(AdapterModelKind::kPl2303));
+    r.p.host.trace_file = path;
+    r.p.serial.program = program;
+    ASSERT_TRUE(r.Program());
+  }
+  std::vector<std::string> headers = Headers(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0], "# rptprog 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303");
+  EXPECT_EQ(headers[1], "# rptalign 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303");
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
   }
 }
 
+void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::string>& notices) {
+  if (!Ready(trace, notices)) return;
+  std::string line = "# ";
+  line += text;
+  line += '\n';
+  if (std::fputs(line.c_str(), trace.file) < 0) {
+    trace.failed = true;
+    notices.push_back("TRACE = " + trace.path + ": cannot write");
+    CloseTrace(trace);
+  }
+}
+
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices) {
   if (trace.path.empty() || trace.failed) return;

@@ -83,6 +83,9 @@ class SerialBackend {
   // have followed, where the device shows it late (an adapter that reports
   // the modem lines now and then), and returns the bus time the wait ended.
   virtual uint64_t WaitForLineReport(Platform&, uint64_t t) { return t; }
+  // What stands behind the line, for the trace's header: "virtual", or the
+  // kind of adapter a device turned out to be.
+  virtual std::string AdapterName() const { return "virtual"; }
   // The OS seam behind a device backend, for tests and benchmarks.
   virtual SerialOs* Os() { return nullptr; }
 };

@@ -177,6 +177,9 @@ class DeviceBackend final : public SerialBackend {
   bool QueuesReceivedBytes() const override { return true; }
   bool CallsTakeTime() const override { return true; }
   SerialOs* Os() override { return os_.get(); }
+  std::string AdapterName() const override {
+    return fd_ < 0 && !opened_once_ ? "none" : std::string(traits_->name);
+  }
 
  private:
   void Notice(const std::string& what) { notices_.push_back(name_ + " = " + path_ + ": " + what); }
@@ -230,6 +233,7 @@ class DeviceBackend final : public SerialBackend {
     }
     os_->Exclusive(fd, true);
     fd_ = fd;
+    opened_once_ = true;
     rx_pos_ = rx_len_ = 0;
     report_pending_ = false;
     ExitGuardAddSerialDevice(fd_, saved_, os_.get());
@@ -355,6 +359,7 @@ class DeviceBackend final : public SerialBackend {
   const AdapterTraits* traits_ = &AdapterOfDriver("");
   bool modem_lines_ = false;
   bool retry_ = false;
+  bool opened_once_ = false;
   bool low_latency_asked_ = false;
   bool low_latency_before_ = false;
   bool report_pending_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +27,18 @@ bool IsVirtual(std::string_view what, std::string& model) {
   return true;
 }
 
+void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
+  if (p.serial.trace.path.empty()) return;
+  DateTime d = p.clock->LocalDateTime();
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  std::string text = p.serial.program.empty() ? "-" : p.serial.program;
+  text += std::string(" ") + when + " " + line.name + " = " + what + " adapter " +
+          line.backend->AdapterName();
+  TraceComment(p.serial.trace, text, p.serial.notices);
+}
+
 SerialLine& Line(Platform& p, int port) {
   SerialLine& line = p.serial.lines[static_cast<size_t>(port)];
   if (!line.backend) {
@@ -43,6 +56,10 @@ SerialLine& Line(Platform& p, int port) {
       line.backend =
           MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock, MakeHostSerialOs());
     }
+  }
+  if (!line.header_written) {
+    line.header_written = true;
+    TraceHeader(p, line, p.host.com[static_cast<size_t>(port)]);
   }
   // A pause between requests (or a wake-up far too late) leaves bus time
   // behind; waits that far in the past would no longer be waits.

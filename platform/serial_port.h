@@ -51,6 +51,8 @@ struct SerialPorts {
   // What the notice line should say about the ports (a device that cannot be
   // opened, one without modem lines, ...), oldest first, until taken.
   std::vector<std::string> notices;
+  // The program's name, for the trace's header.
+  std::string program;
   // Makes the backend of a "virtual" port; without one such a port is a
   // line with nothing attached.
   VirtualBackendMaker make_virtual = nullptr;

@@ -44,7 +44,13 @@ std::string_view CounterText(TransferDirection d) {
 // and the counter and the bar after each.
 class TransferScreen final : public ShellBusReport {
  public:
-  using ShellBusReport::ShellBusReport;
+  TransferScreen(Shell& sh, std::vector<std::string>* notices)
+      : ShellBusReport(sh), notices_(notices) {}
+
+  void Notice(std::string_view text) override {
+    ShellBusReport::Notice(text);
+    if (notices_ != nullptr) notices_->emplace_back(text);
+  }
 
   void TransferBegins(TransferDirection) override {
     WriteAt(sh_, kScale, kProgressColumn, kScaleRow, false, false);
@@ -63,14 +69,20 @@ class TransferScreen final : public ShellBusReport {
 
  private:
   int bar_start_column_ = 0;
+  std::vector<std::string>* notices_;
 };
 
 void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
   SetTextColor(ScreenOf(sh), kLightGray);
   ShowPrompt(sh, kPromptAccessingBus);
-  bool complete = TransferCodeplug(sh, bus, im, d);
+  std::vector<std::string> notices;
+  bool complete = TransferCodeplug(sh, bus, im, d, &notices);
   ClearScreen(ScreenOf(sh));
   if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  // What the ports said (a device gone, a slow adapter) would go with the
+  // clear; it stands on the notice line of the page that follows, the last
+  // one on top.
+  for (const std::string& text : notices) ShowNotice(sh, text);
 }
 
 }  // namespace
@@ -83,8 +95,9 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column) {
   return {start_column, start_column + static_cast<int>(width)};
 }
 
-bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
-  TransferScreen screen(sh);
+bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+                      std::vector<std::string>* notices) {
+  TransferScreen screen(sh, notices);
   BusReport* before = bus.report;
   bus.report = &screen;
   bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);

@@ -292,6 +292,21 @@ TEST_F(TransferTest, NoRepeaterAttachedShowsPowerFaultOnceAndKeepsTheImage) {
   }
 }
 
+// An FTDI adapter left at its 16 ms latency timer: no echo in time, so the
+// technician sees a power fault, and, on the cleared screen that follows, the
+// notice that says which timer to lower and how.
+TEST_F(TransferTest, ASlowFtdiShowsPowerFaultAndThenNamesItsLatencyTimer) {
+  p.host.com[0] = "virtual:ftdi-16ms";
+  f.tp.terminal.Press({F(10)});
+  EXPECT_TRUE(RunScript([&] { ProgramCodeplug(sh, bus, im); }));
+  ASSERT_EQ(watch.waits.size(), 1u);
+  EXPECT_EQ(At(watch.waits[0], kAlertColumn, kAlertRow, 36), "Serial Bus Failure. Power fault.    ");
+  const std::string notice =
+      "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer";
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
+  EXPECT_EQ(Text(p, kAlertColumn, kAlertRow, 36), std::string(36, ' '));  // the screen was cleared
+}
+
 TEST_F(TransferTest, AByteThatNeverAnswersEndsTheReadAfterItsBlockAndKeepsTheImage) {
   constexpr uint16_t kSeventeenthOfBlock3 = 0x2000 + 3 * 32 + 16;
   f.Repeater().test.unanswered_read_address = kSeventeenthOfBlock3;

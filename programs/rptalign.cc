@@ -19,6 +19,7 @@ int main() {
   static Platform platform;
   platform.clock = &clock;
   platform.realtime.wanted = true;
+  platform.serial.program = "rptalign";
   platform.terminal = &terminal;
   UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");

@@ -18,6 +18,7 @@ int main() {
   static Platform platform;
   platform.clock = &clock;
   platform.realtime.wanted = true;
+  platform.serial.program = "rptprog";
   platform.terminal = &terminal;
   UseVirtualRepeater(platform);
   LoadHostConfig(platform.host, "HOST.INI");
