@@ -47,7 +47,10 @@ INSTALL.DTA:
 
 HOST.INI:
   --com1=DEVICE           serial device of COM1, or "virtual" for the
-                          built-in virtual repeater (default /dev/ttyS0)
+                          built-in virtual repeater, "virtual:KIND" for it
+                          behind a modelled USB adapter (ideal, ftdi,
+                          ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)
+                          (default /dev/ttyS0)
   --com2=DEVICE           serial device of COM2 (default /dev/ttyS1)
   --drive=X:=HOSTDIR      host directory that stands for drive X (A to Z);
                           may be given for several drives; a relative
