@@ -8,6 +8,7 @@
 #include "platform/exit_guard.h"
 #include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -182,7 +183,8 @@ TEST(AdapterModelTest, TheLookAfterARelease) {
 // was left with can be looked at once the backend has closed it.
 class Borrowed final : public SerialOs {
  public:
-  explicit Borrowed(SerialOs& os) : os_(os) {}
+  explicit Borrowed(SerialOs& os, bool refuse_low_latency = false)
+      : os_(os), refuse_low_latency_(refuse_low_latency) {}
   int Open(const std::string& path, int& fd) override { return os_.Open(path, fd); }
   void Close(int fd) override { os_.Close(fd); }
   int Lock(int fd) override { return os_.Lock(fd); }
@@ -199,12 +201,15 @@ class Borrowed final : public SerialOs {
   int ClearModemBits(int fd, int bits) override { return os_.ClearModemBits(fd, bits); }
   int Counters(int fd, serial_icounter_struct& c) override { return os_.Counters(fd, c); }
   int GetSerial(int fd, serial_struct& s) override { return os_.GetSerial(fd, s); }
-  int SetSerial(int fd, const serial_struct& s) override { return os_.SetSerial(fd, s); }
+  int SetSerial(int fd, const serial_struct& s) override {
+    return refuse_low_latency_ ? EPERM : os_.SetSerial(fd, s);
+  }
   int Exclusive(int fd, bool on) override { return os_.Exclusive(fd, on); }
   DeviceIdentity Identify(const std::string& path) override { return os_.Identify(path); }
 
  private:
   SerialOs& os_;
+  bool refuse_low_latency_;
 };
 
 TEST(AdapterModelTest, LowLatencyAndExclusiveUseArePutBackWhenTheDeviceIsClosed) {
@@ -222,6 +227,33 @@ TEST(AdapterModelTest, LowLatencyAndExclusiveUseArePutBackWhenTheDeviceIsClosed)
   EXPECT_FALSE(model.LowLatency());
   EXPECT_FALSE(model.ExclusiveSet());
   EXPECT_FALSE(model.Dtr());
+}
+
+// A device without a latency timer that refuses the request is named, and
+// runs on.
+TEST(AdapterModelTest, LowLatencyThatCannotBeSetIsNamed) {
+  TestPlatform tp;
+  AdapterModel model(AdapterModelOf(AdapterModelKind::kPl2303), {}, *tp.p.clock, tp.p.serial.notices);
+  std::unique_ptr<SerialBackend> backend =
+      MakeDeviceBackend("COM2", "/dev/ttyUSB1", tp.p.serial.notices, *tp.p.clock,
+                        std::make_unique<Borrowed>(model, true));
+  EXPECT_EQ(tp.p.serial.notices,
+            (std::vector<std::string>{"COM2 = /dev/ttyUSB1: low latency could not be set"}));
+  EXPECT_TRUE(model.IsOpen());
+}
+
+TEST(AdapterModelTest, AnUnknownKindIsNamedAndNothingIsAttached) {
+  TestPlatform tp;
+  tp.p.host.com[0] = "virtual:FTDI2";
+  EXPECT_EQ(PortIn(tp.p, kMsr), 0);
+  std::vector<std::string> notices = TakeSerialNotices(tp.p);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices[0], "COM1 = virtual:ftdi2: no such adapter model");
+  EXPECT_EQ(VirtualRepeaterOf(tp.p, 0), nullptr);
+  // Any case of a known kind will do.
+  TestPlatform other;
+  other.p.host.com[1] = "Virtual:PL2303";
+  EXPECT_NE(VirtualRepeaterOf(other.p, 1), nullptr);
 }
 
 TEST(AdapterModelTest, AnFtdiThatIgnoresLowLatencyIsNamedWithItsLatencyTimer) {
