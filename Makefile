@@ -1,11 +1,15 @@
 # Set-up and everyday commands; the CMake presets do the real work.
 #   make demo   build, lay out demo/ and start rptprog against the virtual repeater
 #   make test   build and run every test
+#   make package  build build/rptsuite_VERSION_ARCH.deb
+#   make fuzz   build the fuzz targets (clang) and run each FUZZ_SECONDS
 
-PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
+            scdoc man-db dpkg-dev file clang-14 libclang-rt-14-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize demo demo-align bench clean
+.PHONY: all deps build test test-sanitize fuzz demo demo-align bench package clean
 
 all: build
 
@@ -40,6 +44,11 @@ test-sanitize: deps
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 demo: build
 	sh data/demo-setup.sh build demo
 	cd demo && ../build/rptprog
@@ -51,5 +60,8 @@ demo-align: build
 bench: build
 	sh bench/run-all.sh build
 
+package: build
+	cmake --build --preset default --target package
+
 clean:
-	rm -rf build build-debug build-sanitize
+	rm -rf build build-debug build-sanitize build-fuzz

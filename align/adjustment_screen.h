@@ -1,8 +1,7 @@
-// The three adjustment screens: each starts an adjustment on the repeater,
-// plays its start animation, then steps the value up and down (singly and
-// fast), saves it and leaves, asking first when a change was not saved. On
-// screen a RelativeValue counts the steps sent, clamped to the screen's range,
-// as a marker on a horizontal scale; the repeater's own value is never read.
+// The three adjustment screens of rptalign. The repeater keeps the value
+// itself; the screen only counts the steps it sent and shows them on a scale,
+// since the value is never read back. Leaving with a change not saved asks
+// first.
 #ifndef ALIGN_ADJUSTMENT_SCREEN_H_
 #define ALIGN_ADJUSTMENT_SCREEN_H_
 
@@ -30,7 +29,7 @@ constexpr int kScaleRow = 17;
 // One screen's constants.
 struct AdjustmentScreen {
   AlignTarget target;
-  int16_t screen_number;
+  ScreenNumber screen_number;
   int16_t help_group;
   int16_t help_topic;
   int16_t divisor;

@@ -44,4 +44,5 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
     ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
   }
   BusClose(p, al.bus);
+  ShowSerialWarnings(al.shell);
 }

@@ -21,14 +21,17 @@ constexpr std::array<ScreenTitle, 7> kScreenTitles = {{
 }};
 
 constexpr std::array<MenuPage, 3> kMenuPages = {{
-    {"Service Alignment Menu  ", "SYSTEM.HLP", 1, 10, 23, 10,
-     {"F1  - HELP", "F2  - REPEATER ALIGNMENT: TX and RX", "F3  - SECURE CARD Adjustment",
+    {.title = "Service Alignment Menu  ", .help_name = "SYSTEM.HLP",
+     .tag = 1, .line_count = 10, .column = 23, .first_row = 10,
+     .lines = {"F1  - HELP", "F2  - REPEATER ALIGNMENT: TX and RX", "F3  - SECURE CARD Adjustment",
       "F4  -", "F5  -", "F6  -", "F7  -", "F8  -", "F9  -", "F10 - EXIT/Return To Main Menu"}},
-    {"Repeater Alignment Menu  ", "SYSTEM.HLP", 1, 10, 23, 10,
-     {"F1  - HELP", "F2  - LOW POWER SETTING", "F3  -", "F4  -", "F5  -", "F6  -", "F7  -",
+    {.title = "Repeater Alignment Menu  ", .help_name = "SYSTEM.HLP",
+     .tag = 1, .line_count = 10, .column = 23, .first_row = 10,
+     .lines = {"F1  - HELP", "F2  - LOW POWER SETTING", "F3  -", "F4  -", "F5  -", "F6  -", "F7  -",
       "F8  -", "F9  -", "F10 - EXIT/Return To Service Align"}},
-    {"Cloakwire Alignment Menu  ", "SYSTEM.HLP", 1, 10, 23, 10,
-     {"F1  - HELP", "F2  - CODED DEVIATION ADJUSTMENT", "F3  - DECRYPTED AUDIO LEVEL ADJUSTMENT",
+    {.title = "Cloakwire Alignment Menu  ", .help_name = "SYSTEM.HLP",
+     .tag = 1, .line_count = 10, .column = 23, .first_row = 10,
+     .lines = {"F1  - HELP", "F2  - CODED DEVIATION ADJUSTMENT", "F3  - DECRYPTED AUDIO LEVEL ADJUSTMENT",
       "F4  -", "F5  -", "F6  -", "F7  -", "F8  -", "F9  -", "F10 - EXIT/Return To Service Align"}},
 }};
 
@@ -49,34 +52,38 @@ constexpr std::array<KeyMapping, 3> kTwoKeys = {{
 }};
 
 constexpr std::array<KeySet, 2> kKeySets = {{
-    {kAlignKeySetThree, kThreeKeys, {}},
-    {kAlignKeySetTwo, kTwoKeys, {}},
+    {.number = kAlignKeySetThree, .extended = kThreeKeys, .characters = {}},
+    {.number = kAlignKeySetTwo, .extended = kTwoKeys, .characters = {}},
 }};
 
 // Kinds 1 to 4 are rptprog's; rptalign draws nothing for them.
-constexpr Prompt kNone = {false, false, 0, false, {}, false};
+constexpr Prompt kNone = {
+    .defined = false, .hides_cursor = false, .column = 0, .bright = false, .rows = {},
+    .last_row_alert = false};
 constexpr std::array<Prompt, 6> kPrompts = {{
-    {true, false, 42, false, {kBlank37, kBlank37, kBlank37}, false},
+    {.defined = true, .hides_cursor = false, .column = 42, .bright = false,
+     .rows = {kBlank37, kBlank37, kBlank37}, .last_row_alert = false},
     kNone, kNone, kNone, kNone,
-    {true, true, 42, true,
-     {"   Alignment Value Was Changed But   ", "           Has Not Been Saved.       ",
-      "   F2-ABORT EXIT   F10-EXIT/NO SAVE  "}, false},
+    {.defined = true, .hides_cursor = true, .column = 42, .bright = true,
+     .rows = {"   Alignment Value Was Changed But   ", "           Has Not Been Saved.       ",
+              "   F2-ABORT EXIT   F10-EXIT/NO SAVE  "},
+     .last_row_alert = false},
 }};
 
 }  // namespace
 
 const ShellTables kAlignTables = {
-    "KESTRANE Varnello ",
-    "Portable Repeater   Model:K4410/11RT",
-    kScreenTitles,
-    kMenuPages,
-    "   F1      F2      F3      F4      F5      F6      F7      F8      F9     F10   ",
-    kKeyBars,
-    kKeySets,
-    kPrompts,
-    0,
-    "Installation file not found",
-    "",
-    "Press Any Key To Continue           ",
-    true,
+    .program_title = "KESTRANE Varnello ",
+    .model_line = "Portable Repeater   Model:K4410/11RT",
+    .screen_titles = kScreenTitles,
+    .menu_pages = kMenuPages,
+    .key_number_row = "   F1      F2      F3      F4      F5      F6      F7      F8      F9     F10   ",
+    .key_bars = kKeyBars,
+    .key_sets = kKeySets,
+    .prompts = kPrompts,
+    .version_page = MenuPageNumber{0},
+    .install_missing_alert = "Installation file not found",
+    .install_default_program_directory = "",
+    .bus_result_key_line = "Press Any Key To Continue           ",
+    .bus_result_clears_alert = true,
 };

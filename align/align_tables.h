@@ -6,29 +6,23 @@
 
 #include "shell/shell.h"
 
-enum AlignScreen : int16_t {
-  kAlignScreenHelp = 0,
-  kAlignScreenMainMenu = 1,
-  kAlignScreenRepeaterMenu = 2,
-  kAlignScreenSecureCardMenu = 3,
-  kAlignScreenLowPower = 4,
-  kAlignScreenCodedDeviation = 5,
-  kAlignScreenDecryptedAudio = 6,
-};
+constexpr ScreenNumber kAlignScreenHelp{0};
+constexpr ScreenNumber kAlignScreenMainMenu{1};
+constexpr ScreenNumber kAlignScreenRepeaterMenu{2};
+constexpr ScreenNumber kAlignScreenSecureCardMenu{3};
+constexpr ScreenNumber kAlignScreenLowPower{4};
+constexpr ScreenNumber kAlignScreenCodedDeviation{5};
+constexpr ScreenNumber kAlignScreenDecryptedAudio{6};
 
-enum AlignPage : int16_t {
-  kAlignPageMain = 1, kAlignPageRepeater = 2, kAlignPageSecureCard = 3,
-};
+constexpr MenuPageNumber kAlignPageMain{1};
+constexpr MenuPageNumber kAlignPageRepeater{2};
+constexpr MenuPageNumber kAlignPageSecureCard{3};
 
-enum AlignKeySet : int16_t {
-  kAlignKeySetThree = 9,   // F1, F2, F3, F10
-  kAlignKeySetTwo = 11,    // F1, F2, F10
-};
+constexpr KeySetNumber kAlignKeySetThree{9};  // F1, F2, F3, F10
+constexpr KeySetNumber kAlignKeySetTwo{11};   // F1, F2, F10
 
-enum AlignPrompt : int16_t {
-  kAlignPromptClear = 0,
-  kAlignPromptUnsaved = 5,
-};
+constexpr PromptKind kAlignPromptClear{0};
+constexpr PromptKind kAlignPromptUnsaved{5};
 
 extern const ShellTables kAlignTables;
 

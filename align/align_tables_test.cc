@@ -52,7 +52,7 @@ TEST_F(AlignTablesTest, PromptsAtColumn42) {
   ShowPrompt(sh, kAlignPromptClear);
   for (int row = 3; row <= 5; ++row) EXPECT_EQ(Text(p, 42, row, 37), std::string(37, ' '));
   uint64_t gen = p.screen.generation;
-  ShowPrompt(sh, 1);
+  ShowPrompt(sh, PromptKind{1});
   EXPECT_EQ(p.screen.generation, gen);
 }
 

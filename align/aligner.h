@@ -1,6 +1,5 @@
-// rptalign: its globals in one record, the program's start and end, and its
-// menu tree: the Service Alignment menu and its Repeater Alignment and
-// Cloakwire Alignment pages, which lead to the adjustment screens.
+// rptalign: its globals in one record a test builds fresh, its start and its
+// menus, which lead to the adjustment screens.
 #ifndef ALIGN_ALIGNER_H_
 #define ALIGN_ALIGNER_H_
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bus/bus_driver.h"
+#include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
@@ -82,6 +83,8 @@ void OnStop(int) { g_stop = 1; }
 
 struct ResponderFigures {
   bool realtime = false;
+  uint32_t frames = 0;        // five bytes with a right check
+  uint32_t broken = 0;        // frames begun that a gap or a wrong check lost
   uint32_t samples = 0;
   std::array<uint32_t, kMaxSamples> echo_to_next_us{};
 };
@@ -118,7 +121,10 @@ struct ResponderFigures {
         figures->echo_to_next_us[figures->samples++] = static_cast<uint32_t>(heard - echoed_at);
       }
       awaiting_next = false;
-      if (length > 0 && heard > last_heard + 2 * c + 500) length = 0;
+      if (length > 0 && heard > last_heard + 2 * c + 500) {
+        ++figures->broken;  // as a repeater does: the bytes came too far apart
+        length = 0;
+      }
       frame[length++] = in[static_cast<size_t>(i)];
       last_heard = heard;
       SleepUntilUs(heard + c);
@@ -129,7 +135,11 @@ struct ResponderFigures {
         continue;
       }
       length = 0;
-      if (FrameCheck(std::vector<uint8_t>(frame.begin(), frame.end())) != 0) continue;
+      if (FrameCheck(std::vector<uint8_t>(frame.begin(), frame.end())) != 0) {
+        ++figures->broken;
+        continue;
+      }
+      ++figures->frames;
       uint16_t address = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
       if (frame[3] == kWriteOpcode) memory[address] = frame[2];
       if (frame[3] != kReadOpcode) continue;
@@ -167,9 +177,17 @@ void StopLoad(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
 }
 
+struct FailureReport final : BusReport {
+  void TransferFailed(int16_t code) override { codes.push_back(code); }
+  std::vector<int16_t> codes;
+};
+
 struct Run {
   double program_s = 0, program_cpu_s = 0, read_s = 0, read_cpu_s = 0;
   bool ok = false;
+  bool programmed = false, read = false;
+  int first_difference = -1;
+  std::vector<int16_t> failures;
   bool program_realtime = false;
   ResponderFigures responder;
 };
@@ -201,6 +219,8 @@ bool RunOnce(Run& run) {
   p->host.com[0] = slave;
   UseVirtualRepeater(*p);
   auto bus = std::make_unique<BusVariables>();
+  FailureReport report;
+  bus->report = &report;
   bus->port = 0x0101;
   BusRequest(*p, bus->result, bus->data, kBusLineAddress, 0, kBusCmdCalibrate, bus->port);
   SerialBackendOf(*p, 0);
@@ -223,8 +243,14 @@ bool RunOnce(Run& run) {
   bool read = RunCodeplugTransfer(*p, *bus, *back, TransferDirection::kRead, version);
   run.read_s = NowSeconds() - t0;
   run.read_cpu_s = CpuSeconds() - c0;
-  run.ok = programmed && read &&
-           std::equal(image->bytes.begin(), image->bytes.begin() + kFrames, back->bytes.begin());
+  auto diff = std::mismatch(image->bytes.begin(), image->bytes.begin() + kFrames, back->bytes.begin());
+  if (diff.first != image->bytes.begin() + kFrames) {
+    run.first_difference = static_cast<int>(diff.first - image->bytes.begin());
+  }
+  run.programmed = programmed;
+  run.read = read;
+  run.failures = report.codes;
+  run.ok = programmed && read && run.first_difference < 0;
   run.program_realtime = !p->realtime.refused;
   p.reset();
 
@@ -256,12 +282,24 @@ void Print(const char* what, Run& run) {
   std::printf("  %-6s program %9.1f ms / minimum %9.1f = %.4f  CPU %.2f%%\n", what,
               run.program_s * 1e3, program_min / 1e3, run.program_s * 1e6 / program_min,
               100 * run.program_cpu_s / run.program_s);
-  std::printf("  %-6s read    %9.1f ms / minimum %9.1f = %.4f  CPU %.2f%%   %s\n", "",
+  std::printf("  %-6s read    %9.1f ms / minimum %9.1f = %.4f  CPU %.2f%%\n", "",
               run.read_s * 1e3, read_min / 1e3, run.read_s * 1e6 / read_min,
-              100 * run.read_cpu_s / run.read_s, run.ok ? "read back equal" : "FAILED OR DIFFERS");
+              100 * run.read_cpu_s / run.read_s);
+  std::string failures;
+  for (int16_t code : run.failures) failures += " " + std::to_string(code);
+  std::printf("  %-6s program %s, read %s, %s; failures reported:%s\n", "",
+              run.programmed ? "complete" : "FAILED", run.read ? "complete" : "FAILED",
+              run.first_difference < 0 ? "read back equal"
+                                       : ("first difference at byte " +
+                                          std::to_string(run.first_difference)).c_str(),
+              failures.empty() ? " none" : failures.c_str());
+  std::printf("  %-6s responder: %u frames taken, %u lost to a gap or a wrong check\n", "",
+              run.responder.frames, run.responder.broken);
+  size_t over_ms = static_cast<size_t>(
+      std::count_if(lat.begin(), lat.end(), [](uint32_t us) { return us > 1000; }));
   std::printf("  %-6s echo to next byte (%u samples): median %.0f us, p99 %.0f us, p99.9 %.0f us, "
-              "worst %.0f us\n",
-              "", run.responder.samples, p50, p99, p999, worst);
+              "worst %.0f us; %zu over 1 ms\n",
+              "", run.responder.samples, p50, p99, p999, worst, over_ms);
   std::printf("  %-6s SCHED_FIFO: program %s, responder %s\n", "",
               run.program_realtime ? "granted" : "refused",
               run.responder.realtime ? "granted" : "refused");

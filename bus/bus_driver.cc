@@ -93,7 +93,7 @@ void PollUnits(Platform& p, const BusWorkspace& ws, int units) {
 // Calibration runs unmasked, as it must on the PC to see the tick count
 // advance; here the count it reads is a model that runs on its own.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                int16_t command, uint16_t& port, BusReport* report) {
+                BusCommand command, uint16_t& port, BusReport* report) {
   if (command != kBusCmdCalibrate) MaskInterrupts(p);
   BusWorkspace& ws = data.workspace;
   ws.check_table = kCheckTable;
@@ -114,6 +114,9 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
       break;
   }
   SerialCatchUp(p);
+  // Every finished request stands whole in the trace, whatever ends the
+  // program next.
+  FlushTrace(p.serial.trace);
   UnmaskInterrupts(p);
   // Nothing reaches the terminal during a request, so a stalled terminal can
   // never hold the busy line; what the request changed shows now.

@@ -1,13 +1,10 @@
-// The serial bus driver: the only code that touches the serial port. One
-// operation, BusRequest, with a numbered command: open or close the line,
-// calibrate the wait unit, or send a frame (bus/frame_request.h) and take in
-// its reply. A request runs to completion before it returns and reports
-// through the caller's result word.
+// The serial bus driver, the one piece that talks to the UART. Everything
+// the programs do on the bus is one BusRequest with a numbered command; the
+// request runs to its end before it returns and leaves its outcome in the
+// caller's result word, so callers never see a half-done frame.
 //
-// The driver reaches the UART only through its nine registers, one read or
-// write per call (platform/serial_port.h), at the addresses of COM1 or COM2
-// as bit 15 of the port word selects. Waits are counted in wait units of
-// 132 us of bus time.
+// Waits are counted in wait units of 132 us of bus time, so that timings hold
+// whatever the host's clock does between requests.
 #ifndef BUS_BUS_DRIVER_H_
 #define BUS_BUS_DRIVER_H_
 
@@ -18,7 +15,8 @@
 #include "platform/platform.h"
 #include "protocol/crc8.h"
 
-enum BusCommand : int16_t {
+// What a bus request does; a number outside the table is refused with 6.
+enum class BusCommand : int16_t {
   kBusCmdOpen = 1,
   kBusCmdControl05 = 2,   // control frame 00 01 05 08
   kBusCmdControl01 = 3,   // control frame 00 01 01 08
@@ -32,6 +30,7 @@ enum BusCommand : int16_t {
   kBusCmdSlowWrite = 11,  // as 4, with the bus free for 78 units before each frame
   kBusCmdControl09 = 12,  // control frame 00 01 09 08
 };
+using enum BusCommand;
 
 // The outcome of a bus request; the driver writes 0 to 9.
 enum BusResult : int16_t {
@@ -91,16 +90,15 @@ struct BusData {
   BusWorkspace workspace;
 };
 
-// Result: the driver writes its low byte, the high byte stays; commands 1, 7
-// and 8 never write it. Address: the first memory address (commands 4, 5
-// and 11). Count: the index of the last data byte (low byte only). Port:
-// bit 15 selects COM2; calibration writes the wait count's low byte into
-// bits 0 to 7 and clears bits 8 to 14. A command outside the table ends
-// with result 6 without touching the UART. What the serial ports have to tell
-// goes to report at the request's end; without one it waits for a request
-// that has one.
+// Runs one request to its end. Only the low byte of result is the driver's
+// (open, close and calibrate leave it alone); address and count say which
+// memory bytes a read or write covers, count being the last data index; bit
+// 15 of port picks COM2, and calibration keeps the wait count's low byte in
+// it. An unknown command gives 6 and leaves the UART alone. The ports'
+// notices go to report at the end; without one they wait for a request that
+// has one.
 void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                int16_t command, uint16_t& port, BusReport* report = nullptr);
+                BusCommand command, uint16_t& port, BusReport* report = nullptr);
 
 // The calibration's arithmetic: the wait count from N, the loop iterations
 // counted over five timer ticks.

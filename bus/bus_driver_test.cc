@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "bus/bus_test_fixture.h"
 #include "bus/frame_request.h"
 #include "platform/serial_port.h"
@@ -113,7 +117,7 @@ TEST(BusDriverTest, BadCommandEndsAtOnceWithoutTouchingTheUart) {
   BusFixture bus;
   for (int16_t command : {int16_t{0}, int16_t{13}, int16_t{-1}, int16_t{255}}) {
     bus.result = 0xAB00;
-    BusRequest(bus.p, bus.result, bus.data, 0x2000, 0, command, bus.port);
+    BusRequest(bus.p, bus.result, bus.data, 0x2000, 0, BusCommand{command}, bus.port);
     EXPECT_EQ(bus.result, 0xAB06) << command;
   }
   EXPECT_FALSE(SerialPortInUse(bus.p, 0));
@@ -132,6 +136,25 @@ TEST(BusDriverTest, EveryRequestRewritesTheFixedWorkspaceFields) {
   EXPECT_EQ(bus.data.workspace.settle_units, kSettleUnits);
   EXPECT_EQ(bus.Send(0x00, 0x01, 0x05, 0x08), kBusOk);
   EXPECT_EQ(bus.data.workspace.frame[4], 0x37);
+}
+
+// The trace is the record a technician sends in after a fault: whatever ends
+// the program next, every request finished so far is in the file, whole.
+TEST(BusDriverTest, EveryFinishedRequestIsInTheTraceFileInWholeLines) {
+  BusFixture bus;
+  auto file = [&] {
+    std::ifstream in(bus.trace_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  bus.Open();
+  EXPECT_NE(file().find(" OPEN 9600 8N1\n"), std::string::npos);
+  EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusOk);
+  std::string after_frame = file();
+  EXPECT_EQ(after_frame.back(), '\n');
+  EXPECT_NE(after_frame.find(" DTR 0\n"), std::string::npos);
+  size_t tx = 0;
+  for (size_t at = after_frame.find(" TX "); at != std::string::npos; at = after_frame.find(" TX ", at + 1)) ++tx;
+  EXPECT_EQ(tx, 5u);
 }
 
 }  // namespace

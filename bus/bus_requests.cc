@@ -6,7 +6,7 @@ namespace {
 // one frame whatever Count says.
 constexpr uint16_t kSendFrameCount = 4;
 
-void Request(Platform& p, BusVariables& bus, uint16_t address, uint16_t count, int16_t command) {
+void Request(Platform& p, BusVariables& bus, uint16_t address, uint16_t count, BusCommand command) {
   BusRequest(p, bus.result, bus.data, address, count, command, bus.port, bus.report);
 }
 

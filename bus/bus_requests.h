@@ -1,7 +1,6 @@
-// The request wrappers that both programs put in front of the bus driver:
-// open and close the line, send one frame as given, and read one byte. Each
-// works on the program's bus variables and leaves the outcome in their
-// result word.
+// The few requests the programs make of the driver by name: open and close
+// the line, send one frame, read one byte. They keep the driver's numbered
+// interface out of the code that moves codeplugs and alignment values.
 #ifndef BUS_BUS_REQUESTS_H_
 #define BUS_BUS_REQUESTS_H_
 

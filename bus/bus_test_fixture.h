@@ -29,7 +29,7 @@ struct BusFixture {
   }
   ~BusFixture() { std::filesystem::remove_all(dir); }
 
-  uint16_t Request(int16_t command, uint16_t address = 0, uint16_t count = 0) {
+  uint16_t Request(BusCommand command, uint16_t address = 0, uint16_t count = 0) {
     result = 0;
     BusRequest(p, result, data, address, count, command, port, report);
     return result;

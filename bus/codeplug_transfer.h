@@ -1,23 +1,13 @@
-// Reading the codeplug from the repeater and programming it back, one byte
-// per bus frame, in blocks of 32. No screen: progress, notices and the
-// failure that ends a transfer go to the bus variables' BusReport.
+// Reading the codeplug from the repeater and programming it back, a frame
+// per byte and a block of 32 bytes at a time, between the transfer's start
+// and end frames. It draws nothing: progress, notices and the failure that
+// ends a transfer go to the bus variables' BusReport, so rptprog, a test or
+// a command line each show them their own way.
 //
-// A transfer opens the line, sends the transfer start frame, moves blocks 0
-// to N (N is byte 3 of block 0, so N + 1 blocks), sends the transfer end
-// frame and closes the line; the line is closed again on every way out. A
-// read first takes the controller version and the block count in single
-// reads.
-//
-// A read goes into a copy of the image, which replaces the working image
-// only when every block came in: a broken read leaves the technician's image
-// exactly as it was. The controller version is known only when both of its
-// reads succeeded.
-//
-// A block count beyond the image's 132 blocks (N above 131), read from the
-// repeater or found in an image to program, is refused with code 10 before
-// any block beyond it is moved: programming refuses before the line is
-// opened; a read reports the refusal, then sends the end frame and closes
-// the line, and keeps the old image.
+// A read fills a copy and replaces the working image only when every block
+// came in, so a broken read never costs the technician's edits. A block count
+// the image cannot hold is refused with code 10 before any block beyond it
+// moves, and the line is closed on every way out.
 #ifndef BUS_CODEPLUG_TRANSFER_H_
 #define BUS_CODEPLUG_TRANSFER_H_
 

@@ -16,7 +16,9 @@ namespace {
 struct Recorder final : BusReport {
   void Notice(std::string_view text) override { notices.emplace_back(text); }
   void TransferBegins(TransferDirection d) override { begins.push_back(d); }
-  void BlockDone(TransferDirection, int block, int blocks) override { done.emplace_back(block, blocks); }
+  void BlockDone(TransferDirection, int block, int blocks) override {
+    done.emplace_back(block, blocks);
+  }
   void TransferFailed(int16_t code) override { failures.push_back(code); }
 
   std::vector<std::string> notices;
@@ -69,7 +71,8 @@ TEST(HeadlessTransfer, AWholeReadReportsBlocksZeroToNOfNPlusOne) {
   EXPECT_TRUE(h.report.notices.empty());
   // Blocks 0 to N came from the repeater byte for byte, the rest stayed.
   for (size_t i = 0; i < kImageSize; ++i) {
-    uint8_t want = i < size_t(blocks) * kBlockSize ? memory[kCodeplugBusAddress + i] : before.bytes[i];
+    bool moved = i < size_t(blocks) * kBlockSize;
+    uint8_t want = moved ? memory[kCodeplugBusAddress + i] : before.bytes[i];
     ASSERT_EQ(h.im.bytes[i], want) << i;
   }
   EXPECT_TRUE(ChecksumMatches(h.im));

@@ -18,7 +18,7 @@ enum class FrameSource {
 };
 
 struct FrameCommand {
-  int16_t command;
+  BusCommand command;
   FrameSource source;
   std::array<uint8_t, 4> fixed;
   uint8_t expected_reply_code;
@@ -37,7 +37,7 @@ constexpr std::array<FrameCommand, 9> kFrameCommands = {{
     {kBusCmdSendFrame, FrameSource::kCaller, {0, 0, 0, 0}, 0, false},
 }};
 
-const FrameCommand* FindCommand(int16_t command) {
+const FrameCommand* FindCommand(BusCommand command) {
   for (const FrameCommand& c : kFrameCommands) {
     if (c.command == command) return &c;
   }
@@ -241,7 +241,7 @@ bool RunAttempt(Request& rq) {
 }  // namespace
 
 void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                     int16_t command) {
+                     BusCommand command) {
   const FrameCommand* c = FindCommand(command);
   Request rq{p, result, data, data.workspace, address, 0, false};
   if (c == nullptr) {

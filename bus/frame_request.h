@@ -1,20 +1,11 @@
-// A frame request: every bus command other than open, close and calibrate.
-// It claims the bus through the busy line, sends a five-byte frame while
-// comparing every echo with the byte sent, takes in the reply where the
-// frame asks for one, and tries a byte's frame up to nine times when
-// something goes wrong. Commands 4, 5 and 11 walk through Count + 1
-// addresses, one frame per byte.
-//
-// Busy line in one frame: asserted from the claim through the frame and, for
-// a frame that expects a reply, until the first reply byte; released 24
-// units after a frame without reply, and checked one unit later; asserted
-// for 40 units after a broken reply before the frame goes again.
+// One frame request: every command that puts frames on the bus. It claims the
+// busy line, checks the echo of every byte it sends, takes in a reply where
+// one is due, and sends a byte's frame again on any fault until the attempts
+// run out, so a noisy line costs time but never a wrong byte. A reply whose
+// check does not come out 0 counts as broken and is never taken as data.
 //
 // The wait for a free bus ends with result 7 after 0x9FFF looks, or once it
 // has lasted as long as they would on the 8250, whichever comes first.
-//
-// A reply whose check over its five bytes is not 0 is refused with result 3
-// and handled as a broken reply, so a corrupted byte is never taken as data.
 #ifndef BUS_FRAME_REQUEST_H_
 #define BUS_FRAME_REQUEST_H_
 
@@ -53,6 +44,6 @@ constexpr uint64_t kBusyWaitLimitUs = uint64_t{kBusyPollLimit} * kMsrLookUs;
 // byte of result. The workspace's check table, register addresses and settle
 // units must have been set for this request.
 void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
-                     int16_t command);
+                     BusCommand command);
 
 #endif  // BUS_FRAME_REQUEST_H_

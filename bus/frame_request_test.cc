@@ -52,7 +52,7 @@ TEST_F(FrameRequestTest, TraceOfOneFrame) {
 
 TEST_F(FrameRequestTest, FixedControlFramesAndTheirChecks) {
   struct Case {
-    int16_t command;
+    BusCommand command;
     Bytes wire;
   };
   const Case cases[] = {
@@ -64,7 +64,7 @@ TEST_F(FrameRequestTest, FixedControlFramesAndTheirChecks) {
   };
   Bytes expected;
   for (const Case& c : cases) {
-    EXPECT_EQ(bus.Request(c.command, 0x1234, 7), kBusOk) << c.command;
+    EXPECT_EQ(bus.Request(c.command, 0x1234, 7), kBusOk) << static_cast<int>(c.command);
     expected.insert(expected.end(), c.wire.begin(), c.wire.end());
   }
   EXPECT_EQ(bus.Transmitted(), expected);

@@ -1,8 +1,7 @@
-// The codeplug: the repeater's configuration memory, kept in memory as a
-// 4224-byte image of 132 blocks of 32 bytes. Block 0 is global (checksum
-// big-endian in bytes 0 and 1, mode count N in byte 3); blocks 1 to N are the
-// mode records. The image goes to the EEPROM and into archive files byte for
-// byte, so every offset here is binding.
+// The codeplug as the programs hold it: the same 4224 bytes the repeater's
+// EEPROM and an archive file hold, so it is kept as raw bytes with named
+// offsets rather than as a decoded structure, and goes out unchanged. Block 0
+// is global; blocks 1 to N are the mode records.
 #ifndef CODEPLUG_CODEPLUG_IMAGE_H_
 #define CODEPLUG_CODEPLUG_IMAGE_H_
 
@@ -51,20 +50,25 @@ inline uint8_t ImageByte(const CodeplugImage& im, int block, int byte) {
 }
 inline int ModeCount(const CodeplugImage& im) { return im.bytes[kModeCountByte]; }
 
-// The 16-bit sum of blocks 0 to N with bytes 0 and 1 counted as zero. A count
-// beyond the image is taken as its last block: nothing past 4224 bytes is read.
+// The checksum the repeater keeps in bytes 0 and 1: a 16-bit sum over the
+// codeplug proper, its own two bytes left out. A count beyond the image stops
+// at the image's end rather than reading past it.
 uint16_t ComputeChecksum(const CodeplugImage& im);
 inline uint16_t StoredChecksum(const CodeplugImage& im) {
   return static_cast<uint16_t>(im.bytes[0] << 8 | im.bytes[1]);
 }
 
 void SetChecksum(CodeplugImage& im);
-inline bool ChecksumMatches(const CodeplugImage& im) { return ComputeChecksum(im) == StoredChecksum(im); }
+// Whether the stored checksum is the one the bytes give.
+inline bool ChecksumMatches(const CodeplugImage& im) {
+  return ComputeChecksum(im) == StoredChecksum(im);
+}
 // Sets out-of-range bytes of blocks 0 to N to 0 (a count above 128 first
 // becomes 1), so that an image from outside never holds a value the editor
 // cannot show. Returns whether anything changed.
 bool ApplyCodeplugLimits(CodeplugImage& im);
-// Copies the mode-wide bytes 22 to 27 of mode record 1 into records 2 to N.
+// The mode-wide settings (bytes 22 to 27) are edited once, in mode record 1,
+// but the repeater reads them from every mode: this copies them across.
 void SyncModeBlocks(CodeplugImage& im);
 // Sets bytes first_byte..last_byte of blocks first_block..last_block to their
 // defaults, and resets the editor state that belongs to the image.

@@ -1,8 +1,6 @@
-// The parameter editor's state while it runs, kept beside the image because
-// InitCodeplugBlocks resets the parts of it that belong to the image.
-//
-// Between the points where a page is stored (leaving it, help, the Secure
-// Option switch, a mode change) the technician's changes live here only.
+// What the parameter editor holds while a page is open: the values as typed,
+// not yet stored into the image. It sits beside the image because resetting
+// part of the image resets the parts of this state that mirror it.
 #ifndef CODEPLUG_EDITOR_STATE_H_
 #define CODEPLUG_EDITOR_STATE_H_
 

@@ -36,29 +36,36 @@ constexpr std::array<std::array<std::string_view, 3>, 6> kPttOrders = {{
 constexpr int kPttTextWidth = 6;
 
 constexpr FieldDef Choice(std::span<const std::string_view> texts, int16_t col, int16_t line) {
-  return {FieldKind::kChoice, static_cast<int16_t>(texts.size() - 1), texts, col, line, 1, false,
-          kNoSlot};
+  return {.kind = FieldKind::kChoice, .max = static_cast<int16_t>(texts.size() - 1), .texts = texts,
+          .column = col, .line = line, .lines = 1, .text_entry = false, .time_slot = kNoSlot};
 }
 
 constexpr std::array<FieldDef, 3> kGlobalFields = {{
     Choice(kFrequencyRange, kLeftValueColumn, 11),
-    {FieldKind::kModeCount, 0, {}, kLeftValueColumn, 12, 1, true, kNoSlot},
+    {.kind = FieldKind::kModeCount, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 12,
+     .lines = 1, .text_entry = true, .time_slot = kNoSlot},
     Choice(kDisabledEnabled, kLeftValueColumn, 13),
 }};
 
 constexpr std::array<FieldDef, 8> kModeWideFields = {{
-    {FieldKind::kPttOrder, 5, {}, kLeftValueColumn, 11, 3, false, kNoSlot},
-    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 12, 1, false, kNoSlot},
-    {FieldKind::kPttLine, 0, {}, kLeftValueColumn, 13, 1, false, kNoSlot},
-    {FieldKind::kTime, 0, {}, kLeftValueColumn, 14, 1, false, 0},
-    {FieldKind::kTime, 0, {}, kLeftValueColumn, 15, 1, false, 1},
+    {.kind = FieldKind::kPttOrder, .max = 5, .texts = {}, .column = kLeftValueColumn, .line = 11,
+     .lines = 3, .text_entry = false, .time_slot = kNoSlot},
+    {.kind = FieldKind::kPttLine, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 12,
+     .lines = 1, .text_entry = false, .time_slot = kNoSlot},
+    {.kind = FieldKind::kPttLine, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 13,
+     .lines = 1, .text_entry = false, .time_slot = kNoSlot},
+    {.kind = FieldKind::kTime, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 14,
+     .lines = 1, .text_entry = false, .time_slot = 0},
+    {.kind = FieldKind::kTime, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 15,
+     .lines = 1, .text_entry = false, .time_slot = 1},
     Choice(kBatteryTones, kLeftValueColumn, 16),
     Choice(kDisabledEnabled, kRightValueColumn, 11),
     Choice(kDisabledEnabled, kRightValueColumn, 12),
 }};
 
 constexpr std::array<FieldDef, 9> kSuperModeFields = {{
-    {FieldKind::kName, 1, {}, kLeftValueColumn, 11, 1, true, kNoSlot},
+    {.kind = FieldKind::kName, .max = 1, .texts = {}, .column = kLeftValueColumn, .line = 11,
+     .lines = 1, .text_entry = true, .time_slot = kNoSlot},
     Choice(kRepeatEnable, kLeftValueColumn, 12),
     Choice(kEncryptHybrid, kLeftValueColumn, 13),
     Choice(kEncryptType, kLeftValueColumn, 14),
@@ -74,64 +81,83 @@ constexpr std::array<FieldDef, 2> kSecureOptionFields = {{
     Choice(kSecureDuplex, kLeftValueColumn, 12),
 }};
 
+// A value slot loaded from and stored into one byte of the page's area.
+constexpr ValueBinding Value(ImageArea area, int16_t slot, int16_t byte) {
+  return {.kind = BindingKind::kValue, .area = area, .slot = slot, .byte = byte, .divisor = 1,
+          .load = true, .store = true};
+}
+constexpr ValueBinding Time(int16_t slot, int16_t byte) {
+  return {.kind = BindingKind::kTime, .area = ImageArea::kModeWide, .slot = slot, .byte = byte,
+          .divisor = 1, .load = true, .store = true};
+}
+
 constexpr std::array<ValueBinding, 3> kGlobalBindings = {{
-    {BindingKind::kValue, ImageArea::kGlobalBlock, 0, kFrequencyRangeByte, 1, true, true},
-    {BindingKind::kModeCount, ImageArea::kGlobalBlock, 1, kModeCountByte, 1, true, true},
+    Value(ImageArea::kGlobalBlock, 0, kFrequencyRangeByte),
+    {.kind = BindingKind::kModeCount, .area = ImageArea::kGlobalBlock, .slot = 1,
+     .byte = kModeCountByte, .divisor = 1, .load = true, .store = true},
     // The Cloakwire byte is read as byte div 4 and written as 0 or 4.
-    {BindingKind::kValue, ImageArea::kGlobalBlock, 2, kCloakwireByte, 4, true, true},
+    {.kind = BindingKind::kValue, .area = ImageArea::kGlobalBlock, .slot = 2,
+     .byte = kCloakwireByte, .divisor = 4, .load = true, .store = true},
 }};
 
 constexpr std::array<ValueBinding, 6> kModeWideBindings = {{
-    {BindingKind::kValue, ImageArea::kModeWide, 0, 22, 1, true, true},
-    {BindingKind::kTime, ImageArea::kModeWide, 0, 23, 1, true, true},
-    {BindingKind::kTime, ImageArea::kModeWide, 1, 24, 1, true, true},
-    {BindingKind::kValue, ImageArea::kModeWide, 5, 25, 1, true, true},
-    {BindingKind::kValue, ImageArea::kModeWide, 6, 26, 1, true, true},
-    {BindingKind::kValue, ImageArea::kModeWide, 7, 27, 1, true, true},
+    Value(ImageArea::kModeWide, 0, 22),
+    Time(0, 23),
+    Time(1, 24),
+    Value(ImageArea::kModeWide, 5, 25),
+    Value(ImageArea::kModeWide, 6, 26),
+    Value(ImageArea::kModeWide, 7, 27),
 }};
 
 // Slots 9 and 10 carry bytes 16 and 17 through unchanged; slot 11 is never
 // loaded, so byte 18 is written as 0.
 constexpr std::array<ValueBinding, 13> kSuperModeBindings = {{
-    {BindingKind::kCount, ImageArea::kGlobalBlock, kNoSlot, kModeCountByte, 1, true, false},
-    {BindingKind::kName, ImageArea::kCurrentModeRecord, kNoSlot, 0, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 1, 8, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 2, 9, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 3, 10, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 4, 11, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 5, 12, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 6, 13, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 7, 14, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 8, 15, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 9, 16, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 10, 17, 1, true, true},
-    {BindingKind::kValue, ImageArea::kCurrentModeRecord, 11, 18, 1, false, true},
+    {.kind = BindingKind::kCount, .area = ImageArea::kGlobalBlock, .slot = kNoSlot,
+     .byte = kModeCountByte, .divisor = 1, .load = true, .store = false},
+    {.kind = BindingKind::kName, .area = ImageArea::kCurrentModeRecord, .slot = kNoSlot, .byte = 0,
+     .divisor = 1, .load = true, .store = true},
+    Value(ImageArea::kCurrentModeRecord, 1, 8),
+    Value(ImageArea::kCurrentModeRecord, 2, 9),
+    Value(ImageArea::kCurrentModeRecord, 3, 10),
+    Value(ImageArea::kCurrentModeRecord, 4, 11),
+    Value(ImageArea::kCurrentModeRecord, 5, 12),
+    Value(ImageArea::kCurrentModeRecord, 6, 13),
+    Value(ImageArea::kCurrentModeRecord, 7, 14),
+    Value(ImageArea::kCurrentModeRecord, 8, 15),
+    Value(ImageArea::kCurrentModeRecord, 9, 16),
+    Value(ImageArea::kCurrentModeRecord, 10, 17),
+    {.kind = BindingKind::kValue, .area = ImageArea::kCurrentModeRecord, .slot = 11, .byte = 18,
+     .divisor = 1, .load = false, .store = true},
 }};
 
 constexpr std::array<ValueBinding, 2> kSecureOptionBindings = {{
-    {BindingKind::kValue, ImageArea::kGlobalBlock, 0, kSecureOptionByte, 1, true, true},
-    {BindingKind::kValue, ImageArea::kGlobalBlock, 1, kSecureDuplexByte, 1, true, true},
+    Value(ImageArea::kGlobalBlock, 0, kSecureOptionByte),
+    Value(ImageArea::kGlobalBlock, 1, kSecureDuplexByte),
 }};
 
 constexpr std::array<PageDef, 4> kPages = {{
-    {kGlobalPage, 5, 3, 0,
-     {{{"Global Parameters"}, {"Repeater Frequency Range", 0}, {"# Modes Enabled", 1},
-       {"Cloakwire", 2}, {}, {}, {}}},
-     {}, kGlobalFields, kGlobalBindings, false},
-    {kModeWidePage, 6, 6, 2,
-     {{{"PTT Priority"}, {"  Priority 1", 0, 0}, {"  Priority 2", 0, 1}, {"  Priority 3", 0, 2},
-       {"Drop Out Delay", 3}, {"Unit Recirculation Time", 4}, {"Battery Tones", 5}}},
-     {{{"Enable Clear Alert Tones"}, {"  RX Clear Alert Tones", 6}, {"  TX Clear Alert Tones", 7},
-       {}, {}, {}, {}}},
-     kModeWideFields, kModeWideBindings, false},
-    {kSuperModePage, 7, 6, 3,
-     {{{"SuperMode "}, {"SuperMode Name", 0}, {"Repeat Enable", 1}, {"Encrypt Hybrid", 2},
-       {"Encrypt Type", 3}, {"Repeat Clear Style", 4}, {"Receive Code Style", 5}}},
-     {{{}, {"Code Select", 6}, {"Hi/Lo RF Power", 7}, {"Freq (XTAL) Pull", 8}, {}, {}, {}}},
-     kSuperModeFields, kSuperModeBindings, true},
-    {kSecureOptionPage, 8, 2, 0,
-     {{{"Cloakwire Options"}, {"Secure Option", 0}, {"Secure Half/Full Dplx", 1}, {}, {}, {}, {}}},
-     {}, kSecureOptionFields, kSecureOptionBindings, false},
+    {.number = kGlobalPage, .screen = 5, .left_last = 3, .right_last = 0,
+     .left = {{{"Global Parameters"}, {"Repeater Frequency Range", 0}, {"# Modes Enabled", 1},
+               {"Cloakwire", 2}, {}, {}, {}}},
+     .right = {},
+     .fields = kGlobalFields, .bindings = kGlobalBindings, .shows_mode_number = false},
+    {.number = kModeWidePage, .screen = 6, .left_last = 6, .right_last = 2,
+     .left = {{{"PTT Priority"}, {"  Priority 1", 0, 0}, {"  Priority 2", 0, 1},
+               {"  Priority 3", 0, 2}, {"Drop Out Delay", 3}, {"Unit Recirculation Time", 4},
+               {"Battery Tones", 5}}},
+     .right = {{{"Enable Clear Alert Tones"}, {"  RX Clear Alert Tones", 6},
+                {"  TX Clear Alert Tones", 7}, {}, {}, {}, {}}},
+     .fields = kModeWideFields, .bindings = kModeWideBindings, .shows_mode_number = false},
+    {.number = kSuperModePage, .screen = 7, .left_last = 6, .right_last = 3,
+     .left = {{{"SuperMode "}, {"SuperMode Name", 0}, {"Repeat Enable", 1}, {"Encrypt Hybrid", 2},
+               {"Encrypt Type", 3}, {"Repeat Clear Style", 4}, {"Receive Code Style", 5}}},
+     .right = {{{}, {"Code Select", 6}, {"Hi/Lo RF Power", 7}, {"Freq (XTAL) Pull", 8}, {}, {}, {}}},
+     .fields = kSuperModeFields, .bindings = kSuperModeBindings, .shows_mode_number = true},
+    {.number = kSecureOptionPage, .screen = 8, .left_last = 2, .right_last = 0,
+     .left = {{{"Cloakwire Options"}, {"Secure Option", 0}, {"Secure Half/Full Dplx", 1}, {}, {},
+               {}, {}}},
+     .right = {},
+     .fields = kSecureOptionFields, .bindings = kSecureOptionBindings, .shows_mode_number = false},
 }};
 
 static_assert(kGlobalFields.size() == 3 && kModeWideFields.size() == 8 &&

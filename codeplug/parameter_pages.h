@@ -1,12 +1,10 @@
-// The four parameter pages as constant tables (rows, labels, choice texts,
-// maxima, screen positions, where each value lives in the codeplug), and the
-// operations that tie a page to the CodeplugImage: loading its values into
-// the EditorState, storing them back, and forming the value text of a row.
+// The four parameter pages as tables: what each row shows, which bytes of the
+// codeplug its value comes from, and how a value reads as text. The editor
+// draws from them and a program without a screen can use the same labels and
+// texts, so they hold no drawing of their own.
 //
-// A page has a left column of rows 0 to L and a right column of rows 0 to R;
-// row 0 of each is a heading. Its L + R fields are numbered from 0 down the
-// left column and on down the right one; field k's row in that one sequence
-// is k + 1. Row r of either column is on screen line 10 + r.
+// Fields are numbered down the left column, then down the right; field k sits
+// on row k + 1 of that sequence (row 0 of a column is its heading).
 #ifndef CODEPLUG_PARAMETER_PAGES_H_
 #define CODEPLUG_PARAMETER_PAGES_H_
 

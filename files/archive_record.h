@@ -1,8 +1,7 @@
-// The archive record: the whole content of an archive file, 4304 bytes with
-// no header. A byte-for-byte copy of the 4224-byte codeplug image, then the
-// system description as a length byte and 79 characters. The one record in
-// memory through which GET and SAVE pass; its description is the program's
-// current SystemDescription.
+// An archive file: the codeplug image byte for byte and the system
+// description, 4304 bytes with no header, so files written long ago read
+// back unchanged. The record is what GET and SAVE pass through; reading and
+// writing it report an I/O code and draw nothing.
 #ifndef FILES_ARCHIVE_RECORD_H_
 #define FILES_ARCHIVE_RECORD_H_
 

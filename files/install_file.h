@@ -1,7 +1,6 @@
-// The installation file "INSTALL.DTA": which serial port the interface box
-// hangs on, the directory of the archive files and the directory the
-// programs were installed in. An installation step writes it (rptinst);
-// both programs only read it, once, at start-up.
+// "INSTALL.DTA": the serial port of the interface box and the two
+// directories, as rptinst writes them and both programs read them once at
+// start-up. The record layout is fixed byte for byte.
 #ifndef FILES_INSTALL_FILE_H_
 #define FILES_INSTALL_FILE_H_
 

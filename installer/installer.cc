@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,11 +15,17 @@
 #include <vector>
 
 #include "files/install_file.h"
+#include "platform/bounded_read.h"
+#include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
+#endif
+// The installed data folder, seen from the folder of the installed rptinst.
+#ifndef RPT_DATA_DIR_FROM_BIN
+#define RPT_DATA_DIR_FROM_BIN "../share/rptsuite"
 #endif
 
 namespace {
@@ -27,8 +34,6 @@ namespace {
 // Longest data directory that leaves room for "\NAME.UDT" in the programs'
 // 79-character archive paths.
 constexpr size_t kRoomyDataDirectory = 79 - 13;
-// The mode of every file rptinst writes, whoever runs it.
-constexpr int kInstalledFileMode = 0644;
 
 constexpr std::string_view kUsage = R"(Usage: rptinst [OPTION]... FOLDER
 
@@ -62,7 +67,8 @@ HOST.INI:
 
 Help file:
   --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
-                          the rptinst executable)
+                          the rptinst executable, else the installed one,
+                          )" RPT_DATA_DIR_FROM_BIN R"(/ZN4HELP.DTA from there)
 
 Other:
   --force                 replace files of FOLDER that differ from what
@@ -161,6 +167,19 @@ std::string ExecutableDirectory() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// A build tree has the help file beside the programs; an installation has it
+// in its data folder, found from the executable so that a moved or staged
+// installation finds its own.
+std::string DefaultHelpFile() {
+  const std::string dir = ExecutableDirectory();
+  std::string beside = dir + "/ZN4HELP.DTA";
+  struct stat st {};
+  if (::stat(beside.c_str(), &st) == 0) return beside;
+  return (std::filesystem::path(dir) / RPT_DATA_DIR_FROM_BIN / "ZN4HELP.DTA")
+      .lexically_normal()
+      .string();
+}
+
 std::string HostIni(const InstallerOptions& o) {
   std::string s =
       "# HOST.INI, written by rptinst " RPT_VERSION ": what stands for the PC's COM\n"
@@ -174,29 +193,8 @@ std::string HostIni(const InstallerOptions& o) {
   return s;
 }
 
-// The whole of a file, or nullopt with err set.
-std::optional<std::string> ReadWhole(const std::string& path, int& err) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = errno;
-    return std::nullopt;
-  }
-  std::string out;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
+// A help file larger than the programs would ever read is no help file.
+constexpr size_t kMaxHelpFileBytes = kMaxTextFile;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -208,13 +206,12 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   w.target = path;
   w.temp = path + ".tmp-XXXXXX";
   w.unique_temp = true;
-  w.mode = kInstalledFileMode;
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   if (!PrepareSafeWrite(w, bytes)) {
     if (w.failed == SafeWriteStep::kCreate) {
       Error("cannot create a file beside " + path + ": " + Reason(w.error));
     } else {
-      Error("cannot write " + path + ": " + Reason(w.error));
+      Error("cannot write " + path + ": " + SafeWriteReason(w));
     }
     return false;
   }
@@ -345,7 +342,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       (!o.virtual_memory.empty() && !CheckIniValue("--virtual-memory", o.virtual_memory))) {
     return InstallerParse::kError;
   }
-  if (o.help_file.empty()) o.help_file = ExecutableDirectory() + "/ZN4HELP.DTA";
+  if (o.help_file.empty()) o.help_file = DefaultHelpFile();
   return InstallerParse::kRun;
 }
 
@@ -359,30 +356,35 @@ int RunInstaller(const InstallerOptions& o) {
     Error("FOLDER " + o.folder + " is not a directory");
     return kExitError;
   }
-  int err = 0;
-  std::optional<std::string> help = ReadWhole(o.help_file, err);
-  if (!help) {
-    Error("cannot read the help file " + o.help_file + ": " + Reason(err) +
-          " (give it with --help-file)");
+  std::string help;
+  BoundedRead help_read = ReadBoundedFile(o.help_file, kMaxHelpFileBytes, help);
+  if (help_read.status != BoundedReadStatus::kOk) {
+    Error("cannot read the help file " + o.help_file + ": " +
+          BoundedReadReason(help_read, kMaxHelpFileBytes) + " (give it with --help-file)");
     return kExitError;
   }
   const std::vector<Output> outputs = {
       {"INSTALL.DTA", InstallDta(o)},
       {"HOST.INI", HostIni(o)},
-      {"ZN4HELP.DTA", *help},
+      {"ZN4HELP.DTA", help},
   };
 
   // Every check first, so that a refusal leaves the folder as it was.
   std::vector<int> state;  // 0 new, 1 unchanged, 2 differs
   for (const Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
-    int rerr = 0;
-    std::optional<std::string> old = ReadWhole(path, rerr);
-    if (!old && rerr != ENOENT) {
-      Error("cannot read the existing " + path + ": " + Reason(rerr));
+    // Read no further than the new content: a longer old file differs.
+    std::string old;
+    BoundedRead r = ReadBoundedFile(path, out.content.size(), old);
+    if (r.status == BoundedReadStatus::kNotRegular || r.status == BoundedReadStatus::kFailed) {
+      Error("cannot read the existing " + path + ": " + BoundedReadReason(r, out.content.size()));
       return kExitError;
     }
-    state.push_back(!old ? 0 : (*old == out.content ? 1 : 2));
+    if (r.status == BoundedReadStatus::kMissing) {
+      state.push_back(0);
+    } else {
+      state.push_back(r.status == BoundedReadStatus::kOk && old == out.content ? 1 : 2);
+    }
     if (state.back() == 2 && !o.force) {
       Error(path + " exists and differs from what would be written; nothing was changed "
             "(--force replaces it and keeps the old one as " + out.name + ".BAK)");

@@ -1,4 +1,5 @@
 // rptinst and the demo set-up, run as a technician runs them.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +161,54 @@ TEST_F(RptinstTest, AMissingHelpFileOrFolderIsNamed) {
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(Rptinst("'" + dir + "/nowhere'"), 2);
   EXPECT_NE(err.find("nowhere"), std::string::npos);
+}
+
+// Inputs that are no regular file, or too large to be a help file, are
+// refused at once: none is waited on, none read whole into memory.
+TEST_F(RptinstTest, AHelpFileThatIsNoRegularFileOrTooLargeIsRefused) {
+  std::string fifo = dir + "/FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string big = dir + "/BIG.DTA";
+  std::ofstream(big, std::ios::binary) << std::string(2 << 20, 'x');
+  struct Case {
+    std::string help;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {dir, "not a regular file"},
+      {big, "larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rptinst("--help-file='" + c.help + "' '" + folder + "'"), 2) << c.help;
+    EXPECT_NE(err.find("cannot read the help file " + c.help + ": " + c.why), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(folder)) << c.help;
+  }
+}
+
+// New files take what the umask leaves; replaced ones keep their own mode.
+TEST_F(RptinstTest, ModesFollowTheUmaskOrTheFileReplaced) {
+  ASSERT_EQ(Run("umask 077; '" + tool + "' '" + folder + "'"), 0) << err;
+  for (const char* name : {"INSTALL.DTA", "HOST.INI", "ZN4HELP.DTA"}) {
+    EXPECT_EQ(fs::status(folder + "/" + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  ::chmod((folder + "/HOST.INI").c_str(), 0664);
+  ASSERT_EQ(Run("umask 022; '" + tool + "' --force --com1=virtual '" + folder + "'"), 0) << err;
+  EXPECT_EQ(fs::status(folder + "/HOST.INI").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read);
+}
+
+TEST_F(RptinstTest, AFifoInPlaceOfAFileOfTheFolderStopsTheRun) {
+  ASSERT_EQ(::mkfifo((folder + "/HOST.INI").c_str(), 0600), 0);
+  EXPECT_EQ(Rptinst("'" + folder + "'"), 2);
+  EXPECT_NE(err.find("cannot read the existing " + folder + "/HOST.INI: not a regular file"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(folder + "/INSTALL.DTA"));
 }
 
 TEST_F(RptinstTest, ADriveDirectoryThatIsNotThereIsWarnedAbout) {

@@ -1,21 +1,101 @@
 #include "platform/bus_trace.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/exit_guard.h"
+
 namespace {
 
+void NameFailure(BusTrace& trace, std::vector<std::string>& notices) {
+  notices.push_back("TRACE = " + trace.path + ": cannot write");
+  trace.failure_unnamed = false;
+}
+
 bool Ready(BusTrace& trace, std::vector<std::string>& notices) {
-  if (trace.file != nullptr) return true;
+  if (trace.fd >= 0) return true;
+  if (trace.failure_unnamed) NameFailure(trace, notices);
   if (trace.path.empty() || trace.failed) return false;
-  trace.file = std::fopen(trace.path.c_str(), "ae");
-  if (trace.file == nullptr) {
+  int fd;
+  do {
+    fd = ::open(trace.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
     trace.failed = true;
     notices.push_back("TRACE = " + trace.path + ": " + std::strerror(errno));
     return false;
   }
+  trace.fd = fd;
+  trace.pending.assign(kTraceBufferBytes, '\0');
+  trace.pending_length.store(0);
+  ExitGuardAddPendingOutput(fd, trace.pending.data(), &trace.pending_length);
   return true;
+}
+
+// Writes the pending lines; false with errno set when the file took fewer.
+// The guard's signals wait meanwhile, so that a signal never writes lines
+// that this write has written already.
+bool WritePending(BusTrace& trace) {
+  size_t length = trace.pending_length.load();
+  if (length == 0) return true;
+  sigset_t held = ExitGuardSignals();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &held, &old);
+  size_t done = 0;
+  int err = 0;
+  while (done < length) {
+    ssize_t n = ::write(trace.fd, trace.pending.data() + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n == 0 ? ENOSPC : errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  trace.pending_length.store(0);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return err == 0;
+}
+
+// Closes the file for good; the failure is named with the next event.
+void GiveUp(BusTrace& trace) {
+  trace.failed = true;
+  trace.failure_unnamed = true;
+  ExitGuardRemovePendingOutput(trace.fd);
+  ::close(trace.fd);
+  trace.fd = -1;
+  trace.pending_length.store(0);
+}
+
+}  // namespace
+
+BusTrace::~BusTrace() { CloseTrace(*this); }
+
+namespace {
+
+// Keeps one whole line for the file, writing out what waits first when it
+// would not fit.
+void AppendLine(BusTrace& trace, const std::string& line, std::vector<std::string>& notices) {
+  assert(line.size() <= kTraceBufferBytes);
+  size_t length = trace.pending_length.load();
+  if (length + line.size() > kTraceBufferBytes) {
+    if (!WritePending(trace)) {
+      GiveUp(trace);
+      NameFailure(trace, notices);
+      return;
+    }
+    length = 0;
+  }
+  std::memcpy(trace.pending.data() + length, line.data(), line.size());
+  // Only now does the line count: a signal writes it whole or not at all.
+  trace.pending_length.store(length + line.size());
 }
 
 }  // namespace
@@ -27,28 +107,20 @@ void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
   line += ' ';
   line += event;
   line += '\n';
-  if (std::fputs(line.c_str(), trace.file) < 0) {
-    trace.failed = true;
-    notices.push_back("TRACE = " + trace.path + ": cannot write");
-    CloseTrace(trace);
-  }
+  AppendLine(trace, line, notices);
 }
 
 void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::string>& notices) {
   if (!Ready(trace, notices)) return;
   std::string line = "# ";
-  line += text;
+  line += text.substr(0, kTraceBufferBytes - 3);
   line += '\n';
-  if (std::fputs(line.c_str(), trace.file) < 0) {
-    trace.failed = true;
-    notices.push_back("TRACE = " + trace.path + ": cannot write");
-    CloseTrace(trace);
-  }
+  AppendLine(trace, line, notices);
 }
 
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices) {
-  if (trace.path.empty() || trace.failed) return;
+  if (trace.path.empty() || (trace.failed && !trace.failure_unnamed)) return;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string event(what);
   event += ' ';
@@ -58,10 +130,14 @@ void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t
 }
 
 void FlushTrace(BusTrace& trace) {
-  if (trace.file != nullptr) std::fflush(trace.file);
+  if (trace.fd < 0) return;
+  if (!WritePending(trace)) GiveUp(trace);
 }
 
 void CloseTrace(BusTrace& trace) {
-  if (trace.file != nullptr) std::fclose(trace.file);
-  trace.file = nullptr;
+  if (trace.fd < 0) return;
+  WritePending(trace);
+  ExitGuardRemovePendingOutput(trace.fd);
+  ::close(trace.fd);
+  trace.fd = -1;
 }

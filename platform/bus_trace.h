@@ -18,16 +18,27 @@
 #ifndef PLATFORM_BUS_TRACE_H_
 #define PLATFORM_BUS_TRACE_H_
 
+#include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// Complete lines wait in memory up to this much before they are written.
+constexpr size_t kTraceBufferBytes = 16384;
+
 struct BusTrace {
-  std::string path;     // empty: no trace
-  std::FILE* file = nullptr;
+  ~BusTrace();
+
+  std::string path;  // empty: no trace
+  int fd = -1;
   bool failed = false;  // could not be opened or written: given up
+  bool failure_unnamed = false;  // a flush failed; the next event names it
+  // Lines not yet in the file, whole lines only; the exit guard writes them
+  // out when a signal ends the program, so `pending_length` grows only by
+  // complete lines and drops to 0 only once they are written.
+  std::vector<char> pending{};
+  std::atomic<size_t> pending_length{0};
 };
 
 // Appends "<time> <event>"; the file is opened at the first line. A file
@@ -39,8 +50,9 @@ void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::strin
 // "TX 3F", "RX 00".
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices);
-// Pushes what was written out to the file (at CLOSE, so a trace can be read
-// while the program runs on).
+// Writes the lines kept so far to the file: at the end of every bus request
+// and at CLOSE, so that the trace can be read while the program runs on and
+// holds every request that was finished.
 void FlushTrace(BusTrace& trace);
 void CloseTrace(BusTrace& trace);
 

@@ -43,7 +43,7 @@ TEST_F(BusTraceTest, LinesAreAppendedWithTimeAndEvent) {
 TEST_F(BusTraceTest, NoPathNoTrace) {
   BusTrace trace;
   TraceEvent(trace, 0, "CLOSE", notices);
-  EXPECT_EQ(trace.file, nullptr);
+  EXPECT_EQ(trace.fd, -1);
   EXPECT_TRUE(notices.empty());
 }
 
@@ -53,6 +53,35 @@ TEST_F(BusTraceTest, AFileThatCannotBeOpenedIsNamedOnce) {
   TraceByte(trace, 10, "TX", 0x00, notices);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].rfind("TRACE = " + dir + "/missing/trace.txt: ", 0), 0u);
+}
+
+TEST_F(BusTraceTest, LinesStayInMemoryUntilFlushedAndThenStandWhole) {
+  std::string path = dir + "/trace.txt";
+  BusTrace trace{path};
+  TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+  EXPECT_EQ(Slurp(path), "");
+  FlushTrace(trace);
+  EXPECT_EQ(Slurp(path), "0 OPEN 9600 8N1\n");
+  // More than the buffer holds goes out by itself, in whole lines.
+  for (int i = 0; i < 5000; ++i) TraceByte(trace, 10, "TX", 0x55, notices);
+  std::string part = Slurp(path);
+  EXPECT_GT(part.size(), kTraceBufferBytes / 2);
+  EXPECT_EQ(part.back(), '\n');
+  CloseTrace(trace);
+  EXPECT_EQ(Slurp(path).size(), 16 + 5000 * 9u);
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(BusTraceTest, AFailedWriteIsNamedOnceAndEndsTheTrace) {
+  BusTrace trace{"/dev/full"};
+  TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+  FlushTrace(trace);
+  EXPECT_TRUE(notices.empty());
+  TraceByte(trace, 10, "TX", 0x00, notices);
+  TraceByte(trace, 20, "TX", 0x00, notices);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "TRACE = /dev/full: cannot write");
+  EXPECT_EQ(trace.fd, -1);
 }
 
 }  // namespace

@@ -218,9 +218,9 @@ void CursesTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
   // r < 0 with EINTR (a resize, say) only ends the wait early.
   bool keys = ReadAvailable(keyboard);
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !keys) {
-    // The terminal has gone: nothing will ever be typed, and poll() would
-    // return at once each time. Wait out the time instead of spinning.
-    poll(nullptr, 0, timeout_ms);
+    // The terminal has gone: nothing will ever be typed. End as its SIGHUP
+    // would have, even under nohup, so that no device stays held.
+    ExitGuardEndOnHangUp();
   }
 }
 

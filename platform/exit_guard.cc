@@ -1,5 +1,6 @@
 #include "platform/exit_guard.h"
 
+#include <limits.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include <curses.h>
 
@@ -29,6 +31,26 @@ static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 SerialSlot g_serial[kMaxSerialDevices];
+
+constexpr int kMaxPendingOutputs = 4;
+
+struct OutputSlot {
+  std::atomic<int> fd{-1};  // -1: free; set only after the rest is
+  const char* data = nullptr;
+  const std::atomic<size_t>* length = nullptr;
+};
+
+OutputSlot g_outputs[kMaxPendingOutputs];
+
+constexpr int kMaxTemporaryFiles = 4;
+
+struct TemporarySlot {
+  std::atomic<bool> used{false};  // set only after path is complete
+  char path[PATH_MAX] = {};
+};
+
+TemporarySlot g_temporaries[kMaxTemporaryFiles];
+static_assert(std::atomic<size_t>::is_always_lock_free);
 
 // The terminal: its settings before the program changed them and the
 // terminfo strings that end full-screen mode.
@@ -118,6 +140,26 @@ void RestoreSerialDevices() {
   g_restoring.store(false);
 }
 
+void WritePendingOutputs() {
+  for (OutputSlot& slot : g_outputs) {
+    int fd = slot.fd.load();
+    if (fd < 0) continue;
+    size_t length = slot.length->load();
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = write(fd, slot.data + done, length - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+}
+
+void RemoveTemporaryFiles() {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load()) unlink(slot.path);
+  }
+}
+
 // Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
 void RestoreTerminalFromSignal() {
   if (!g_terminal_held.exchange(false)) return;
@@ -137,6 +179,8 @@ void RestoreTerminalFromSignal() {
 void OnSignal(int sig) {
   RestoreSerialDevices();
   RestoreTerminalFromSignal();
+  WritePendingOutputs();
+  RemoveTemporaryFiles();
   // SA_RESETHAND has put the default action back; the signal is blocked
   // while this handler runs, so it ends the process as soon as we return.
   raise(sig);
@@ -144,8 +188,15 @@ void OnSignal(int sig) {
 
 void OnExit() {
   RestoreSerialDevices();
+  RemoveTemporaryFiles();
   // Only when the program left without taking its terminal down itself.
   if (g_terminal_held.exchange(false)) endwin();
+}
+
+void FillHandledSignals(sigset_t& set) {
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  for (int sig : kCrashSignals) sigaddset(&set, sig);
 }
 
 void InstallHandlers() {
@@ -157,10 +208,8 @@ void InstallHandlers() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
-  sigemptyset(&sa.sa_mask);
   // One restore at a time: every guarded signal waits while a handler runs.
-  for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
-  for (int sig : kCrashSignals) sigaddset(&sa.sa_mask, sig);
+  FillHandledSignals(sa.sa_mask);
   // Touching the terminal must never stop the process halfway out, with a
   // serial device still held.
   sigaddset(&sa.sa_mask, SIGTTOU);
@@ -210,3 +259,68 @@ void ExitGuardRemoveSerialDevice(int fd) {
 void ExitGuardRestoreSerialDevices() { RestoreSerialDevices(); }
 
 bool ExitGuardRestoring() { return g_restoring.load(); }
+
+void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length) {
+  if (fd < 0) return;
+  ExitGuardRemovePendingOutput(fd);
+  for (OutputSlot& slot : g_outputs) {
+    if (slot.fd.load() >= 0) continue;
+    slot.data = data;
+    slot.length = length;
+    slot.fd.store(fd);
+    return;
+  }
+}
+
+void ExitGuardRemovePendingOutput(int fd) {
+  if (fd < 0) return;
+  for (OutputSlot& slot : g_outputs) {
+    int expected = fd;
+    slot.fd.compare_exchange_strong(expected, -1);
+  }
+}
+
+void ExitGuardAddTemporaryFile(const char* path) {
+  size_t len = std::strlen(path);
+  if (len >= PATH_MAX) return;
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path, len + 1);
+    slot.used.store(true);
+    return;
+  }
+}
+
+void ExitGuardRemoveTemporaryFile(const char* path) {
+  for (TemporarySlot& slot : g_temporaries) {
+    if (slot.used.load() && std::strcmp(slot.path, path) == 0) slot.used.store(false);
+  }
+}
+
+sigset_t ExitGuardSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEndSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void ExitGuardEndOnHangUp() {
+  // No handler may run halfway through; SIGHUP then ends the process by its
+  // default action, as it would have without nohup.
+  sigset_t held = ExitGuardSignals();
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGHUP, &dfl, nullptr);
+  RestoreSerialDevices();
+  RestoreTerminalFromSignal();
+  WritePendingOutputs();
+  RemoveTemporaryFiles();
+  raise(SIGHUP);
+  sigset_t hup;
+  sigemptyset(&hup);
+  sigaddset(&hup, SIGHUP);
+  sigprocmask(SIG_UNBLOCK, &hup, nullptr);
+  _exit(128 + SIGHUP);  // not reached: the pending SIGHUP ends the process
+}

@@ -6,7 +6,11 @@
 #ifndef PLATFORM_EXIT_GUARD_H_
 #define PLATFORM_EXIT_GUARD_H_
 
+#include <signal.h>
 #include <termios.h>
+
+#include <atomic>
+#include <cstddef>
 
 class SerialOs;
 
@@ -38,5 +42,29 @@ void ExitGuardRestoreSerialDevices();
 // True while the guard restores the devices: a SerialOs called now may be
 // inside a signal handler and must do no more than its plain calls.
 bool ExitGuardRestoring();
+
+// Output kept in memory that must reach its file on every way out (the bus
+// trace): when a signal ends the program the guard writes data[0, *length)
+// to fd. The owner changes *length only by whole lines, and writes and
+// empties the buffer itself with ExitGuardSignals() blocked. Remove the file
+// before closing it or letting the buffer go.
+void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length);
+void ExitGuardRemovePendingOutput(int fd);
+
+// A temporary file that a safe write is filling: a signal that ends the
+// program removes it, so that no half-written file is left behind. Add it
+// and remove it with ExitGuardSignals() blocked, right after it was made and
+// right after it was renamed or erased. At most a few at once; a path longer
+// than PATH_MAX is not guarded.
+void ExitGuardAddTemporaryFile(const char* path);
+void ExitGuardRemoveTemporaryFile(const char* path);
+
+// The signals whose handler restores the host and writes pending output.
+sigset_t ExitGuardSignals();
+
+// The terminal has hung up (or its input has ended): ends the program as
+// SIGHUP does, restoring everything, even when SIGHUP is ignored (nohup),
+// for no one is left to type a key and the serial devices must be let go.
+[[noreturn]] void ExitGuardEndOnHangUp();
 
 #endif  // PLATFORM_EXIT_GUARD_H_

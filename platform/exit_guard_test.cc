@@ -1,10 +1,16 @@
 #include "platform/exit_guard.h"
 
+#include "platform/bus_trace.h"
+
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,6 +98,91 @@ TEST_F(ExitGuardTest, ASignalIgnoredAtStartStaysIgnored) {
                std::exit(3)),
               testing::ExitedWithCode(3), "");
   EXPECT_TRUE(DeviceHas(original_)) << "restored at the normal end instead";
+}
+
+TEST_F(ExitGuardTest, AHangUpEndsTheProgramAsSighupDoesEvenWhenItIsIgnored) {
+  EXPECT_EXIT((InstallExitGuard(), OpenDevice(), ExitGuardEndOnHangUp()),
+              testing::KilledBySignal(SIGHUP), "");
+  EXPECT_TRUE(DeviceHas(original_));
+  Reset();
+  EXPECT_EXIT((signal(SIGHUP, SIG_IGN), InstallExitGuard(), OpenDevice(), ExitGuardEndOnHangUp()),
+              testing::KilledBySignal(SIGHUP), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "nohup";
+}
+
+// The bus trace keeps its lines in memory between writes; a signal that ends
+// the program still gets every complete line into the file.
+struct PendingOutputTest : ::testing::Test {
+  PendingOutputTest() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-pending-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+  }
+  ~PendingOutputTest() override { std::filesystem::remove_all(dir); }
+  std::string Slurp(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir;
+};
+
+[[noreturn]] void TraceThen(const std::string& path, int sig, bool hang_up) {
+  InstallExitGuard();
+  static BusTrace trace;
+  trace.path = path;
+  std::vector<std::string> notices;
+  TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+  TraceByte(trace, 1731, "TX", 0x3F, notices);
+  TraceEvent(trace, 2000, "DTR 0", notices);
+  if (hang_up) ExitGuardEndOnHangUp();
+  raise(sig);
+  std::_Exit(7);
+}
+
+TEST_F(PendingOutputTest, ASignalWritesTheLinesNotYetInTheFile) {
+  const std::string want = "0 OPEN 9600 8N1\n1731 TX 3F\n2000 DTR 0\n";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV}) {
+    std::string path = dir + "/trace" + std::to_string(sig);
+    EXPECT_EXIT(TraceThen(path, sig, false), testing::KilledBySignal(sig), "");
+    EXPECT_EQ(Slurp(path), want) << sig;
+  }
+  std::string path = dir + "/hangup";
+  EXPECT_EXIT(TraceThen(path, SIGTERM, true), testing::KilledBySignal(SIGHUP), "");
+  EXPECT_EQ(Slurp(path), want);
+}
+
+TEST_F(PendingOutputTest, LinesWrittenAlreadyAreNotWrittenTwice) {
+  std::string path = dir + "/trace";
+  EXPECT_EXIT(
+      {
+        InstallExitGuard();
+        static BusTrace trace;
+        trace.path = path;
+        std::vector<std::string> notices;
+        TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+        FlushTrace(trace);
+        TraceEvent(trace, 5, "CLOSE", notices);
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(Slurp(path), "0 OPEN 9600 8N1\n5 CLOSE\n");
+}
+
+TEST_F(PendingOutputTest, ASignalRemovesTheTemporaryFilesOfSavesUnderWay) {
+  std::string half = dir + "/NAME.abc123.$$$";
+  std::string done = dir + "/DONE.def456.$$$";
+  EXPECT_EXIT(
+      {
+        InstallExitGuard();
+        std::ofstream(half) << "half a record";
+        std::ofstream(done) << "renamed already";
+        ExitGuardAddTemporaryFile(half.c_str());
+        ExitGuardAddTemporaryFile(done.c_str());
+        ExitGuardRemoveTemporaryFile(done.c_str());
+        raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists(half));
+  EXPECT_TRUE(std::filesystem::exists(done));
 }
 
 }  // namespace

@@ -44,7 +44,16 @@ void ResetFile(DosFile& f) {
   f.record_size = 0;
   f.buffer.clear();
   f.buffer_pos = 0;
+  f.text_taken = 0;
   f.at_end = false;
+}
+
+// "DIR/NAME.$$$" as "DIR/NAME.XXXXXX.$$$": the extension stays last.
+std::string UniqueTemplateOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+  return path.substr(0, at) + ".XXXXXX" + path.substr(at);
 }
 
 // The host refuses a name with a NUL byte in it at the NUL; a DOS name with
@@ -70,21 +79,24 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     FailErrno(fs, fault);
     return false;
   }
+  // Without O_NONBLOCK a FIFO put in a file's place would hold the open
+  // until some writer came; a regular file ignores the flag.
   int fd;
   do {
-    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     FailErrno(fs, errno);
     return false;
   }
-  // A directory opens for reading on the host, but is no file to DOS.
+  // A directory, FIFO or device opens on the host, but is no file to DOS.
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     Fail(fs, kIoAccessDenied);
     return false;
   }
+  ++fs.counters.opens;
   ResetFile(f);
   f.fd = fd;
   f.mode = mode;
@@ -108,12 +120,18 @@ ssize_t ReadFully(FileSystem& fs, int fd, uint8_t* data, size_t n) {
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
+  fs.counters.bytes_read += got;
   return static_cast<ssize_t>(got);
 }
 
 bool FillBuffer(FileSystem& fs, DosFile& f) {
-  f.buffer.resize(kTextChunk);
-  ssize_t got = ReadFully(fs, f.fd, f.buffer.data(), kTextChunk);
+  size_t want = std::min<uint64_t>(kTextChunk, kMaxTextFile - f.text_taken);
+  if (want == 0) {
+    f.at_end = true;  // the rest of an outsized text file is not read
+    return false;
+  }
+  f.buffer.resize(want);
+  ssize_t got = ReadFully(fs, f.fd, f.buffer.data(), want);
   if (got < 0) {
     FailErrno(fs, errno);
     f.buffer.clear();
@@ -122,6 +140,7 @@ bool FillBuffer(FileSystem& fs, DosFile& f) {
   }
   f.buffer.resize(static_cast<size_t>(got));
   f.buffer_pos = 0;
+  f.text_taken += static_cast<uint64_t>(got);
   if (got == 0) f.at_end = true;
   return got > 0;
 }
@@ -422,12 +441,13 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
     Fail(fs, kIoPathNotFound);
     return;
   }
-  // Left over from a save that was cut short, if any.
-  if (fs.faults.erase_errno == 0) ::unlink(temp.host_path.c_str());
-
+  // A name of its own for each save: a file of the temporary's name may be
+  // another program's save under way, and is never touched.
   SafeWrite w;
   w.target = target.host_path;
-  w.temp = temp.host_path;
+  w.temp = UniqueTemplateOf(temp.host_path);
+  w.unique_temp = true;
+  w.faults.before_rename = fs.faults.before_replace;
   w.faults.create_errno = fs.faults.open_write_errno;
   w.faults.space_left = &fs.faults.space_left;
   w.faults.sync_errno = fs.faults.sync_errno;

@@ -1,21 +1,21 @@
-// The DOS file calls as the programs use them, on the host's files: bind a
-// name, open an existing file for reading and writing, create or truncate,
-// read and write fixed-size records, read text lines, close, rename, erase,
-// replace a whole file safely, and list the ordinary files of a directory.
+// DOS-style file calls on the host's files, because the programs' file
+// handling was built around them: bind a name, open or create, read and write
+// fixed-size records or text lines, close, rename, erase, list a directory,
+// and replace a whole file safely.
 //
-// Every call leaves its outcome as an IoResultCode in the FileSystem record,
-// where TakeIoResult (behind CheckIo) takes it and clears it. The first
-// failure since the last take is kept: a later call that succeeds does not
-// hide it, while the calls themselves still run, so a clean-up close after a
-// failed write is done. Host errors map onto the DOS codes by IoCodeForErrno.
+// A call's outcome stays in the FileSystem record until taken, and the first
+// failure is kept while later calls still run, so a clean-up after a failed
+// step never hides why it failed. Names are DOS paths mapped onto host paths
+// through HOST.INI's drives; nothing here runs a shell or expands a pattern.
 //
-// Names are DOS paths; DosBind maps them onto host paths through HOST.INI's
-// drives (HostPathOf). Nothing here runs a shell or expands a pattern.
+// Every open refuses what is not a regular file (a directory, FIFO or
+// device) with code 5, and never waits for one to open.
 #ifndef PLATFORM_FILES_H_
 #define PLATFORM_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +51,9 @@ enum IoCode : int16_t {
 constexpr size_t kMaxDosName = 79;
 // Only this much of a text line is kept; the rest of a longer line is skipped.
 constexpr size_t kMaxTextLine = 255;
+// A text file is read this far at most; what lies beyond counts as past its
+// end, so that no file can keep a reader busy for long.
+constexpr uint64_t kMaxTextFile = 1 << 20;
 
 // Faults the host would produce for an unprivileged user or a full disk.
 // Tests set them because CI runs as root, where permission bits do not stop
@@ -58,14 +61,25 @@ constexpr size_t kMaxTextLine = 255;
 // for anyone else. Each errno field, when non-zero, fails every such call
 // with that errno.
 struct FileFaults {
-  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only file), creations and new directories too
+  int open_write_errno = 0;  // opens that ask for write access (EACCES: a read-only
+                             // file), creations and new directories too
   int open_read_errno = 0;   // opens for reading only
   int read_errno = 0;        // reads of records and text
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
-  int sync_errno = 0;        // DosFlush, and the flush of DosWriteFileSafely, which then skips the directory's
+  int sync_errno = 0;        // DosFlush, and DosWriteFileSafely's flush (which then
+                             // skips the directory's)
   int rename_errno = 0;      // DosRename and DosWriteFileSafely
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
+  // Runs in DosWriteFileSafely just before its rename: what another program
+  // does meanwhile, so that a race is a test of its own, not of timing.
+  std::function<void()> before_replace{};
+};
+
+// What the layer has done, for tests.
+struct FileCounters {
+  int opens = 0;            // files opened
+  uint64_t bytes_read = 0;  // bytes read from them
 };
 
 struct FileSystem {
@@ -75,6 +89,7 @@ struct FileSystem {
   // process's own current directory.
   std::string current_directory;
   FileFaults faults;
+  FileCounters counters;
 };
 
 enum class DosFileMode : uint8_t { kClosed, kText, kRecords };
@@ -91,6 +106,7 @@ struct DosFile {
   // Read-ahead of a text file.
   std::vector<uint8_t> buffer;
   size_t buffer_pos = 0;
+  uint64_t text_taken = 0;  // bytes read from the file so far
   bool at_end = false;
 };
 
@@ -159,9 +175,11 @@ void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
 // as missing.
 bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
 
-// Makes bytes the whole content of the file `name` through the temporary
-// file temp_name beside it (platform/safe_file.h), replacing a leftover
-// temporary first: a failure leaves the old file as it was and no temporary.
+// Makes bytes the whole content of the file `name` through a temporary file
+// beside it (platform/safe_file.h) named as temp_name with a part of its own
+// before the extension ("NAME.Xy12Zq.$$$"), so that no other save's
+// temporary is ever touched: a failure leaves the old file as it was and no
+// temporary.
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
                         std::string_view temp_name, std::span<const uint8_t> bytes);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,50 @@ TEST_F(FilesTest, OpenFailuresCarryTheirDosCodes) {
     EXPECT_EQ(TakeIoResult(files), c.code) << c.name;
     EXPECT_EQ(f.fd, -1);
   }
+}
+
+// A FIFO or device put in a file's place would hold a blocking open or read
+// for ever: every open refuses it at once, as it does a directory.
+TEST_F(FilesTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("FIFO.DAT").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Path("ZERO.DAT"));
+  fs::create_symlink("/dev/null", Path("NULL.DAT"));
+  Put("REAL.DAT", "x");
+  fs::create_symlink(Path("REAL.DAT"), Path("LINK.DAT"));
+  for (const char* name : {"FIFO.DAT", "ZERO.DAT", "NULL.DAT"}) {
+    DosFile f;
+    DosBind(files, host, f, name);
+    DosOpenExisting(files, f, 1);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    DosOpenText(files, f);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    DosCreate(files, f, 1);
+    EXPECT_EQ(TakeIoResult(files), kIoAccessDenied) << name;
+    EXPECT_EQ(f.fd, -1) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(Path("FIFO.DAT")));
+  DosFile f;
+  DosBind(files, host, f, "LINK.DAT");  // a link to a regular file is that file
+  DosOpenText(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  DosClose(files, f);
+}
+
+TEST_F(FilesTest, AnOutsizedTextFileIsReadOnlyToItsBound) {
+  std::string line = std::string(99, 'x') + "\n";
+  std::string text;
+  while (text.size() < kMaxTextFile + 100000) text += line;
+  Put("BIG.TXT", text);
+  DosFile f;
+  DosBind(files, host, f, "BIG.TXT");
+  DosOpenText(files, f);
+  size_t lines = 0;
+  std::string got;
+  while (DosReadLine(files, f, got)) ++lines;
+  DosClose(files, f);
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+  EXPECT_EQ(files.counters.bytes_read, kMaxTextFile);
+  EXPECT_EQ(lines, (kMaxTextFile + line.size() - 1) / line.size());
 }
 
 TEST_F(FilesTest, ANameWithANulByteIsNeverOpenedShortened) {
@@ -349,19 +394,28 @@ TEST_F(FilesTest, RenameOfAMissingFileOrAnOpenOneFails) {
   EXPECT_TRUE(fs::exists(Path("OPEN.UDT")));
 }
 
-TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughItsTemporary) {
+// A file of the temporary's own name may be another program's save under
+// way: each save writes a temporary of its own and touches no other.
+TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughATemporaryOfItsOwn) {
   Put("A.UDT", "old contents");
-  Put("A.TMP", "left over from a save cut short");
+  Put("A.TMP", "another save under way");
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
   DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'n', 'e', 'w'});
   EXPECT_EQ(TakeIoResult(files), kIoOk);
   EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_FALSE(fs::exists(Path("A.TMP")));
+  EXPECT_EQ(Get("A.TMP"), "another save under way");
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
 
   files.faults.rename_errno = EIO;
   DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'b'});
   EXPECT_EQ(TakeIoResult(files), kIoUnknown);
   EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_FALSE(fs::exists(Path("A.TMP")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
 }
 
 TEST_F(FilesTest, ASafeWriteIntoAMissingDirectoryIsPathNotFound) {

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/bounded_read.h"
 
 namespace {
 
@@ -234,28 +234,22 @@ struct Parser {
 }  // namespace
 
 void LoadHostConfig(HostConfig& cfg, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    if (errno != ENOENT) cfg.notices.push_back("HOST.INI cannot be read: " + std::string(std::strerror(errno)));
+  std::string text;
+  BoundedRead r = ReadBoundedFile(path, kMaxHostIniBytes, text);
+  if (r.status == BoundedReadStatus::kMissing) return;
+  if (r.status == BoundedReadStatus::kNotRegular || r.status == BoundedReadStatus::kFailed) {
+    cfg.notices.push_back("HOST.INI cannot be read: " + BoundedReadReason(r, kMaxHostIniBytes));
     return;
   }
-  std::string text(kMaxHostIniBytes + 1, '\0');
-  size_t got = std::fread(text.data(), 1, text.size(), file);
-  bool failed = std::ferror(file) != 0;
-  int err = errno;
-  std::fclose(file);
-  if (failed) {
-    cfg.notices.push_back("HOST.INI cannot be read: " + std::string(std::strerror(err)));
-    return;
-  }
-  if (got > kMaxHostIniBytes) {
-    got = kMaxHostIniBytes;
+  if (r.status == BoundedReadStatus::kTooLarge) {
     cfg.notices.push_back("HOST.INI: only its first " + std::to_string(kMaxHostIniBytes) + " bytes are read");
   }
-  text.resize(got);
+  ParseHostConfig(cfg, text, DirectoryOf(path));
+}
 
-  Parser parser{cfg, DirectoryOf(path)};
-  std::string_view rest(text);
+void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir) {
+  Parser parser{cfg, base_dir};
+  std::string_view rest = text;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);

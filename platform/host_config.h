@@ -56,7 +56,12 @@ constexpr size_t kMaxHostIniLine = 1024;
 // drive directory that does not exist is kept, with a notice, so that files
 // meant for that drive fail visibly instead of landing elsewhere; relative
 // drive directories are checked against the directory of path.
+// The file is opened without blocking and read only when it is a regular
+// file; one that is not is named in a notice and changes nothing.
 void LoadHostConfig(HostConfig& cfg, const std::string& path);
+// The parsing of LoadHostConfig, on the file's text; relative drive
+// directories are checked against base_dir (empty: the current directory).
+void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir);
 
 // Drive index 0 (A) to 25 (Z) of a DOS path that starts with a drive letter
 // and a colon, or -1.

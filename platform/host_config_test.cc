@@ -184,6 +184,26 @@ TEST_F(HostIniTest, AFileThatCannotBeReadIsNamed) {
   EXPECT_EQ(cfg.notices[0].rfind("HOST.INI cannot be read: ", 0), 0u) << cfg.notices[0];
 }
 
+TEST_F(HostIniTest, AFifoOrDeviceInItsPlaceIsNamedAndNeverWaitedFor) {
+  ASSERT_EQ(::mkfifo((dir + "/HOST.INI").c_str(), 0600), 0);
+  LoadHostConfig(cfg, dir + "/HOST.INI");
+  EXPECT_EQ(Notices(), "HOST.INI cannot be read: not a regular file\n");
+  HostConfig zero;
+  LoadHostConfig(zero, "/dev/zero");
+  ASSERT_EQ(zero.notices.size(), 1u);
+  EXPECT_EQ(zero.notices[0], "HOST.INI cannot be read: not a regular file");
+  EXPECT_EQ(zero.com[0], "/dev/ttyS0");
+}
+
+TEST(ParseHostConfig, TheTextIsParsedAsTheFileWouldBe) {
+  HostConfig cfg;
+  ParseHostConfig(cfg, "COM2 = virtual\r\nbad\nVIRTUAL.SEED = 7", "");
+  EXPECT_EQ(cfg.com[1], "virtual");
+  EXPECT_EQ(cfg.virtual_repeater.seed, 7u);
+  ASSERT_EQ(cfg.notices.size(), 1u);
+  EXPECT_EQ(cfg.notices[0], "HOST.INI line 2: \"bad\" is not KEY = VALUE");
+}
+
 TEST_F(HostIniTest, OnlyTheStartOfAHugeFileIsRead) {
   std::string text = "COM1 = virtual\n";
   while (text.size() <= kMaxHostIniBytes) text += "# filler comment line\n";

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/exit_guard.h"
 
 namespace {
 
@@ -22,17 +27,70 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int CreateTemp(SafeWrite& w) {
+// The exit guard's signals wait while a temporary comes or goes, so that it
+// is always either guarded or gone.
+struct HeldSignals {
+  HeldSignals() {
+    sigset_t held = ExitGuardSignals();
+    sigprocmask(SIG_BLOCK, &held, &old);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+  sigset_t old;
+};
+
+int CreateTempNow(SafeWrite& w) {
   if (w.faults.create_errno != 0) {
     errno = w.faults.create_errno;
     return -1;
   }
-  if (w.unique_temp) return ::mkostemp(w.temp.data(), O_CLOEXEC);
+  if (w.unique_temp) {
+    size_t x = w.temp.rfind("XXXXXX");
+    if (x == std::string::npos) {
+      errno = EINVAL;
+      return -1;
+    }
+    int suffix = static_cast<int>(w.temp.size() - (x + 6));
+    return ::mkostemps(w.temp.data(), suffix, O_CLOEXEC);
+  }
   int fd;
   do {
     fd = ::open(w.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int CreateTemp(SafeWrite& w) {
+  HeldSignals held;
+  int fd = CreateTempNow(w);
+  if (fd >= 0) ExitGuardAddTemporaryFile(w.temp.c_str());
+  return fd;
+}
+
+void RemoveTemp(SafeWrite& w) {
+  HeldSignals held;
+  ::unlink(w.temp.c_str());
+  ExitGuardRemoveTemporaryFile(w.temp.c_str());
+}
+
+std::string BaseNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where the file goes; false after Fail when it may not be written.
+bool ChooseDestination(SafeWrite& w, mode_t& mode) {
+  WriteTarget t = ResolveWriteTarget(w.target);
+  if (!WriteTargetUsable(t)) {
+    w.refused = t.status;
+    int err = t.status == WriteTargetStatus::kReadOnly     ? EACCES
+              : t.status == WriteTargetStatus::kNotRegular ? EISDIR
+                                                            : t.error;
+    return Fail(w, SafeWriteStep::kTarget, err);
+  }
+  if (t.path != w.target) w.temp = DirectoryOfPath(t.path) + "/" + BaseNameOf(w.temp);
+  w.destination = t.path;
+  mode = w.mode >= 0 ? static_cast<mode_t>(w.mode) : t.mode;
+  return true;
 }
 
 // The bytes a full disk still takes, and the fault's count kept up to date.
@@ -74,14 +132,17 @@ bool WriteAll(int fd, std::span<const uint8_t> data, size_t* written) {
 bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   w.failed = SafeWriteStep::kNone;
   w.error = 0;
+  w.refused = WriteTargetStatus::kNew;
   w.temp_written = false;
+  mode_t mode = 0;
+  if (!ChooseDestination(w, mode)) return false;
   int fd = CreateTemp(w);
   if (fd < 0) return Fail(w, SafeWriteStep::kCreate, errno);
   // Each step keeps the reason of its own failure; a later step's errno must
   // not stand in for it.
   SafeWriteStep step = SafeWriteStep::kNone;
   int err = 0;
-  if (w.mode >= 0 && ::fchmod(fd, static_cast<mode_t>(w.mode)) != 0) {
+  if (::fchmod(fd, mode) != 0) {
     step = SafeWriteStep::kMode;
     err = errno;
   } else if (!WriteLimited(w, fd, bytes)) {
@@ -92,13 +153,14 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
     err = w.faults.sync_errno != 0 ? w.faults.sync_errno : errno;
   }
   int rc = ::close(fd);
-  int close_err = w.faults.close_errno != 0 ? w.faults.close_errno : (rc != 0 && errno != EINTR ? errno : 0);
+  int close_err = w.faults.close_errno;
+  if (close_err == 0 && rc != 0 && errno != EINTR) close_err = errno;
   if (step == SafeWriteStep::kNone && close_err != 0) {
     step = SafeWriteStep::kClose;
     err = close_err;
   }
   if (step != SafeWriteStep::kNone) {
-    ::unlink(w.temp.c_str());
+    RemoveTemp(w);
     return Fail(w, step, err);
   }
   w.temp_written = true;
@@ -107,15 +169,20 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
 
 bool CommitSafeWrite(SafeWrite& w) {
   if (!w.temp_written) return false;
+  if (w.faults.before_rename) w.faults.before_rename();
   int err = w.faults.rename_errno;
-  if (err == 0 && ::rename(w.temp.c_str(), w.target.c_str()) != 0) err = errno;
+  {
+    HeldSignals held;
+    if (err == 0 && ::rename(w.temp.c_str(), w.destination.c_str()) != 0) err = errno;
+    if (err == 0) ExitGuardRemoveTemporaryFile(w.temp.c_str());
+  }
   if (err != 0) {
     AbandonSafeWrite(w);
     return Fail(w, SafeWriteStep::kRename, err);
   }
   w.temp_written = false;
   // The rename is on disk only once its directory is.
-  int dir = ::open(ParentOf(w.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(ParentOf(w.destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return true;
   if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0) FlushToDisk(dir);
   ::close(dir);
@@ -124,8 +191,18 @@ bool CommitSafeWrite(SafeWrite& w) {
 
 void AbandonSafeWrite(SafeWrite& w) {
   if (!w.temp_written) return;
-  ::unlink(w.temp.c_str());
+  RemoveTemp(w);
   w.temp_written = false;
+}
+
+std::string SafeWriteReason(const SafeWrite& w) {
+  if (w.failed == SafeWriteStep::kTarget) {
+    WriteTarget t;
+    t.status = w.refused;
+    t.error = w.error;
+    return WriteTargetReason(t);
+  }
+  return std::strerror(w.error);
 }
 
 bool WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes) {

@@ -5,6 +5,14 @@
 //
 // Archive saves, the virtual repeater's memory file and rptinst all write
 // through here; it is the one place that flushes files to disk.
+//
+// Where the file goes (platform/write_target.h): a link is followed to the
+// file it names, which is replaced in its own directory; a new file gets the
+// permissions the umask leaves, a replaced one keeps its own, and a
+// read-only file or anything but a regular file is refused. Two writers of
+// one name never meet: each temporary is a name of its own, created
+// exclusively, and a signal that ends the program meanwhile removes it (the
+// exit guard).
 #ifndef PLATFORM_SAFE_FILE_H_
 #define PLATFORM_SAFE_FILE_H_
 
@@ -13,7 +21,11 @@
 #include <span>
 #include <string>
 
-enum class SafeWriteStep : uint8_t { kNone, kCreate, kMode, kWrite, kSync, kClose, kRename };
+#include <functional>
+
+#include "platform/write_target.h"
+
+enum class SafeWriteStep : uint8_t { kNone, kTarget, kCreate, kMode, kWrite, kSync, kClose, kRename };
 
 // Faults a test asks for, as the host would give them to an unprivileged
 // user or on a full disk; 0 (or null) asks for none.
@@ -24,23 +36,34 @@ struct SafeWriteFaults {
   int close_errno = 0;
   int rename_errno = 0;
   int dir_sync_errno = 0;         // the directory's flush fails (never reported)
+  // Runs just before the rename: what another program does meanwhile.
+  std::function<void()> before_rename{};
 };
 
 struct SafeWrite {
   std::string target;
-  // Where the bytes go first. With unique_temp a template whose trailing
-  // "XXXXXX" becomes a name nobody else has; otherwise the name itself,
-  // created new, so that a name already taken (even by a link) is refused.
+  // Where the bytes go first, in the target's directory. With unique_temp
+  // a template whose last "XXXXXX" becomes a name nobody else has;
+  // otherwise the name itself, created new, so that a name already taken
+  // (even by a link) is refused. When the target is a link, the temporary
+  // goes to the directory of the file it names.
   std::string temp;
   bool unique_temp = false;
-  int mode = -1;  // the temporary's permission bits; -1 keeps them as created
+  int mode = -1;  // the file's permission bits; -1: as the target says (above)
   SafeWriteFaults faults;
 
-  // Set by the steps: the first that failed, and its errno.
+  // Set by the steps: the file replaced (links followed), the first step
+  // that failed and its errno; with kTarget, why the target was refused.
+  std::string destination;
   SafeWriteStep failed = SafeWriteStep::kNone;
   int error = 0;
+  WriteTargetStatus refused = WriteTargetStatus::kNew;
   bool temp_written = false;  // a prepared temporary waits for its commit
 };
+
+// Why a write failed, for a message: "read-only", "not a regular file" or
+// the host's text for the errno.
+std::string SafeWriteReason(const SafeWrite& w);
 
 // Creates the temporary, writes bytes, flushes and closes it. On a failure
 // the temporary is removed and failed and error tell why.

@@ -99,6 +99,8 @@ struct VirtualLineRequest {
   const LineSettings& pc_line;
   Clock& clock;
   std::vector<std::string>& notices;
+  // A failure that loses the technician's work (SerialPorts::warnings).
+  std::vector<std::string>& warnings;
 };
 
 // Makes the backend of a port whose HOST.INI entry is "virtual" or

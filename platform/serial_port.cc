@@ -48,7 +48,8 @@ SerialLine& Line(Platform& p, int port) {
     bool virtual_line = IsVirtual(what, model);
     if (virtual_line && p.serial.make_virtual != nullptr) {
       line.backend = p.serial.make_virtual(VirtualLineRequest{
-          line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices});
+          line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices,
+          p.serial.warnings});
     } else if (virtual_line) {
       p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
       line.backend = MakeDeviceBackend(line.name, "", p.serial.notices, *p.clock, MakeHostSerialOs());
@@ -162,6 +163,21 @@ void SerialCatchUp(Platform& p) {
 
 std::vector<std::string> TakeSerialNotices(Platform& p) {
   return std::exchange(p.serial.notices, {});
+}
+
+std::vector<std::string> TakeSerialWarnings(Platform& p) {
+  return std::exchange(p.serial.warnings, {});
+}
+
+void CloseSerialPorts(Platform& p) {
+  for (SerialLine& line : p.serial.lines) line.backend.reset();
+}
+
+int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+  }
+  return warnings.empty() ? 0 : 1;
 }
 
 SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/bus_trace.h"
@@ -51,6 +52,11 @@ struct SerialPorts {
   // What the notice line should say about the ports (a device that cannot be
   // opened, one without modem lines, ...), oldest first, until taken.
   std::vector<std::string> notices;
+  // Failures that lose what the technician did (the virtual repeater's
+  // memory not written back): each program shows them where they cannot be
+  // missed, and one left at the end of the run goes to stderr with exit
+  // status 1.
+  std::vector<std::string> warnings;
   // The program's name, for the trace's header.
   std::string program;
   // Makes the backend of a "virtual" port; without one such a port is a
@@ -82,6 +88,15 @@ void SerialCatchUp(Platform& p);
 
 // The notices gathered so far, oldest first; the list is empty afterwards.
 std::vector<std::string> TakeSerialNotices(Platform& p);
+// The same for the warnings.
+std::vector<std::string> TakeSerialWarnings(Platform& p);
+// Ends every port's backend as the end of the run does (a device put back,
+// the virtual repeater's memory written back), so that what fails at the
+// end is in the warnings while the program can still tell of it.
+void CloseSerialPorts(Platform& p);
+// At the very end, with the terminal put back: each warning on stderr after
+// the program's name; the exit status, 1 when there were any.
+int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings);
 
 // The port (0 for COM1, 1 for COM2) of a register address, or -1.
 int PortOfAddress(uint16_t address);

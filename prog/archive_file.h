@@ -1,7 +1,6 @@
-// Archive files: SAVE writes the current codeplug with a system description
-// to a file the technician names; GET reads one back after showing its
-// description. The Get/Save menu drives both; choosing the file, RENAME and
-// DELETE are the file chooser's.
+// rptprog's GET and SAVE dialogs: an archive file chosen, its description
+// shown or asked for, and the file read or written with any failure on the
+// screen. Choosing the file, RENAME and DELETE are the shared file chooser's.
 #ifndef PROG_ARCHIVE_FILE_H_
 #define PROG_ARCHIVE_FILE_H_
 

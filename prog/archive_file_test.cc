@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/exit_guard.h"
 #include "platform/files.h"
 #include "prog/archive_test_fixture.h"
 
@@ -159,13 +162,14 @@ TEST_F(WriteArchiveTest, ADirectoryThatIsMissingOrInTheWayIsRefused) {
   EXPECT_EQ(Names(), std::vector<std::string>{"X.UDT"});
 }
 
-TEST_F(WriteArchiveTest, ALeftoverTemporaryFileIsReplacedNotFollowed) {
-  // A save cut short left its temporary file; another is a link that points
-  // outside the directory: neither stops the save, and the file pointed at is
-  // never written.
+TEST_F(WriteArchiveTest, AFileOfTheTemporarysNameIsNeitherTouchedNorFollowed) {
+  // A file of the old temporary name may be another program's save under
+  // way; another is a link that points outside the directory: neither stops
+  // the save, neither is touched, and the file pointed at is never written.
   Put("DEMO1.$$$", "half a record");
   EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT"));
-  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.$$$", "DEMO1.UDT"}));
+  EXPECT_EQ(Get("DEMO1.$$$"), "half a record");
 
   std::string outside = dir + "-outside";
   std::ofstream(outside) << "keep me";
@@ -175,7 +179,92 @@ TEST_F(WriteArchiveTest, ALeftoverTemporaryFileIsReplacedNotFollowed) {
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
   fs::remove(outside);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.UDT", "DEMO2.UDT"}));
+  EXPECT_TRUE(fs::is_symlink(HostPath("DEMO2.$$$")));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"DEMO1.$$$", "DEMO1.UDT", "DEMO2.$$$", "DEMO2.UDT"}));
+}
+
+// Two programs save one name at once. The files layer runs the second save
+// in full just before the first one's rename: a race as it would happen,
+// every time the same. Each save writes a temporary of its own; both are
+// told the truth, the later rename wins, and no temporary is left.
+TEST_F(WriteArchiveTest, TwoSavesOfOneNameNeverCrossTheirFiles) {
+  ArchiveRecord first = SampleRecord();
+  ArchiveRecord second = SampleRecord();
+  SetSystemDescription(second, "OTHER PROGRAM");
+  TestPlatform other;
+  other.p.files.current_directory = dir;
+  other.p.host.drives[2] = dir;
+  Shell other_sh{&other.p, &kProgrammerTables, {}};
+  bool second_failed = true;
+  p.files.faults.before_replace = [&] {
+    second_failed = WriteArchiveRecord(other_sh, second, "C:\\DEMO1.UDT");
+    EXPECT_EQ(Get("DEMO1.UDT"), Encoded(second));
+  };
+  EXPECT_FALSE(WriteArchiveRecord(sh, first, "C:\\DEMO1.UDT"));
+  EXPECT_FALSE(second_failed);
+  EXPECT_EQ(Get("DEMO1.UDT"), Encoded(first));
+  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
+}
+
+// The temporary taken away meanwhile (by hand, or a program that still
+// cleans up after others): the save says it failed, and the old file stands.
+TEST_F(WriteArchiveTest, ASaveWhoseRenameFailsSaysSo) {
+  Put("DEMO1.UDT", Encoded(SampleRecord()));
+  ArchiveRecord changed = SampleRecord();
+  SetSystemDescription(changed, "CHANGED");
+  p.files.faults.before_replace = [&] {
+    for (const std::string& name : Names()) {
+      if (name.ends_with(".$$$")) fs::remove(HostPath(name));
+    }
+  };
+  EXPECT_TRUE(WriteArchiveRecord(sh, changed, "C:\\DEMO1.UDT"));
+  EXPECT_EQ(Alert(14), "File not found");
+  EXPECT_EQ(Get("DEMO1.UDT"), Encoded(SampleRecord()));
+}
+
+TEST_F(WriteArchiveTest, AReadOnlyFileIsRefusedAndAReplacedOneKeepsItsMode) {
+  Put("RO.UDT", "old");
+  ::chmod(HostPath("RO.UDT").c_str(), 0444);
+  EXPECT_TRUE(WriteArchiveRecord(sh, SampleRecord(), "C:\\RO.UDT"));
+  EXPECT_EQ(Alert(18), "File access denied");
+  EXPECT_EQ(Get("RO.UDT"), "old");
+
+  Put("OWN.UDT", "old");
+  ::chmod(HostPath("OWN.UDT").c_str(), 0600);
+  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\OWN.UDT"));
+  EXPECT_EQ(fs::status(HostPath("OWN.UDT")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  mode_t old_mask = ::umask(077);
+  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\NEW.UDT"));
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(HostPath("NEW.UDT")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(WriteArchiveTest, ALinkedFileIsWrittenWhereTheLinkPoints) {
+  fs::create_directory(HostPath("keep"));
+  Put("keep/REAL.UDT", "old");
+  fs::create_symlink("keep/REAL.UDT", HostPath("LINK.UDT"));
+  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\LINK.UDT"));
+  EXPECT_TRUE(fs::is_symlink(HostPath("LINK.UDT")));
+  EXPECT_EQ(Get("keep/REAL.UDT"), Encoded(SampleRecord()));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"LINK.UDT", "keep"}));
+}
+
+// A signal while the record is written: the program ends as the signal
+// says, the old file stands and no temporary is left.
+TEST_F(WriteArchiveTest, ASignalDuringASaveLeavesNoTemporaryFile) {
+  Put("DEMO1.UDT", "old");
+  EXPECT_EXIT(
+      {
+        InstallExitGuard();
+        p.files.faults.before_replace = [] { raise(SIGTERM); };
+        WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT");
+        std::_Exit(3);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
+  EXPECT_EQ(Get("DEMO1.UDT"), "old");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
-// The key loop of a parameter page: every key goes, by one table, to moving
-// between fields, changing a value, typing into a text-entry field, help, the
-// Secure Option page, the SuperMode page's mode keys, or leaving the page.
-// Every other key is refused with "Invalid Key Pressed".
+// The key loop of a parameter page. One table says what each key does on
+// each page, so a key that a page does not take is refused in one place.
 #ifndef PROG_EDIT_LOOP_H_
 #define PROG_EDIT_LOOP_H_
 

@@ -1,6 +1,6 @@
-// The parameter editor: the Global, ModeWide, SuperMode and Secure Option
-// pages, entered from the Change/Create/View menu. It edits the codeplug
-// image in place; each page is stored into the image when it is left.
+// The parameter editor behind the Change/Create/View menu. It edits the
+// working image in place, page by page, so that leaving a page is all it
+// takes to keep what was typed.
 #ifndef PROG_EDITOR_H_
 #define PROG_EDITOR_H_
 
@@ -10,10 +10,10 @@
 #include "codeplug/editor_state.h"
 #include "shell/shell.h"
 
-// page: the choice made on the Change/Create/View menu minus one (0 help,
-// 1 Global, 2 ModeWide, 3 SuperMode, 9 return). Returns when F10 is chosen on
-// that menu. Leaving the Global or the SuperMode page also resets the records
-// beyond the mode count to their defaults.
+// Runs the Change/Create/View menu from the choice already made on it, minus
+// one (0 help, 1 to 3 a page, 9 return), until F10 there. Leaving a page that
+// can change the mode count also resets the records beyond it, so no stale
+// mode is ever kept.
 void EditParameters(Shell& sh, CodeplugImage& im, EditorState& ed, int16_t page);
 
 #endif  // PROG_EDITOR_H_

@@ -96,7 +96,7 @@ void ShowModeNumber(Editor& e) {
 }
 
 void DrawEditorFrame(Editor& e, int page) {
-  DrawScreenTitle(e.sh, PageOf(page)->screen);
+  DrawScreenTitle(e.sh, ScreenNumber{PageOf(page)->screen});
   Screen& s = ScreenOf(e.sh);
   SetTextColor(s, kBlack);
   SetTextBackground(s, kLightGray);

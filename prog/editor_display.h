@@ -1,9 +1,6 @@
-// The screen of a parameter page: the frame with the page's key bar, the
-// labelled rows with their values, and the highlight of the current field.
-//
-// Labels and values are grey on black; the current field's first line is
-// black on light grey. While a text-entry field is current the screen cursor
-// stands at its first character; on every other field it is hidden.
+// Drawing a parameter page: its frame and key bar, its labelled rows and the
+// highlight that shows the current field. The cursor shows only where the
+// technician can type.
 #ifndef PROG_EDITOR_DISPLAY_H_
 #define PROG_EDITOR_DISPLAY_H_
 

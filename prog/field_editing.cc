@@ -231,14 +231,14 @@ void ModeNameKey(Editor& e, uint8_t key, TextKey what) {
 // what the field takes.
 struct TextEntryRefusal {
   FieldKind kind;
-  int16_t error;
+  InputErrorCode error;
 };
 constexpr std::array<TextEntryRefusal, 2> kTextEntryRefusals = {{
     {FieldKind::kModeCount, kErrTypeNumeric},
     {FieldKind::kName, kErrAlphanumericOnly},
 }};
 
-int16_t UpDownRefusal(FieldKind kind) {
+InputErrorCode UpDownRefusal(FieldKind kind) {
   for (const TextEntryRefusal& r : kTextEntryRefusals) {
     if (r.kind == kind) return r.error;
   }

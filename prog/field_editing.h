@@ -1,7 +1,6 @@
-// Changing the current field: Up and Down step a choice, the PTT order or a
-// time value; the mode count (Global page) and the mode name (SuperMode page)
-// are typed. Every change goes into the EditorState; the image takes it when
-// the page is stored.
+// Changing the value of the current field, whether stepped with Up and Down
+// or typed. Changes go into the editor's state only; the image takes them
+// when the page is stored, so leaving with F10 is the one way in.
 #ifndef PROG_FIELD_EDITING_H_
 #define PROG_FIELD_EDITING_H_
 

@@ -1,11 +1,7 @@
-// The SuperMode page's modes: paging through them one at a time and deleting
-// the one shown. Modes are added and removed at the end by the mode count on
-// the Global page; there is no key that adds one here.
-//
-// The mode shown is always a mode record, never block 0: it runs from 1 to
-// N, and an image whose count is 0 (which the limit check lets through) is
-// paged as if it held the one record 1. Whatever is stored there lies beyond
-// the codeplug proper and is reset to its default when the page is left.
+// Paging through the SuperMode page's modes and deleting the one shown. Modes
+// are only added or removed at the end through the mode count on the Global
+// page. An image whose count is 0 is paged as if it held mode 1, so the page
+// always shows a mode record, never the global block.
 #ifndef PROG_MODES_H_
 #define PROG_MODES_H_
 

@@ -3,15 +3,20 @@
 // with a scripted keyboard and the virtual repeater on COM1.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "prog/programmer.h"
 #include "prog/programmer_tables.h"
+#include "platform/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "repeater/virtual_repeater.h"
 #include "shell/menu.h"
 #include "tests/harness/test_platform.h"
 
@@ -108,6 +113,42 @@ TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   EditorState ed;
   InitCodeplugBlocks(fresh, ed, 0, kLastBlock, 0, kBlockSize - 1);
   EXPECT_EQ(s.pg->image.bytes, fresh.bytes);
+}
+
+// The repeater's memory file cannot be written back at the end of the
+// programming: the technician sees it once the transfer's screen is gone,
+// until a key, and so does the end of the run.
+TEST_F(ProgramReadTest, AMemoryNotWrittenBackIsShownAfterTheTransferAndAtTheEnd) {
+  const std::string mem = dir + "/repeater.mem";
+  {
+    std::ofstream out(mem, std::ios::binary);
+    out << std::string(kRepeaterMemorySize, '\0');
+  }
+  ::chmod(mem.c_str(), 0444);
+  Session s(dir);
+  s.tp.terminal.Press({F(4), F(2), F(2)});
+  EXPECT_FALSE(s.Run());
+  const std::string warning =
+      "VIRTUAL.MEMORY = " + mem + ": cannot write: read-only - press a key";
+  EXPECT_NE(Text(s.tp.p, 1, 25, 80).find(warning.substr(0, 40)), std::string::npos) << Dump(s.tp.p);
+  EXPECT_EQ(Text(s.tp.p, 3, 4, 26), std::string(26, ' '));  // the page waits behind it
+
+  // Still read-only at the end: the last write-back fails too, for stderr.
+  CloseSerialPorts(s.tp.p);
+  std::vector<std::string> lost = TakeSerialWarnings(s.tp.p);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0], "VIRTUAL.MEMORY = " + mem + ": cannot write: read-only");
+  std::ifstream in(mem, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(kRepeaterMemorySize, '\0'));
+
+  // A key takes it away, and the page comes back.
+  Session t(dir);
+  t.tp.terminal.Press({F(4), F(2), F(2), Ch(' ')});
+  EXPECT_FALSE(t.Run());
+  EXPECT_EQ(Text(t.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
+  EXPECT_EQ(Text(t.tp.p, 1, 25, 80), std::string(80, ' '));
+  EXPECT_TRUE(TakeSerialWarnings(t.tp.p).empty());
+  EXPECT_EQ(t.Repeater().counters.writes, 64);  // the line answered: the file was free again
 }
 
 }  // namespace

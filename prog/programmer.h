@@ -1,5 +1,5 @@
-// rptprog: its globals in one record, the program's start, the main menu and
-// the Get/Save and Program/Read menus.
+// rptprog: its globals in one record a test builds fresh, its start and its
+// menus, from which the editor, the archive dialogs and the transfers run.
 #ifndef PROG_PROGRAMMER_H_
 #define PROG_PROGRAMMER_H_
 

@@ -6,34 +6,29 @@
 #include "shell/shell.h"
 
 // ScreenNumber values of rptprog.
-enum ProgrammerScreen : int16_t {
-  kScreenHelp = 0,
-  kScreenMainMenu = 1,
-  kScreenChangeMenu = 2,
-  kScreenGetSaveMenu = 3,
-  kScreenProgramReadMenu = 4,
-  kScreenProgramming = 9,
-  kScreenReading = 10,
-  kScreenGetSaveFile = 11,
-};
+constexpr ScreenNumber kScreenHelp{0};
+constexpr ScreenNumber kScreenMainMenu{1};
+constexpr ScreenNumber kScreenChangeMenu{2};
+constexpr ScreenNumber kScreenGetSaveMenu{3};
+constexpr ScreenNumber kScreenProgramReadMenu{4};
+constexpr ScreenNumber kScreenProgramming{9};
+constexpr ScreenNumber kScreenReading{10};
+constexpr ScreenNumber kScreenGetSaveFile{11};
 
 // Menu pages and key sets of rptprog.
-enum ProgrammerPage : int16_t {
-  kPageMain = 1, kPageChange = 2, kPageGetSave = 3, kPageProgramRead = 4,
-};
-enum ProgrammerKeySet : int16_t {
-  kKeySetMenu = 1,       // F1 to F4, F8, F10 and the digit and letter keys
-  kKeySetFunctions = 10,  // F1 to F5 and F10 only
-};
+constexpr MenuPageNumber kPageMain{1};
+constexpr MenuPageNumber kPageChange{2};
+constexpr MenuPageNumber kPageGetSave{3};
+constexpr MenuPageNumber kPageProgramRead{4};
+constexpr KeySetNumber kKeySetMenu{1};        // F1 to F4, F8, F10 and the digit and letter keys
+constexpr KeySetNumber kKeySetFunctions{10};  // F1 to F5 and F10 only
 
 // PromptKind values of rptprog.
-enum ProgrammerPrompt : int16_t {
-  kPromptClear = 0,
-  kPromptProgram = 1,
-  kPromptDeleteMode = 2,
-  kPromptExit = 3,
-  kPromptAccessingBus = 4,
-};
+constexpr PromptKind kPromptClear{0};
+constexpr PromptKind kPromptProgram{1};
+constexpr PromptKind kPromptDeleteMode{2};
+constexpr PromptKind kPromptExit{3};
+constexpr PromptKind kPromptAccessingBus{4};
 
 extern const ShellTables kProgrammerTables;
 

@@ -83,6 +83,8 @@ void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirect
   // clear; it stands on the notice line of the page that follows, the last
   // one on top.
   for (const std::string& text : notices) ShowNotice(sh, text);
+  // A memory not written back at the close was drawn, and cleared, above.
+  ShowSerialWarnings(sh);
 }
 
 }  // namespace

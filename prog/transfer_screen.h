@@ -1,7 +1,6 @@
-// rptprog's screen for a codeplug transfer: "Accessing Serial Bus." blinking
-// while it runs, the block counter and the progress bar as blocks go
-// through, a failure's message until a key is pressed, and the checksum of
-// the image a read leaves.
+// rptprog's screen for a codeplug transfer: it fills in the BusReport with
+// the block counter and the progress bar, so the technician sees each block
+// as it goes through, and checks the checksum of the image a read leaves.
 #ifndef PROG_TRANSFER_SCREEN_H_
 #define PROG_TRANSFER_SCREEN_H_
 

@@ -1,29 +1,42 @@
 // rptprog, the codeplug programmer. Reads no command line and no environment
 // of its own: everything it needs is in the files of the current directory.
 #include <clocale>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/curses_terminal.h"
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
+#include "platform/serial_port.h"
+#include "platform/terminal_required.h"
 #include "prog/programmer.h"
 #include "repeater/virtual_backend.h"
 
 int main() {
+  if (!StandardInputIsTerminal("rptprog")) return 1;
   std::setlocale(LC_ALL, "");
   RealClock clock;
-  CursesTerminal terminal;
-  InstallExitGuard();
   static Platform platform;
-  platform.clock = &clock;
-  platform.realtime.wanted = true;
-  platform.serial.program = "rptprog";
-  platform.terminal = &terminal;
-  UseVirtualRepeater(platform);
-  LoadHostConfig(platform.host, "HOST.INI");
-  static Programmer programmer(platform);
-  RunProgrammer(programmer);
-  Present(platform);
-  return 0;
+  std::vector<std::string> lost;
+  {
+    CursesTerminal terminal;
+    InstallExitGuard();
+    platform.clock = &clock;
+    platform.realtime.wanted = true;
+    platform.serial.program = "rptprog";
+    platform.terminal = &terminal;
+    UseVirtualRepeater(platform);
+    LoadHostConfig(platform.host, "HOST.INI");
+    static Programmer programmer(platform);
+    RunProgrammer(programmer);
+    Present(platform);
+    // The virtual repeater's last write-back, while its failure can still
+    // be told of; the terminal is put back before it is.
+    CloseSerialPorts(platform);
+    lost = TakeSerialWarnings(platform);
+    platform.terminal = nullptr;
+  }
+  return ReportWarningsAtExit("rptprog", lost);
 }

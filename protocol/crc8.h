@@ -1,10 +1,7 @@
-// The check byte of a bus frame: a CRC-8 computed least significant bit
-// first, reflected polynomial 0xCF (x^8 + x^7 + x^6 + x^5 + x^4 + x + 1),
-// starting from 0, with no final inversion. Over a correct frame including
-// its check byte it comes out 0; over the letters "abc" it gives 0x48.
-//
-// Two forms of the same function: bit by bit, and a byte at a time with an
-// eight-entry table and shifts, which the driver uses as bytes arrive.
+// The check byte every bus frame ends with: a CRC-8 (reflected polynomial
+// 0xCF, from 0, no final inversion), so a frame checked with its own check
+// byte comes out 0. The table form is what the driver runs as bytes arrive;
+// the bitwise form is there to prove it.
 #ifndef PROTOCOL_CRC8_H_
 #define PROTOCOL_CRC8_H_
 

@@ -86,12 +86,14 @@ const AdapterModelCosts& AdapterModelOf(AdapterModelKind kind) {
 }
 
 AdapterModel::AdapterModel(const AdapterModelCosts& costs, const VirtualSettings& settings,
-                           Clock& clock, std::vector<std::string>& notices)
+                           Clock& clock, std::vector<std::string>& notices,
+                           std::vector<std::string>* warnings)
     : costs_(costs), clock_(clock), own_(OwnTermios()), current_(own_) {
   InitVirtualRepeater(repeater_, settings, SettingsOf(own_), notices);
+  repeater_.warnings = warnings;
 }
 
-AdapterModel::~AdapterModel() { SaveRepeaterMemory(repeater_); }
+AdapterModel::~AdapterModel() { EndRepeaterMemory(repeater_); }
 
 void AdapterModel::Block(uint64_t us) {
   if (us == 0 || ExitGuardRestoring()) return;
@@ -413,8 +415,9 @@ std::unique_ptr<SerialBackend> MakeAdapterModelBackend(const std::string& name,
                                                        const VirtualSettings& settings,
                                                        Clock& clock,
                                                        std::vector<std::string>& notices,
-                                                       AdapterModel** model) {
-  auto os = std::make_unique<AdapterModel>(costs, settings, clock, notices);
+                                                       AdapterModel** model,
+                                                       std::vector<std::string>* warnings) {
+  auto os = std::make_unique<AdapterModel>(costs, settings, clock, notices, warnings);
   if (model != nullptr) *model = os.get();
   return MakeDeviceBackend(name, "virtual:" + std::string(costs.name), notices, clock,
                            std::move(os));

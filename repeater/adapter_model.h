@@ -67,8 +67,9 @@ const std::vector<AdapterModelCosts>& AdapterModels();
 
 class AdapterModel final : public SerialOs {
  public:
+  // warnings: where a failure that loses work goes (null: with the notices).
   AdapterModel(const AdapterModelCosts& costs, const VirtualSettings& settings, Clock& clock,
-               std::vector<std::string>& notices);
+               std::vector<std::string>& notices, std::vector<std::string>* warnings = nullptr);
   ~AdapterModel() override;
 
   int Open(const std::string& path, int& fd) override;
@@ -153,6 +154,7 @@ std::unique_ptr<SerialBackend> MakeAdapterModelBackend(const std::string& name,
                                                        const VirtualSettings& settings,
                                                        Clock& clock,
                                                        std::vector<std::string>& notices,
-                                                       AdapterModel** model = nullptr);
+                                                       AdapterModel** model = nullptr,
+                                                       std::vector<std::string>* warnings = nullptr);
 
 #endif  // REPEATER_ADAPTER_MODEL_H_

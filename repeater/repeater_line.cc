@@ -48,7 +48,8 @@ void Hear(VirtualRepeater& r, uint8_t b, uint64_t start, uint64_t end) {
 
 void RepeaterSetLine(VirtualRepeater& r, const LineSettings& s, LineEvent e) {
   r.pc_line = s;
-  if (e == LineEvent::kClose) SaveRepeaterMemory(r);
+  if (e == LineEvent::kOpen) TakeRepeaterMemory(r);
+  if (e == LineEvent::kClose) GiveBackRepeaterMemory(r);
 }
 
 void RepeaterSetDtr(VirtualRepeater& r, bool on) {
@@ -57,7 +58,7 @@ void RepeaterSetDtr(VirtualRepeater& r, bool on) {
 }
 
 void RepeaterTransmit(VirtualRepeater& r, uint8_t byte, uint64_t t) {
-  if (!r.settings.power) return;
+  if (!r.settings.power || r.memory_held_elsewhere) return;
   uint64_t start = std::max(t, r.pc_sending_until);
   uint64_t end = start + CharacterTimeUs(r.pc_line);
   r.pc_sending_until = end;
@@ -76,7 +77,8 @@ bool RepeaterTakeByte(VirtualRepeater& r, uint64_t t, uint8_t& byte) {
 }
 
 bool RepeaterRing(VirtualRepeater& r, uint64_t t) {
-  if (!r.settings.power) return false;  // an unpowered box drives no line
+  // An unpowered box drives no line, nor one another program holds.
+  if (!r.settings.power || r.memory_held_elsewhere) return false;
   Advance(r, t);
   if (r.settings.busy == VirtualBusy::kStuck || r.pc_dtr) return true;
   return r.hold_from <= t && t < r.hold_until;

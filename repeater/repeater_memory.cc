@@ -1,6 +1,7 @@
 #include "repeater/repeater_memory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,16 +12,104 @@
 #include <string>
 #include <utility>
 
+#include "platform/bounded_read.h"
 #include "platform/safe_file.h"
+#include "platform/write_target.h"
 #include "repeater/virtual_repeater.h"
 
 namespace {
 
-// The mode of the memory file, whoever runs the program.
-constexpr int kMemoryFileMode = 0644;
+// A name that keeps being given to other files between open and lock is
+// someone else's that keeps changing: given up as in use after this many.
+constexpr int kMaxLockAttempts = 8;
 
 std::string MemoryNotice(const VirtualRepeater& r, const std::string& what) {
   return "VIRTUAL.MEMORY = " + r.settings.memory_file + ": " + what;
+}
+
+void Warn(VirtualRepeater& r, const std::string& what) {
+  (r.warnings != nullptr ? r.warnings : r.notices)->push_back(MemoryNotice(r, what));
+}
+
+enum class Lock { kTaken, kInUse, kUnlocked };
+
+// Opens the file without waiting for anything, making it empty when it is
+// missing, and locks it; a file renamed over the name between the open and
+// the lock is not the file, and the name is opened again.
+Lock LockMemoryFile(VirtualRepeater& r) {
+  const std::string& path = r.settings.memory_file;
+  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
+    bool made = false;
+    int fd = ::open(path.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, NewFileMode());
+      if (fd < 0 && errno == EEXIST) continue;
+      made = fd >= 0;
+    }
+    // A read-only file is locked all the same; its write-back is refused.
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) return Lock::kUnlocked;  // no file, and none can be made: nothing to keep
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return Lock::kUnlocked;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? Lock::kInUse : Lock::kUnlocked;
+    }
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
+      ::close(fd);
+      continue;
+    }
+    r.memory_fd = fd;
+    r.memory_file_made = made;
+    return Lock::kTaken;
+  }
+  return Lock::kInUse;
+}
+
+// Lets the lock go; an empty file the lock made, still unwritten, goes too.
+void UnlockMemoryFile(VirtualRepeater& r) {
+  if (r.memory_fd < 0) return;
+  struct stat held {};
+  struct stat named {};
+  if (r.memory_file_made && ::fstat(r.memory_fd, &held) == 0 && held.st_size == 0 &&
+      ::stat(r.settings.memory_file.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+      named.st_dev == held.st_dev) {
+    ::unlink(r.settings.memory_file.c_str());
+  }
+  ::close(r.memory_fd);
+  r.memory_fd = -1;
+  r.memory_file_made = false;
+}
+
+// The memory from the locked file: empty is a repeater fresh from the
+// factory, 65536 bytes its memory, any other size not a memory file of ours.
+void ReadLockedFile(VirtualRepeater& r) {
+  std::vector<uint8_t> bytes(kRepeaterMemorySize + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::pread(r.memory_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == 0) {
+    r.memory = FactoryRepeaterMemory();
+    r.memory_file_usable = true;
+  } else if (got == kRepeaterMemorySize) {
+    bytes.resize(kRepeaterMemorySize);
+    r.memory = std::move(bytes);
+    r.memory_file_usable = true;
+  } else if (r.memory_file_usable) {
+    r.memory_file_usable = false;
+    r.notices->push_back(MemoryNotice(r, "not 65536 bytes, factory contents used"));
+    r.memory = FactoryRepeaterMemory();
+  }
 }
 
 }  // namespace
@@ -71,48 +160,82 @@ void LoadRepeaterMemory(VirtualRepeater& r) {
   r.memory = FactoryRepeaterMemory();
   const std::string& path = r.settings.memory_file;
   if (path.empty()) return;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    // No file yet: the first write-back makes it.
-    if (errno != ENOENT) {
-      r.memory_file_usable = false;
-      r.notices->push_back(MemoryNotice(r, std::strerror(errno)));
-    }
+  std::string text;
+  BoundedRead read = ReadBoundedFile(path, kRepeaterMemorySize, text);
+  if (read.status == BoundedReadStatus::kMissing) return;  // the first write-back makes it
+  if (read.status == BoundedReadStatus::kNotRegular || read.status == BoundedReadStatus::kFailed) {
+    r.memory_file_usable = false;
+    r.notices->push_back(MemoryNotice(r, BoundedReadReason(read, kRepeaterMemorySize)));
     return;
   }
-  struct stat st {};
-  std::vector<uint8_t> bytes(kRepeaterMemorySize);
-  bool right_size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    st.st_size == static_cast<off_t>(kRepeaterMemorySize);
-  size_t got = 0;
-  while (right_size && got < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fd);
-  if (!right_size || got != bytes.size()) {
+  // An empty file is one a program made to lock, not yet written.
+  if (text.empty()) return;
+  if (read.status == BoundedReadStatus::kTooLarge || text.size() != kRepeaterMemorySize) {
     // Not a memory file of ours: leave it as it is and start from the factory.
     r.memory_file_usable = false;
     r.notices->push_back(MemoryNotice(r, "not 65536 bytes, factory contents used"));
     return;
   }
-  r.memory = std::move(bytes);
+  r.memory.assign(text.begin(), text.end());
+}
+
+bool TakeRepeaterMemory(VirtualRepeater& r) {
+  r.memory_held_elsewhere = false;
+  if (r.settings.memory_file.empty() || r.memory_fd >= 0) return true;  // ours already
+  switch (LockMemoryFile(r)) {
+    case Lock::kTaken:
+      // Read afresh: another program may have saved since. What changed
+      // here without the file (nothing had opened the line) stays.
+      if (!r.memory_dirty) ReadLockedFile(r);
+      return true;
+    case Lock::kInUse:
+      r.memory_held_elsewhere = true;
+      r.notices->push_back(MemoryNotice(r, "in use by another program"));
+      return false;
+    case Lock::kUnlocked:
+      break;
+  }
+  return true;
+}
+
+bool GiveBackRepeaterMemory(VirtualRepeater& r) {
+  if (r.memory_held_elsewhere) {
+    r.memory_held_elsewhere = false;
+    return true;
+  }
+  if (!SaveRepeaterMemory(r)) return false;  // still ours, unsaved
+  UnlockMemoryFile(r);
+  return true;
+}
+
+bool EndRepeaterMemory(VirtualRepeater& r) {
+  bool saved = SaveRepeaterMemory(r);
+  UnlockMemoryFile(r);
+  return saved;
 }
 
 bool SaveRepeaterMemory(VirtualRepeater& r) {
   if (!r.memory_dirty || r.settings.memory_file.empty() || !r.memory_file_usable) return true;
+  bool locked_here = false;
+  if (r.memory_fd < 0) {
+    Lock lock = LockMemoryFile(r);
+    if (lock == Lock::kInUse) {
+      Warn(r, "cannot write: in use by another program");
+      return false;
+    }
+    locked_here = lock == Lock::kTaken;
+  }
   SafeWrite w;
   w.target = r.settings.memory_file;
   w.temp = r.settings.memory_file + ".XXXXXX";
   w.unique_temp = true;
-  w.mode = kMemoryFileMode;
-  if (!WriteFileSafely(w, r.memory)) {
-    r.notices->push_back(MemoryNotice(r, std::string("cannot write: ") + std::strerror(w.error)));
-    return false;  // still dirty: the next close or the end of the run tries again
+  bool saved = WriteFileSafely(w, r.memory);
+  if (!saved) {
+    Warn(r, "cannot write: " + SafeWriteReason(w));
+  } else {
+    r.memory_dirty = false;
+    ++r.counters.memory_saves;
   }
-  r.memory_dirty = false;
-  ++r.counters.memory_saves;
-  return true;
+  if (locked_here && saved) UnlockMemoryFile(r);
+  return saved;  // still dirty on a failure: the next close or the end of the run tries again
 }

@@ -11,10 +11,11 @@ namespace {
 class VirtualBackend final : public SerialBackend {
  public:
   VirtualBackend(const VirtualSettings& settings, const LineSettings& pc_line,
-                 std::vector<std::string>& notices) {
+                 std::vector<std::string>& notices, std::vector<std::string>& warnings) {
     InitVirtualRepeater(r_, settings, pc_line, notices);
+    r_.warnings = &warnings;
   }
-  ~VirtualBackend() override { SaveRepeaterMemory(r_); }
+  ~VirtualBackend() override { EndRepeaterMemory(r_); }
 
   void SetLine(const LineSettings& s, LineEvent e, uint64_t) override { RepeaterSetLine(r_, s, e); }
   void SetDtr(bool on, uint64_t) override { RepeaterSetDtr(r_, on); }
@@ -45,15 +46,19 @@ class VirtualBackend final : public SerialBackend {
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
-                                                  std::vector<std::string>& notices) {
-  return std::make_unique<VirtualBackend>(settings, pc_line, notices);
+                                                  std::vector<std::string>& notices,
+                                                  std::vector<std::string>& warnings) {
+  return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
-  if (rq.model.empty()) return MakeVirtualBackend(rq.settings, rq.pc_line, rq.notices);
+  if (rq.model.empty()) {
+    return MakeVirtualBackend(rq.settings, rq.pc_line, rq.notices, rq.warnings);
+  }
   const AdapterModelCosts* costs = FindAdapterModel(rq.model);
   if (costs != nullptr) {
-    return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices);
+    return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices,
+                                   nullptr, &rq.warnings);
   }
   rq.notices.push_back(rq.port_name + " = virtual:" + std::string(rq.model) +
                        ": no such adapter model");

@@ -15,7 +15,8 @@
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
-                                                  std::vector<std::string>& notices);
+                                                  std::vector<std::string>& notices,
+                                                  std::vector<std::string>& warnings);
 
 // The backend of a "virtual" port, or of a "virtual:KIND" one: the serial
 // device code over a model of that USB adapter (repeater/adapter_model.h).

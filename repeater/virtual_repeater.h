@@ -55,6 +55,13 @@ struct VirtualRepeater {
   std::vector<uint8_t> memory;
   bool memory_dirty = false;
   bool memory_file_usable = true;  // false: the file is not ours to write
+  // VIRTUAL.MEMORY, open and locked while the memory is this program's:
+  // from the line's open until what changed is safely written back.
+  int memory_fd = -1;
+  bool memory_file_made = false;      // the lock made the file, empty
+  bool memory_held_elsewhere = false;  // another program has it: the line is dead until closed
+  // Failures that lose work, when the program keeps them apart; else notices.
+  std::vector<std::string>* warnings = nullptr;
   FaultRandom random;
   std::vector<std::string>* notices = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include "bus/bus_driver.h"
 #include "bus/bus_result.h"
+#include "platform/serial_port.h"
+#include "shell/host_notices.h"
 #include "shell/messages.h"
 
 namespace {
@@ -10,7 +12,7 @@ constexpr std::string_view kBlankAlert = "                                    ";
 
 constexpr int kKeyLineColumn = 44;
 constexpr int kKeyLineRow = 2;
-constexpr int16_t kPromptBlank = 0;
+constexpr PromptKind kPromptBlank{0};
 
 }  // namespace
 
@@ -28,6 +30,21 @@ void ShowBusResult(Shell& sh, int16_t code) {
   if (sh.tables->bus_result_clears_alert) {
     WriteAt(sh, kBlankAlert, kAlertColumn, kAlertRow, false, false);
   }
+}
+
+void ShowSerialWarnings(Shell& sh) {
+  Platform& p = *sh.platform;
+  std::vector<std::string> warnings = TakeSerialWarnings(p);
+  if (warnings.empty()) return;
+  for (const std::string& warning : warnings) {
+    std::string text = warning.substr(0, kMaxScreenText - kNoticeKeyHint.size());
+    text += kNoticeKeyHint;
+    do {
+      ShowNotice(sh, text);
+    } while (!KeyPressed(p));
+    ReadPcKey(p);
+  }
+  ShowNotice(sh, "");
 }
 
 void ShellBusReport::Notice(std::string_view text) { ShowNotice(sh_, text); }

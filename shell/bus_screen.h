@@ -1,8 +1,7 @@
-// How both programs show what the bus reports. ShowBusResult writes a
-// code's message and a line that asks for a key, again and again until a key
-// is waiting, and leaves that key for whoever reads the keyboard next. The
-// key line, and whether the alert line is blanked after the key, are the
-// program's own (ShellTables::bus_result_key_line and bus_result_clears_alert).
+// How both programs show what the bus reports: a result's message held until
+// the technician presses a key (the key is left for the menu that follows),
+// and the ports' notices on the notice line. The key line and whether the
+// alert is blanked afterwards are each program's own (ShellTables).
 #ifndef SHELL_BUS_SCREEN_H_
 #define SHELL_BUS_SCREEN_H_
 
@@ -15,6 +14,12 @@
 // Code 0 is written as a notice on row 25, every other code as the blinking
 // alert; the key line goes to column 44 of row 2.
 void ShowBusResult(Shell& sh, int16_t code);
+
+// The ports' warnings (work that was lost, platform/serial_port.h), shown
+// once the screen that ran the requests is done: each on the notice line
+// until a key is pressed, which only acknowledges; row 25 is blank
+// afterwards. Without warnings nothing is drawn and no key awaited.
+void ShowSerialWarnings(Shell& sh);
 
 // A program's BusReport: the ports' notices on the notice line (the last one
 // stays), a transfer's failure by ShowBusResult. Progress is the program's

@@ -1,7 +1,7 @@
-// The one-line text entry field: the system description of an archive file
-// and the base name of an archive file are typed into it. Keys are
-// upper-cased, filtered by a character class and limited in number; the
-// field is drawn in inverse colours and returned when Enter is pressed.
+// The one-line entry field the archive dialogs type into (a system
+// description, a file's base name). It upper-cases, filters by character
+// class and limits the length as keys come, so what it returns is already
+// fit for its use.
 #ifndef SHELL_EDIT_LINE_H_
 #define SHELL_EDIT_LINE_H_
 

@@ -1,12 +1,8 @@
-// How every file dialog of rptprog picks its archive file: it may list the
-// archive files of the data directory, then asks for a bare name of up to
-// eight letters and digits between the fixed directory and extension, and
-// composes the path. Also the two dialogs that manage archive files without
-// reading them, RENAME and DELETE, and the file steps behind them.
-//
-// Archive files are names of 1 to 8 upper-case letters and digits with the
-// extension in upper case; nothing else in the directory is listed, and since
-// only such names can be typed, nothing else is ever touched.
+// Choosing an archive file: an optional listing of the data directory, then
+// a bare name typed between the fixed directory and extension. Only names of
+// one to eight letters and digits are listed or accepted, so nothing else in
+// the directory can ever be touched. Also RENAME and DELETE, which manage
+// archive files without reading them.
 #ifndef SHELL_FILE_CHOOSER_H_
 #define SHELL_FILE_CHOOSER_H_
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int16_t kHelpScreen = 0;
+constexpr ScreenNumber kHelpScreen{0};
 constexpr std::string_view kNoHelpFileAlert = "No help file found-ZN4HELP.DTA";
 constexpr std::string_view kUnreadableAlert = "Unable to read install file - Reinstall.";
 constexpr std::string_view kPressAnyKeyRow =
@@ -22,9 +22,9 @@ void SetColours(Screen& s, uint8_t fg, uint8_t bg) {
   SetTextBackground(s, bg);
 }
 
-// One drawing of the page from the file, read to its end; false when a file
-// step failed (its message has been shown).
-bool DrawHelpPass(Shell& sh, int start) {
+// The page drawn from the file, which is read as far as the topic's last
+// line; false when a file step failed (its message has been shown).
+bool DrawHelpPage(Shell& sh, int start) {
   Platform& p = *sh.platform;
   Screen& s = ScreenOf(sh);
   GotoXY(s, kHelpColumn, kHelpFirstRow);
@@ -35,8 +35,8 @@ bool DrawHelpPass(Shell& sh, int start) {
   if (CheckIo(sh, true)) return false;
 
   std::string line;
-  for (int i = 0; DosReadLine(p.files, f, line); ++i) {
-    if (start < i && i <= start + kHelpTopicLines) {
+  for (int i = 0; i <= start + kHelpTopicLines && DosReadLine(p.files, f, line); ++i) {
+    if (start < i) {
       PutText(s, line);
       GotoXY(s, kHelpColumn, kHelpFirstRow + i - start);
     }
@@ -71,11 +71,11 @@ void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
   DrawScreenTitle(sh, kHelpScreen);
   // The topic's lines follow line `start`.
   const int start = HelpTopicFirstLine(group, topic) - 1;
-  // Redrawn from the file until a key waits; each look for a key sleeps when
-  // none is there, so the file is read a few times a second at most.
-  do {
-    if (!DrawHelpPass(sh, start)) ShowAlert(sh, kUnreadableAlert);
-  } while (!KeyPressed(p));
+  // Drawn once: the page stands as it is until a key waits, and a help file
+  // of any size costs one read per page shown.
+  if (!DrawHelpPage(sh, start)) ShowAlert(sh, kUnreadableAlert);
+  while (!KeyPressed(p)) {
+  }
   FlushKeyboard(sh);
   ClearScreen(s);
 }

@@ -1,6 +1,6 @@
-// Help pages from the help file "ZN4HELP.DTA" in the current directory, a
-// DOS text file of 7-line topics: line 0 belongs to no topic, and topic t of
-// group g (1 to 7, 0 to 11) is lines 84 (g - 1) + 7 t + 1 to + 7.
+// Help pages from "ZN4HELP.DTA" in the current directory: a text file of
+// seven-line topics, numbered by group and topic, so that the help can be
+// changed without touching the programs.
 #ifndef SHELL_HELP_H_
 #define SHELL_HELP_H_
 

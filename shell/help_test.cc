@@ -1,5 +1,6 @@
 #include "shell/help.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,40 @@ TEST_F(HelpTest, AFileThatCannotBeOpenedForReadingEndsEachPassAtTheAlert) {
   Help(1, 0);
   EXPECT_EQ(Alert(40), "Unable to read install file - Reinstall.");
   EXPECT_EQ(Row(23), std::string(80, ' '));  // the pass ended before the key bar
+}
+
+TEST_F(HelpTest, TheFileIsReadOnceWhileThePageWaitsForAKey) {
+  PutNumberedHelp(589);
+  for (int i = 0; i < 5; ++i) tp.terminal.TypeAhead({});  // looks that find no key
+  tp.terminal.Press({F(10)});
+  EXPECT_TRUE(Help(7, 3));
+  EXPECT_EQ(tp.p.files.counters.opens, 2);  // the look for the file, and the page
+}
+
+TEST_F(HelpTest, AHugeFileIsReadOnlyAsFarAsTheTopic) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "L" + std::to_string(i) + "\r\n";
+  PutHelp(text + std::string(5 << 20, 'z'));
+  EXPECT_FALSE(Help(1, 1));
+  EXPECT_EQ(Text(tp.p, 4, 10, 3), "L8 ");
+  EXPECT_LT(tp.p.files.counters.bytes_read, 8192u);
+
+  // One endless line: the text file's own bound ends the read.
+  TestPlatform t;
+  t.p.files.current_directory = dir;
+  Shell s{&t.p, &kProgrammerTables, {}};
+  PutHelp(std::string(5 << 20, 'z'));
+  t.terminal.Press({F(10)});
+  EXPECT_TRUE(RunScript([&] { ShowHelp(s, 1, 1); }));
+  EXPECT_LE(t.p.files.counters.bytes_read, kMaxTextFile);
+}
+
+TEST_F(HelpTest, AFifoInPlaceOfTheFileIsNoHelpFileAndIsNeverWaitedFor) {
+  ASSERT_EQ(::mkfifo((dir + "/ZN4HELP.DTA").c_str(), 0600), 0);
+  tp.terminal.Press({F(3)});
+  EXPECT_TRUE(Help(7, 3));
+  EXPECT_EQ(Text(tp.p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
+  EXPECT_FALSE(tp.terminal.ScriptDone());
 }
 
 // Every topic that rptprog or rptalign asks for carries seven lines of text;

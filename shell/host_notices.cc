@@ -2,10 +2,19 @@
 
 #include "shell/messages.h"
 
+std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices) {
+  if (notices.size() <= kMaxHostNoticesShown) return notices;
+  std::vector<std::string> shown(notices.begin(), notices.begin() + kMaxHostNoticesShown);
+  const size_t rest = notices.size() - kMaxHostNoticesShown;
+  shown.push_back("HOST.INI: " + std::to_string(rest) + (rest == 1 ? " more problem" : " more problems") +
+                  " not shown");
+  return shown;
+}
+
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
   if (notices.empty()) return;
   Platform& p = *sh.platform;
-  for (const std::string& notice : notices) {
+  for (const std::string& notice : HostNoticesToShow(notices)) {
     std::string text = notice.substr(0, kMaxScreenText - kNoticeKeyHint.size());
     text += kNoticeKeyHint;
     do {

@@ -1,5 +1,7 @@
 // The notices that loading HOST.INI collected, shown before the first menu:
-// one at a time on the notice line (row 25), each until a key is pressed.
+// one at a time on the notice line (row 25), each until a key is pressed. A
+// file with many bad lines costs a few keys, not one a line: past the first
+// few notices, one more says how many problems were left unshown.
 #ifndef SHELL_HOST_NOTICES_H_
 #define SHELL_HOST_NOTICES_H_
 
@@ -11,8 +13,14 @@
 
 // Appended to each notice; the notice itself is cut so that this still fits.
 constexpr std::string_view kNoticeKeyHint = " - press a key";
+// Notices shown one by one before the count of the rest.
+constexpr size_t kMaxHostNoticesShown = 3;
 
-// Shows each notice with ShowNotice until a key is waiting, takes that key
+// The notices as they are shown: the first kMaxHostNoticesShown, then, when
+// there are more, "HOST.INI: N more problems not shown".
+std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices);
+
+// Shows each notice of HostNoticesToShow with ShowNotice until a key is waiting, takes that key
 // and goes on; row 25 is blank afterwards. Without notices nothing is drawn
 // and no key is awaited.
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices);

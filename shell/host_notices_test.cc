@@ -69,4 +69,52 @@ TEST_F(HostNoticesTest, RptprogShowsTheNoticesBeforeItsFirstMenu) {
   EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
 }
 
+TEST(HostNoticesToShow, AFewOneByOneThenTheCountOfTheRest) {
+  auto numbered = [](size_t n) {
+    std::vector<std::string> v;
+    for (size_t i = 1; i <= n; ++i) v.push_back("HOST.INI line " + std::to_string(i) + ": bad");
+    return v;
+  };
+  struct Case {
+    size_t notices;
+    size_t shown;
+    std::string last;
+  };
+  const Case cases[] = {
+      {0, 0, ""},
+      {1, 1, "HOST.INI line 1: bad"},
+      {3, 3, "HOST.INI line 3: bad"},
+      {4, 4, "HOST.INI: 1 more problem not shown"},
+      {32768, 4, "HOST.INI: 32765 more problems not shown"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shown = HostNoticesToShow(numbered(c.notices));
+    ASSERT_EQ(shown.size(), c.shown) << c.notices;
+    if (c.shown > 0) {
+      EXPECT_EQ(shown.back(), c.last) << c.notices;
+    }
+    for (size_t i = 0; i + 1 < shown.size() && i < kMaxHostNoticesShown; ++i) {
+      EXPECT_EQ(shown[i], numbered(c.notices)[i]);
+    }
+  }
+}
+
+TEST_F(HostNoticesTest, ThousandsOfBadLinesCostFourKeysBeforeTheFirstMenu) {
+  std::vector<std::string> notices(32768, "HOST.INI line 9: unknown key FOO ignored");
+  tp.p.host.notices = notices;
+  Programmer pg(tp.p);
+  tp.terminal.Press({Ch(' '), Ch(' '), Ch(' ')});
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(pg); }));
+  EXPECT_NE(Text(tp.p, 1, 25, 80).find("HOST.INI: 32765 more problems not shown - press a key"),
+            std::string::npos)
+      << Text(tp.p, 1, 25, 80);
+
+  TestPlatform t;
+  t.p.host.notices = notices;
+  Programmer pr(t.p);
+  t.terminal.Press({Ch(' '), Ch(' '), Ch(' '), Ch(' ')});
+  EXPECT_FALSE(RunScript([&] { RunProgrammer(pr); }));
+  EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ");
+}
+
 }  // namespace

@@ -11,7 +11,8 @@ constexpr std::string_view kUnreadableAlert =
 }  // namespace
 
 void ReadInstallFile(Shell& sh, InstallRecord& rec) {
-  InstallFileOutcome got = LoadInstallFile(*sh.platform, rec, sh.tables->install_default_program_directory);
+  InstallFileOutcome got =
+      LoadInstallFile(*sh.platform, rec, sh.tables->install_default_program_directory);
   switch (got.state) {
     case InstallFileState::kRead:
       break;

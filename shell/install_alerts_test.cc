@@ -1,6 +1,7 @@
 #include "shell/install_alerts.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,16 @@ TEST_F(InstallFileTest, AMissingFileGivesTheAlertAndTheDefaults) {
   EXPECT_EQ(rec.port_word, 257);
   EXPECT_EQ(rec.data_directory, "C:");
   EXPECT_EQ(rec.program_directory, "C:\\QVNL\\LUMENAR");
+}
+
+// A FIFO would hold a blocking open until some writer came: the program
+// starts at once, as without the file.
+TEST_F(InstallFileTest, AFifoInItsPlaceCountsAsMissingAndIsNeverWaitedFor) {
+  ASSERT_EQ(::mkfifo((dir + "/INSTALL.DTA").c_str(), 0600), 0);
+  InstallRecord rec = Read();
+  EXPECT_EQ(Alert(35), "File Not Found Error - INSTALL.DTA!");
+  EXPECT_EQ(rec.port_word, 257);
+  EXPECT_EQ(rec.data_directory, "C:");
 }
 
 TEST_F(InstallFileTest, TheAlignmentProgramsTablesGiveItsOwnAlertAndNoProgramDirectory) {

@@ -1,6 +1,6 @@
-// The two file helpers every file dialog of both programs rests on: whether
-// a file can be opened, and turning the result of the last file step into a
-// message (CheckIo), with the IoResultCode table of messages.
+// Turning a file step's outcome into what the technician reads: the message
+// of every I/O code, shown as an alert. The file dialogs of both programs go
+// through here so that a failure always reads the same.
 #ifndef SHELL_IO_CHECK_H_
 #define SHELL_IO_CHECK_H_
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const KeySet* FindKeySet(const Shell& sh, int16_t number) {
+const KeySet* FindKeySet(const Shell& sh, KeySetNumber number) {
   for (const KeySet& ks : sh.tables->key_sets) {
     if (ks.number == number) return &ks;
   }
@@ -46,7 +46,7 @@ void FlushKeyboard(Shell& sh) {
   }
 }
 
-int16_t ReadCommandKey(Shell& sh, int16_t key_set) {
+int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set) {
   Platform& p = *sh.platform;
   const KeySet* ks = FindKeySet(sh, key_set);
   FlushKeyboard(sh);

@@ -1,6 +1,5 @@
-// Key input and feedback: the cursor, the type-ahead buffer, the command key
-// reader behind every menu page, the millisecond wait by the time of day and
-// the beep.
+// Reading keys and giving feedback: the cursor, flushing typed-ahead keys, the
+// command-key reader behind every menu page, the delay and the beep.
 #ifndef SHELL_KEYS_H_
 #define SHELL_KEYS_H_
 
@@ -32,7 +31,7 @@ void SetCursor(Shell& sh, int mode);
 void FlushKeyboard(Shell& sh);
 // Drops keys typed ahead, then waits for a key that the key set knows and
 // returns its code; every other key gets ShowInputError(0) and the wait goes on.
-int16_t ReadCommandKey(Shell& sh, int16_t key_set);
+int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set);
 // Waits ms milliseconds by the time of day, counted across a minute's end.
 void DelayMs(Shell& sh, uint16_t ms);
 // A 200 Hz tone of 100 ms.

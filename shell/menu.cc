@@ -26,11 +26,12 @@ std::string ControllerVersionText(ControllerVersion v) {
   return "Controller Ver# " + std::to_string(v.major) + "." + std::to_string(v.minor);
 }
 
-void DrawMenuPage(Shell& sh, int16_t page) {
+void DrawMenuPage(Shell& sh, MenuPageNumber page) {
   const ShellTables& t = *sh.tables;
-  DrawScreenTitle(sh, page);
-  if (page < 1 || static_cast<size_t>(page) > t.menu_pages.size()) return;
-  const auto index = static_cast<size_t>(page - 1);
+  const int number = static_cast<int16_t>(page);
+  DrawScreenTitle(sh, ScreenNumber{static_cast<int16_t>(page)});
+  if (number < 1 || static_cast<size_t>(number) > t.menu_pages.size()) return;
+  const auto index = static_cast<size_t>(number - 1);
   Screen& s = ScreenOf(sh);
   SetTextColor(s, kBlack);
   SetTextBackground(s, kLightGray);
@@ -52,7 +53,7 @@ void DrawMenuPage(Shell& sh, int16_t page) {
   }
 }
 
-int16_t SelectMenu(Shell& sh, int16_t page, int16_t key_set) {
+int16_t SelectMenu(Shell& sh, MenuPageNumber page, KeySetNumber key_set) {
   DrawMenuPage(sh, page);
   for (;;) {
     int16_t code = ReadCommandKey(sh, key_set);

@@ -1,4 +1,5 @@
-// Menu pages: a numbered screen's frame and header, the function-key bar, the
+// Menu pages: a numbered screen's frame and header (page p has the title of
+// screen p), the function-key bar, the
 // page's ten menu lines from the program's MenuPage table, and the choice of
 // an entry by function key.
 #ifndef SHELL_MENU_H_
@@ -18,10 +19,10 @@ enum MenuChoice : int16_t {
 // "Controller Ver# ..." for a known version, or empty when none is known.
 std::string ControllerVersionText(ControllerVersion v);
 
-void DrawMenuPage(Shell& sh, int16_t page);
+void DrawMenuPage(Shell& sh, MenuPageNumber page);
 // Draws the page once, then waits for a key of the key set that chooses an
 // entry; any other key of the set gets "Invalid Key Pressed" and the wait
 // goes on without a redraw.
-int16_t SelectMenu(Shell& sh, int16_t page, int16_t key_set);
+int16_t SelectMenu(Shell& sh, MenuPageNumber page, KeySetNumber key_set);
 
 #endif  // SHELL_MENU_H_

@@ -39,12 +39,12 @@ TEST_F(MenuTest, MainMenuPage) {
 }
 
 TEST_F(MenuTest, KeyBarLabelsOfTheSubPages) {
-  struct Case { int16_t page; const char* row23; const char* row24; } cases[] = {
-      {2, "  HELP   GLOBAL MODEWIDE SUPERMODE                                       RETURN ",
+  struct Case { MenuPageNumber page; const char* row23; const char* row24; } cases[] = {
+      {kPageChange, "  HELP   GLOBAL MODEWIDE SUPERMODE                                       RETURN ",
        "          MENU    MENU     MENU                                          TO REP "},
-      {3, "  HELP    GET     SAVE   RENAME  DELETE                                  RETURN ",
+      {kPageGetSave, "  HELP    GET     SAVE   RENAME  DELETE                                  RETURN ",
        "          FILE    FILE    FILE    FILE                                   TO REP "},
-      {4, "  HELP   PROGRAM  READ                                                   RETURN ",
+      {kPageProgramRead, "  HELP   PROGRAM  READ                                                   RETURN ",
        "           FILE   FILE                                                   TO REP "},
   };
   for (const Case& c : cases) {
@@ -78,9 +78,10 @@ TEST_F(MenuTest, ControllerVersionOnProgramReadPageOnly) {
 }
 
 TEST_F(MenuTest, SelectMenuReturnsChoices) {
-  struct Case { int16_t page, key_set; Key key; int16_t choice; } cases[] = {
-      {1, kKeySetMenu, F(1), 1}, {1, kKeySetMenu, F(4), 4}, {1, kKeySetMenu, F(10), 10},
-      {3, kKeySetFunctions, F(5), 5}, {4, kKeySetFunctions, F(2), 2},
+  struct Case { MenuPageNumber page; KeySetNumber key_set; Key key; int16_t choice; } cases[] = {
+      {kPageMain, kKeySetMenu, F(1), 1}, {kPageMain, kKeySetMenu, F(4), 4},
+      {kPageMain, kKeySetMenu, F(10), 10}, {kPageGetSave, kKeySetFunctions, F(5), 5},
+      {kPageProgramRead, kKeySetFunctions, F(2), 2},
   };
   for (const Case& c : cases) {
     tp.terminal.Press({c.key});

@@ -8,7 +8,7 @@
 namespace {
 
 struct InputError {
-  int16_t code;
+  InputErrorCode code;
   std::string_view message;
 };
 
@@ -46,7 +46,7 @@ void SetColours(Screen& s, uint8_t fg, uint8_t bg) {
 
 }  // namespace
 
-std::string_view InputErrorMessage(int16_t code) {
+std::string_view InputErrorMessage(InputErrorCode code) {
   for (const InputError& e : kInputErrors) {
     if (e.code == code) return e.message;
   }
@@ -83,10 +83,11 @@ void ShowNotice(Shell& sh, std::string_view text) {
   GotoXY(s, 1, 1);
 }
 
-void ShowPrompt(Shell& sh, int16_t kind) {
+void ShowPrompt(Shell& sh, PromptKind kind) {
   const auto& prompts = sh.tables->prompts;
-  if (kind < 0 || static_cast<size_t>(kind) >= prompts.size()) return;
-  const Prompt& pr = prompts[static_cast<size_t>(kind)];
+  const int index = static_cast<int16_t>(kind);
+  if (index < 0 || static_cast<size_t>(index) >= prompts.size()) return;
+  const Prompt& pr = prompts[static_cast<size_t>(index)];
   if (!pr.defined) return;
   if (pr.hides_cursor) SetCursor(sh, 0);
   for (int i = 0; i < 3; ++i) {
@@ -98,7 +99,7 @@ void ShowPrompt(Shell& sh, int16_t kind) {
   }
 }
 
-void ShowInputError(Shell& sh, int16_t code) {
+void ShowInputError(Shell& sh, InputErrorCode code) {
   StartTone(*sh.platform, 200);
   SleepMs(*sh.platform, 100);
   SetCursor(sh, 0);
@@ -107,7 +108,7 @@ void ShowInputError(Shell& sh, int16_t code) {
   if (!message.empty()) WriteAt(sh, message, kAlertColumn, kAlertRow, false, false);
 }
 
-bool PromptAnsweredWithF2(Shell& sh, int16_t kind) {
+bool PromptAnsweredWithF2(Shell& sh, PromptKind kind) {
   Platform& p = *sh.platform;
   do {
     ShowPrompt(sh, kind);

@@ -1,10 +1,8 @@
-// The output primitives through which every screen talks to the technician:
-// text in one of four styles, the blinking alert in the header, the notice on
-// row 25, the fixed prompts of the header's right half, the input-error
-// message with its beep, and the wait for a Y or N answer.
-//
-// None of them draws a box or clears a row first: each writes its fixed-width
-// text into the fixed layout and returns at once (AskYesNo alone waits).
+// How every screen speaks to the technician: styled text, the blinking
+// alert, the notice line, the program's fixed prompts, the input-error
+// message with its beep and the Y/N question. Each writes fixed-width text
+// into a fixed place and clears nothing first, so what it covers is exactly
+// what it replaces.
 #ifndef SHELL_MESSAGES_H_
 #define SHELL_MESSAGES_H_
 
@@ -19,7 +17,8 @@ constexpr int kAlertRow = 5;
 // Screen texts are cut to this many characters before they are written.
 constexpr size_t kMaxScreenText = 79;
 
-enum InputErrorCode : int16_t {
+// The input-error codes both programs share; a code has its message.
+enum class InputErrorCode : int16_t {
   kErrInvalidKey = 0,
   kErrAlphanumericOnly = 1,
   kErrUseArrows = 2,
@@ -29,9 +28,10 @@ enum InputErrorCode : int16_t {
   kErrEepromCorrupted = 6,
   kErrNameTooLong = 8,
 };
+using enum InputErrorCode;
 
 // The message of an input-error code, or an empty view when it has none.
-std::string_view InputErrorMessage(int16_t code);
+std::string_view InputErrorMessage(InputErrorCode code);
 
 // Styles: normal light grey on black; bright white on black; inverse black on
 // light grey; bright inverse blue on light grey. Leaves the style's colours set.
@@ -42,13 +42,13 @@ void ShowAlert(Shell& sh, std::string_view text);
 // White on black, centred on a blanked row 25; then as ShowAlert.
 void ShowNotice(Shell& sh, std::string_view text);
 // The program's PromptKind table; an unknown kind draws nothing.
-void ShowPrompt(Shell& sh, int16_t kind);
+void ShowPrompt(Shell& sh, PromptKind kind);
 // A 200 Hz tone of 100 ms, then the code's message at the alert position.
-void ShowInputError(Shell& sh, int16_t code);
+void ShowInputError(Shell& sh, InputErrorCode code);
 // Waits for Y or N in either case; every other key is ignored.
 bool AskYesNo(Shell& sh);
 // Draws the prompt kind again and again until a key is waiting, then takes
 // that key: true when it is F2, the confirming key of every such prompt.
-bool PromptAnsweredWithF2(Shell& sh, int16_t kind);
+bool PromptAnsweredWithF2(Shell& sh, PromptKind kind);
 
 #endif  // SHELL_MESSAGES_H_

@@ -57,12 +57,12 @@ TEST_F(MessagesTest, InputErrorCoversAnAlertWithoutBlinkAndBeeps) {
 }
 
 TEST_F(MessagesTest, InputErrorMessagesAre36Characters) {
-  for (int16_t code : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{4}, int16_t{5}, int16_t{6}, int16_t{8}}) EXPECT_EQ(InputErrorMessage(code).size(), 36u) << code;
+  for (int16_t code : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{4}, int16_t{5}, int16_t{6}, int16_t{8}}) EXPECT_EQ(InputErrorMessage(InputErrorCode{code}).size(), 36u) << code;
 }
 
 TEST_F(MessagesTest, InputErrorWithoutMessageOnlyBeeps) {
   for (int16_t code : {int16_t{7}, int16_t{9}, int16_t{-1}}) {
-    ShowInputError(sh, code);
+    ShowInputError(sh, InputErrorCode{code});
     EXPECT_EQ(Text(p, 44, 5, 36), std::string(36, ' '));
   }
   EXPECT_EQ(p.tones_started, 3);
@@ -119,8 +119,8 @@ TEST_F(MessagesTest, AccessingPromptBlinksAtTheAlertPosition) {
 TEST_F(MessagesTest, UnknownPromptKindDrawsNothing) {
   SetCursor(sh, 1);
   uint64_t gen = p.screen.generation;
-  ShowPrompt(sh, 5);
-  ShowPrompt(sh, -1);
+  ShowPrompt(sh, PromptKind{5});
+  ShowPrompt(sh, PromptKind{-1});
   EXPECT_EQ(p.screen.generation, gen);
   EXPECT_TRUE(CursorVisible(p.screen));
 }

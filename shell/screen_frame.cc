@@ -44,7 +44,8 @@ void DrawFrame(Shell& sh, int left, int top, int right, int bottom) {
   line(bottom, kFrameBottomLeft, kFrameBottomRight);
 }
 
-void DrawScreenTitle(Shell& sh, int16_t screen_number) {
+void DrawScreenTitle(Shell& sh, ScreenNumber screen) {
+  const int screen_number = static_cast<int16_t>(screen);
   Screen& s = ScreenOf(sh);
   const ShellTables& t = *sh.tables;
   SetGreyOnBlack(s);

@@ -1,7 +1,6 @@
-// The frame every screen shares: a double-line box over rows 1 to 21 with a
-// header in rows 1 to 6 split at column 40, the program title and model line,
-// and a numbered screen's title and prompt. Rows 4 and 5 survive a redraw, so
-// an alert at column 44 of row 5 stays on the page drawn next.
+// The frame every screen of both programs stands in: the box, the header with
+// the program's title and the screen's own title and prompt. Rows 4 and 5
+// are spared by a redraw so that an alert outlives the page that raised it.
 #ifndef SHELL_SCREEN_FRAME_H_
 #define SHELL_SCREEN_FRAME_H_
 
@@ -22,6 +21,6 @@ void ClearScreenKeepAlert(Shell& sh);
 void DrawFrame(Shell& sh, int left, int top, int right, int bottom);
 // Header texts of the screen number (screens outside the program's table get
 // only the frame), then the frame in light red; leaves light grey on black.
-void DrawScreenTitle(Shell& sh, int16_t screen_number);
+void DrawScreenTitle(Shell& sh, ScreenNumber screen);
 
 #endif  // SHELL_SCREEN_FRAME_H_

@@ -52,7 +52,7 @@ TEST_F(FrameTest, EveryScreenHasItsTitleAndPrompt) {
       {11, "Get/Save Repeater File   ", "Input Get/Save Filename        "},
   };
   for (const Case& c : cases) {
-    DrawScreenTitle(sh, c.screen);
+    DrawScreenTitle(sh, ScreenNumber{c.screen});
     EXPECT_EQ(Text(p, 3, 4, 25), c.title);
     EXPECT_EQ(Text(p, 44, 2, 31), c.prompt);
   }

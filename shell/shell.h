@@ -1,8 +1,7 @@
-// The routines that both programs share for their screens (frame, menu
-// pages, messages, prompts, keys) work on a Shell: the platform, the running
-// program's own tables, and the controller version that rptprog's
-// Program/Read page shows. Each program fills in a ShellTables of constants;
-// the routines hold no text of their own beyond what both programs share.
+// What the screen routines both programs share work on: the platform, the
+// running program's tables of texts, pages, keys and prompts, and the
+// controller version rptprog shows. Keeping every text in the program's
+// tables lets one set of routines serve both programs.
 #ifndef SHELL_SHELL_H_
 #define SHELL_SHELL_H_
 
@@ -13,6 +12,14 @@
 
 #include "bus/controller_version.h"
 #include "platform/platform.h"
+
+// The numbers a program gives its screens, menu pages, key sets and prompt
+// kinds. Each is a type of its own, so that one can never be passed for
+// another; a program names its values as constants of these types.
+enum class ScreenNumber : int16_t {};
+enum class MenuPageNumber : int16_t {};
+enum class KeySetNumber : int16_t {};
+enum class PromptKind : int16_t {};
 
 // Header texts of a numbered screen: title at column 3 of row 4, prompt at
 // column 44 of row 2.
@@ -43,7 +50,7 @@ struct KeyMapping {
 };
 
 struct KeySet {
-  int16_t number;
+  KeySetNumber number;
   std::span<const KeyMapping> extended;
   std::span<const KeyMapping> characters;
 };
@@ -68,7 +75,7 @@ struct ShellTables {
   std::span<const KeyBarLabels> key_bars;      // page p at index p - 1
   std::span<const KeySet> key_sets;
   std::span<const Prompt> prompts;             // by PromptKind
-  int16_t version_page;  // the menu page that shows the controller version, or 0
+  MenuPageNumber version_page;  // the menu page that shows the controller version, or 0
   // Installation file: the alert when it is missing, and the program
   // directory to assume then (empty: none).
   std::string_view install_missing_alert;

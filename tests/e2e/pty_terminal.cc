@@ -217,6 +217,13 @@ void PtyTerminal::Signal(int sig) {
   if (running()) kill(pid_, sig);
 }
 
+void PtyTerminal::HangUp() {
+  if (master_ < 0) return;
+  Drain();
+  close(master_);
+  master_ = -1;
+}
+
 void PtyTerminal::Reap(bool wait) {
   if (pid_ <= 0 || exited_) return;
   int status = 0;
@@ -228,6 +235,7 @@ void PtyTerminal::Reap(bool wait) {
 }
 
 void PtyTerminal::Drain() {
+  if (master_ < 0) return;
   char buf[8192];
   for (;;) {
     ssize_t got = read(master_, buf, sizeof buf);

@@ -57,6 +57,9 @@ class PtyTerminal {
   // A new window size: the program gets SIGWINCH.
   void Resize(int cols, int rows);
   void Signal(int sig);
+  // Closes the terminal's side, as closing a terminal window does: the
+  // program's terminal hangs up. The screen stays as it was last read.
+  void HangUp();
 
   // Reads the program's output until cond holds or timeout_ms has passed;
   // true when it holds.

@@ -28,6 +28,14 @@ void ScriptTerminal::Press(std::initializer_list<Key> keys) {
   }
 }
 
+void ScriptTerminal::Press(std::span<const Key> keys) {
+  for (Key k : keys) {
+    std::vector<uint8_t> g;
+    Append(g, k);
+    groups_.push_back(g);
+  }
+}
+
 void ScriptTerminal::Type(std::string_view text) {
   for (char c : text) groups_.push_back({static_cast<uint8_t>(c)});
 }

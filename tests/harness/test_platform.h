@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,7 @@ class ScriptTerminal final : public Terminal {
 
   // Each key a keystroke of its own.
   void Press(std::initializer_list<Key> keys);
+  void Press(std::span<const Key> keys);
   // Each character a keystroke of its own.
   void Type(std::string_view text);
   // All keys at once, as if typed ahead while the program was busy.

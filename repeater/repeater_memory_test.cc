@@ -1,0 +1,210 @@
+// VIRTUAL.MEMORY as the memory of one device shared by programs: each
+// VirtualRepeater here stands for a program of its own on one file.
+#include "repeater/repeater_memory.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "protocol/crc8.h"
+#include "repeater/virtual_repeater.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kChar = 1042;  // one character at 9600 baud 8N1
+
+struct Program {
+  VirtualRepeater r;
+  std::vector<std::string> notices;
+  std::vector<std::string> warnings;
+  uint64_t t = 0;
+
+  explicit Program(const VirtualSettings& s) {
+    InitVirtualRepeater(r, s, kBusLineSettings, notices);
+    r.warnings = &warnings;
+  }
+  ~Program() { EndRepeaterMemory(r); }
+  void Open() { RepeaterSetLine(r, kBusLineSettings, LineEvent::kOpen); }
+  void Close() { RepeaterSetLine(r, kBusLineSettings, LineEvent::kClose); }
+  // A write frame; true when its echo came back, as on a line that answers.
+  bool Write(uint16_t address, uint8_t value) {
+    std::vector<uint8_t> f = {static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address),
+                              value, kWriteOpcode};
+    f.push_back(FrameCheck(f));
+    RepeaterSetDtr(r, true);
+    bool echoed = true;
+    for (uint8_t b : f) {
+      RepeaterTransmit(r, b, t);
+      t += kChar;
+      uint8_t got = 0;
+      echoed = RepeaterTakeByte(r, t, got) && got == b && echoed;
+    }
+    RepeaterSetDtr(r, false);
+    t += 100000;
+    return echoed;
+  }
+};
+
+struct SharedMemoryTest : ::testing::Test {
+  SharedMemoryTest() {
+    std::string tmpl = (fs::temp_directory_path() / "rpt-shared-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    settings.memory_file = dir + "/repeater.mem";
+  }
+  ~SharedMemoryTest() override { fs::remove_all(dir); }
+  uint8_t FileByte(size_t at) const {
+    std::ifstream in(settings.memory_file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    return static_cast<uint8_t>(in.get());
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    return out;
+  }
+  std::string dir;
+  VirtualSettings settings;
+};
+
+TEST_F(SharedMemoryTest, ASecondProgramIsToldTheMemoryIsInUseAndGetsNoAnswer) {
+  Program a(settings);
+  Program b(settings);
+  a.Open();
+  b.Open();
+  ASSERT_EQ(b.notices.size(), 1u);
+  EXPECT_EQ(b.notices[0], "VIRTUAL.MEMORY = " + settings.memory_file + ": in use by another program");
+  EXPECT_FALSE(b.Write(0x2005, 0x99));  // no echo: a line with nothing attached
+  EXPECT_TRUE(a.Write(0x2005, 0x42));
+  b.Close();
+  a.Close();
+  EXPECT_EQ(FileByte(0x2005), 0x42);
+
+  // Free again: the second program takes it, and reads what the first saved.
+  b.Open();
+  EXPECT_EQ(b.notices.size(), 1u);
+  EXPECT_EQ(b.r.memory[0x2005], 0x42);
+  EXPECT_TRUE(b.Write(0x2006, 0x07));
+  b.Close();
+  EXPECT_EQ(FileByte(0x2005), 0x42);
+  EXPECT_EQ(FileByte(0x2006), 0x07);
+}
+
+// rptprog reads, rptalign saves an alignment value, rptprog programs: both
+// changes stand, whatever the order.
+TEST_F(SharedMemoryTest, NothingOneProgramSavedIsRolledBackByAnother) {
+  Program prog(settings);
+  Program align(settings);
+  prog.Open();
+  prog.Close();
+  align.Open();
+  ASSERT_TRUE(align.Write(kAlignmentAddress, 21));
+  align.Close();
+  prog.Open();
+  ASSERT_TRUE(prog.Write(0x2010, 0x5A));
+  prog.Close();
+  EXPECT_EQ(FileByte(kAlignmentAddress), 21);
+  EXPECT_EQ(FileByte(0x2010), 0x5A);
+
+  align.Open();
+  ASSERT_TRUE(align.Write(kAlignmentAddress + 1, 60));
+  align.Close();
+  EXPECT_EQ(FileByte(0x2010), 0x5A);
+  EXPECT_EQ(FileByte(kAlignmentAddress), 21);
+  EXPECT_EQ(FileByte(kAlignmentAddress + 1), 60);
+  EXPECT_TRUE(prog.notices.empty());
+  EXPECT_TRUE(align.notices.empty());
+}
+
+TEST_F(SharedMemoryTest, ALineOpenedWithoutChangesLeavesNoFileBehind) {
+  Program a(settings);
+  a.Open();
+  EXPECT_TRUE(fs::exists(settings.memory_file));  // made empty to be locked
+  a.Close();
+  EXPECT_TRUE(Names().empty());
+  EXPECT_EQ(a.r.memory, FactoryRepeaterMemory());
+}
+
+TEST_F(SharedMemoryTest, AFailedWriteBackKeepsTheMemoryTakenUntilItIsSaved) {
+  {
+    std::ofstream out(settings.memory_file, std::ios::binary);
+    out << std::string(kRepeaterMemorySize, '\0');
+  }
+  ::chmod(settings.memory_file.c_str(), 0444);
+  Program a(settings);
+  Program b(settings);
+  a.Open();
+  ASSERT_TRUE(a.Write(0x2005, 0x42));
+  a.Close();
+  ASSERT_EQ(a.warnings.size(), 1u);
+  EXPECT_EQ(a.warnings[0], "VIRTUAL.MEMORY = " + settings.memory_file + ": cannot write: read-only");
+  EXPECT_EQ(FileByte(0x2005), 0);  // a read-only file is never written over
+  // What the first program has is newer than the file: nobody else reads it.
+  b.Open();
+  EXPECT_EQ(b.notices.back(), "VIRTUAL.MEMORY = " + settings.memory_file + ": in use by another program");
+  b.Close();
+  ::chmod(settings.memory_file.c_str(), 0644);
+  EXPECT_TRUE(EndRepeaterMemory(a.r));
+  EXPECT_EQ(FileByte(0x2005), 0x42);
+  EXPECT_EQ(fs::status(settings.memory_file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+TEST_F(SharedMemoryTest, ALinkIsFollowedAndModesFollowTheUmaskOrTheOldFile) {
+  mode_t old_mask = ::umask(027);
+  {
+    Program a(settings);
+    a.Open();
+    ASSERT_TRUE(a.Write(0x2005, 0xA1));
+    a.Close();
+  }
+  EXPECT_EQ(fs::status(settings.memory_file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ::umask(old_mask);
+  ::chmod(settings.memory_file.c_str(), 0600);
+  {
+    Program a(settings);
+    a.Open();
+    ASSERT_TRUE(a.Write(0x2005, 0xA2));
+    a.Close();
+  }
+  EXPECT_EQ(fs::status(settings.memory_file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::create_directory(dir + "/store");
+  fs::rename(settings.memory_file, dir + "/store/real.mem");
+  fs::create_symlink("store/real.mem", settings.memory_file);
+  {
+    Program a(settings);
+    a.Open();
+    EXPECT_EQ(a.r.memory[0x2005], 0xA2);
+    ASSERT_TRUE(a.Write(0x2005, 0xA3));
+    a.Close();
+  }
+  EXPECT_TRUE(fs::is_symlink(settings.memory_file));
+  EXPECT_EQ(FileByte(0x2005), 0xA3);
+  size_t in_store = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir + "/store")) ++in_store;
+  EXPECT_EQ(in_store, 1u);  // the temporary was made there, and is gone
+}
+
+TEST_F(SharedMemoryTest, AFifoInPlaceOfTheFileIsNeverWaitedFor) {
+  ASSERT_EQ(::mkfifo(settings.memory_file.c_str(), 0600), 0);
+  Program a(settings);
+  ASSERT_EQ(a.notices.size(), 1u);
+  EXPECT_EQ(a.notices[0], "VIRTUAL.MEMORY = " + settings.memory_file + ": not a regular file");
+  a.Open();
+  EXPECT_EQ(a.r.memory, FactoryRepeaterMemory());
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// The installation as a package lays it out: `cmake --install` of this build
+// into a fresh DESTDIR, the installed programs run from there, the manual
+// pages rendered by man, the completion script run by bash.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/help.h"
+#include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/rptprog_session.h"
+
+#ifndef RPT_CMAKE_COMMAND
+#define RPT_CMAKE_COMMAND "cmake"
+#endif
+#ifndef RPT_CPACK_COMMAND
+#define RPT_CPACK_COMMAND "cpack"
+#endif
+#ifndef RPT_VERSION
+#define RPT_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+// Runs a shell command; its exit status, with stdout and stderr in *output.
+int RunShell(const std::string& command, std::string* output) {
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  int status = ::pclose(pipe);
+  if (output != nullptr) *output = out;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Line n (from 0) of a DOS text file, without its line end.
+std::string LineOf(const std::string& path, int n) {
+  std::istringstream in(ReadWhole(path));
+  std::string line;
+  for (int i = 0; i <= n && std::getline(in, line); ++i) {
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool Built(const std::string& program) { return fs::exists(BuildDir() + "/" + program); }
+
+// The files an installation holds, relative to its prefix.
+std::set<std::string> ExpectedFiles() {
+  std::set<std::string> files = {
+      "bin/rptprog",
+      "bin/rptalign",
+      "bin/rptinst",
+      "share/rptsuite/ZN4HELP.DTA",
+      "share/doc/rptsuite/README.md",
+      "share/man/man1/rptprog.1.gz",
+      "share/man/man1/rptalign.1.gz",
+      "share/man/man1/rptinst.1.gz",
+      "share/man/man5/HOST.INI.5.gz",
+      "share/man/man5/rptsuite-archive.5.gz",
+      "share/man/man5/rptsuite-text.5.gz",
+      "share/bash-completion/completions/rptinst",
+      "lib/udev/rules.d/60-rptsuite-ftdi.rules",
+  };
+  if (Built("rptctl")) {
+    files.insert({"bin/rptctl", "share/man/man1/rptctl.1.gz",
+                  "share/bash-completion/completions/rptctl"});
+  }
+  return files;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  // Installs this build under DESTDIR with the given prefix; false after a
+  // test failure that shows cmake's output.
+  bool Install(const std::string& prefix) {
+    prefix_ = prefix;
+    std::string out;
+    int status = RunShell("DESTDIR=" + Quoted(dest_.path()) + " " + Quoted(RPT_CMAKE_COMMAND) +
+                              " --install " + Quoted(BuildDir()) + " --prefix " + Quoted(prefix),
+                          &out);
+    EXPECT_EQ(status, 0) << out;
+    return status == 0;
+  }
+  std::string Root() const { return dest_.path() + prefix_; }
+
+  std::set<std::string> InstalledFiles() const {
+    std::set<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dest_.path())) {
+      if (!e.is_directory()) files.insert(fs::relative(e.path(), Root()).string());
+    }
+    return files;
+  }
+
+  // rptinst of the installation run on a new folder: its exit status.
+  int LayOut(const std::string& root, const std::string& folder, std::string* out) {
+    return RunShell(Quoted(root + "/bin/rptinst") + " --com1=virtual " + Quoted(folder), out);
+  }
+
+  TempDir dest_;
+  std::string prefix_;
+};
+
+TEST_F(InstallTest, HoldsTheProgramsHelpFileDocsManPagesCompletionAndUdevRule) {
+  ASSERT_TRUE(Install("/usr"));
+  EXPECT_EQ(InstalledFiles(), ExpectedFiles());
+  for (const std::string& f : ExpectedFiles()) {
+    struct stat st {};
+    ASSERT_EQ(::stat((Root() + "/" + f).c_str(), &st), 0) << f;
+    mode_t want = f.rfind("bin/", 0) == 0 ? 0755 : 0644;
+    EXPECT_EQ(st.st_mode & 07777, want) << f;
+  }
+  EXPECT_EQ(ReadWhole(Root() + "/share/rptsuite/ZN4HELP.DTA"),
+            ReadWhole(BuildDir() + "/ZN4HELP.DTA"));
+  EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-ftdi.rules")
+                .find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
+            std::string::npos);
+}
+
+TEST_F(InstallTest, RptinstLaysOutAFolderWhoseRptprogShowsTheHelpPages) {
+  ASSERT_TRUE(Install("/usr"));
+  TempDir work;
+  std::string out;
+  ASSERT_EQ(LayOut(Root(), work.path(), &out), 0) << out;
+  EXPECT_NE(out.find("ZN4HELP.DTA written"), std::string::npos) << out;
+  const std::string help = work.path() + "/ZN4HELP.DTA";
+  EXPECT_EQ(ReadWhole(help), ReadWhole(Root() + "/share/rptsuite/ZN4HELP.DTA"));
+
+  PtyTerminal t(80, 25);
+  ASSERT_TRUE(t.Start(Root() + "/bin/rptprog", work.path(), {"LC_ALL=C.UTF-8"}));
+  ASSERT_TRUE(t.WaitUntil([&] { return MainMenuShown(t); }, kScreenTimeoutMs));
+  t.PressFunctionKey(1);
+  // The main menu's topic, drawn from the help file that rptinst copied.
+  const std::string first = LineOf(Root() + "/share/rptsuite/ZN4HELP.DTA",
+                                   HelpTopicFirstLine(kHelpGroupMenus, 3));
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(t.WaitUntil(
+      [&] { return t.Text(kHelpColumn, kHelpFirstRow, static_cast<int>(first.size())) == first; },
+      kScreenTimeoutMs))
+      << t.RowText(kHelpFirstRow) << "\n" << t.RowText(5);
+}
+
+TEST_F(InstallTest, AMovedInstallationFindsItsOwnHelpFile) {
+  ASSERT_TRUE(Install("/opt/rptsuite"));
+  const std::string moved = dest_.path() + "/elsewhere";
+  fs::rename(Root(), moved);
+  TempDir work;
+  std::string out;
+  ASSERT_EQ(LayOut(moved, work.path(), &out), 0) << out;
+  EXPECT_EQ(ReadWhole(work.path() + "/ZN4HELP.DTA"),
+            ReadWhole(moved + "/share/rptsuite/ZN4HELP.DTA"));
+}
+
+TEST_F(InstallTest, WithoutItsHelpFileRptinstNamesTheInstalledOne) {
+  ASSERT_TRUE(Install("/usr"));
+  const std::string help = Root() + "/share/rptsuite/ZN4HELP.DTA";
+  fs::remove(help);
+  TempDir work;
+  std::string out;
+  EXPECT_EQ(LayOut(Root(), work.path(), &out), 2);
+  EXPECT_NE(out.find(help), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(work.path() + "/INSTALL.DTA"));
+}
+
+// What make package builds: the same files, owned by root, with the
+// libraries the programs link as its dependencies.
+TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
+  TempDir out;
+  std::string log;
+  ASSERT_EQ(RunShell(Quoted(RPT_CPACK_COMMAND) + " --config " +
+                         Quoted(BuildDir() + "/CPackConfig.cmake") + " -B " + Quoted(out.path()),
+                     &log),
+            0)
+      << log;
+  std::string arch;
+  ASSERT_EQ(RunShell("dpkg --print-architecture", &arch), 0);
+  arch.erase(arch.find_last_not_of('\n') + 1);
+  const std::string deb = out.path() + "/rptsuite_" RPT_VERSION "_" + arch + ".deb";
+  ASSERT_TRUE(fs::exists(deb)) << log;
+
+  std::string listing;
+  ASSERT_EQ(RunShell("dpkg-deb -c " + Quoted(deb), &listing), 0) << listing;
+  std::istringstream lines(listing);
+  std::set<std::string> files;
+  std::string mode, owner, size, date, time, path;
+  while (lines >> mode >> owner >> size >> date >> time >> path) {
+    EXPECT_EQ(owner, "root/root") << path;
+    if (mode[0] == 'd') continue;
+    ASSERT_EQ(path.rfind("./usr/", 0), 0u) << path;
+    path = path.substr(6);
+    files.insert(path);
+    EXPECT_EQ(mode, path.rfind("bin/", 0) == 0 ? "-rwxr-xr-x" : "-rw-r--r--") << path;
+  }
+  EXPECT_EQ(files, ExpectedFiles());
+
+  std::string depends;
+  ASSERT_EQ(RunShell("dpkg-deb -f " + Quoted(deb) + " Depends", &depends), 0);
+  for (const char* lib : {"libc6", "libstdc++6", "libncursesw6"}) {
+    EXPECT_NE(depends.find(lib), std::string::npos) << depends;
+  }
+}
+
+// Every page built, installed or not: man renders it at 80 columns without
+// a warning of any kind groff knows, and it has the sections a technician
+// looks for.
+TEST(ManPages, EveryPageRendersWithoutWarningsAndHasItsSections) {
+  std::vector<std::string> pages;
+  for (const auto& e : fs::directory_iterator(BuildDir() + "/man")) {
+    if (e.path().extension() == ".gz") pages.push_back(e.path().string());
+  }
+  EXPECT_EQ(pages.size(), 7u);
+  const char* const sections[] = {"NAME", "DESCRIPTION", "EXAMPLE", "FILES", "EXIT STATUS",
+                                  "DEVICE ACCESS", "SEE ALSO"};
+  for (const std::string& page : pages) {
+    SCOPED_TRACE(page);
+    std::string warnings;
+    EXPECT_EQ(
+        RunShell("MANWIDTH=80 man --warnings=w -l " + Quoted(page) + " 2>&1 >/dev/null", &warnings),
+        0);
+    EXPECT_EQ(warnings, "");
+    std::string text;
+    ASSERT_EQ(RunShell("MANWIDTH=80 man -l " + Quoted(page) + " 2>/dev/null", &text), 0);
+    std::istringstream lines(text);
+    std::set<std::string> headings;
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (!line.empty() && line[0] != ' ') headings.insert(line);
+      // Columns, not bytes: box-drawing characters are three bytes each.
+      size_t columns = 0;
+      for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+      EXPECT_LE(columns, 80u) << line;
+    }
+    for (const char* s : sections) EXPECT_EQ(headings.count(s), 1u) << s;
+    EXPECT_NE(text.find("dialout"), std::string::npos);
+    EXPECT_EQ(text.find("pecification"), std::string::npos);
+  }
+}
+
+// A completion case: the command line up to the cursor and the words bash
+// would be offered.
+struct CompletionCase {
+  const char* program;
+  const char* line;
+  std::vector<std::string> offered;
+};
+
+void PrintTo(const CompletionCase& c, std::ostream* os) { *os << "\"" << c.line << "\""; }
+
+class CompletionTest : public InstallTest, public ::testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(CompletionTest, OffersTheWordsThatFit) {
+  const CompletionCase& c = GetParam();
+  if (!Built(c.program)) GTEST_SKIP() << c.program << " is not built";
+  ASSERT_TRUE(Install("/usr"));
+  TempDir cwd;
+  fs::create_directory(cwd.path() + "/work");
+  std::ofstream(cwd.path() + "/work.UDT") << "";
+  const std::string script = cwd.path() + "/complete.sh";
+  std::ofstream(script) << "PATH=" << Quoted(Root() + "/bin") << ":$PATH\n"
+                        << "source " << Quoted(Root() + "/share/bash-completion/completions/" +
+                                               c.program)
+                        << "\n"
+                        << "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
+                        << "COMP_LINE=" << Quoted(c.line) << "\n"
+                        << "COMP_POINT=${#COMP_LINE}\n"
+                        << "_" << c.program << "\n"
+                        << "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+  std::string out;
+  ASSERT_EQ(RunShell("cd " + Quoted(cwd.path()) + " && bash " + Quoted(script), &out), 0) << out;
+  std::string want;
+  std::vector<std::string> sorted = c.offered;
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& w : sorted) want += w + "\n";
+  if (sorted.empty()) want = "\n";
+  EXPECT_EQ(out, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompletionTest,
+    ::testing::Values(
+        CompletionCase{"rptinst", "rptinst --po", {"--port="}},
+        CompletionCase{"rptinst", "rptinst --port=C", {"COM1", "COM2"}},
+        CompletionCase{"rptinst", "rptinst --port ", {"COM1", "COM2"}},
+        CompletionCase{"rptinst", "rptinst --com1=virtual:ft", {"ftdi", "ftdi-16ms"}},
+        CompletionCase{"rptinst", "rptinst --fo", {"--force"}},
+        CompletionCase{"rptinst", "rptinst --force wo", {"work/"}},
+        CompletionCase{"rptinst", "rptinst --help-file=wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl pr", {"probe", "program"}},
+        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}}),
+    [](const ::testing::TestParamInfo<CompletionCase>& p) {
+      return std::string(p.param.program) + "_" + std::to_string(p.index);
+    });
+
+}  // namespace
