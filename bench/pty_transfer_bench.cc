@@ -11,6 +11,9 @@
 //
 // Both sides ask for SCHED_FIFO (the responder above the program); whether
 // it was granted is printed, since without it the tail is the scheduler's.
+// Even with it, a byte through a pty is handed over by the kernel's shared
+// unbound workqueue, an ordinary thread: its delays under other work stay
+// in the figures. An argument "idle" or "loaded" runs only that half.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
