@@ -26,6 +26,12 @@ class BusReport {
   // The transfer fails with this BusResult; the line is still open and the
   // transfer ends once this returns.
   virtual void TransferFailed(int16_t /*code*/) {}
+  // The first byte of a block that failed, and how, as it happens.
+  virtual void ByteFailed(uint16_t /*address*/, int16_t /*code*/) {}
+  // Asked after every block but the last: true ends the transfer there, as
+  // a failure would (end frame, line closed, a read's image kept), without a
+  // code.
+  virtual bool StopRequested() { return false; }
 
  protected:
   ~BusReport() = default;

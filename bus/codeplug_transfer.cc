@@ -45,7 +45,10 @@ int16_t MoveBlock(Transfer& t, CodeplugImage& im, int block) {
     } else {
       cell = BusReadByte(t.p, t.bus, address);
     }
-    if (first_failure == kBusOk) first_failure = Code(t.bus);
+    if (first_failure == kBusOk && Code(t.bus) != kBusOk) {
+      first_failure = Code(t.bus);
+      t.report.ByteFailed(address, first_failure);
+    }
   }
   return first_failure;
 }
@@ -67,6 +70,7 @@ bool MoveBlocks(Transfer& t, CodeplugImage& im) {
       t.report.TransferFailed(failure);
       return false;
     }
+    if (block < ModeCount(im) && t.report.StopRequested()) return false;
   }
 }
 

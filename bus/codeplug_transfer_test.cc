@@ -20,7 +20,11 @@ struct Recorder final : BusReport {
     done.emplace_back(block, blocks);
   }
   void TransferFailed(int16_t code) override { failures.push_back(code); }
+  void ByteFailed(uint16_t address, int16_t code) override { failed_bytes.emplace_back(address, code); }
+  bool StopRequested() override { return static_cast<int>(done.size()) == stop_after_blocks; }
 
+  int stop_after_blocks = -1;
+  std::vector<std::pair<uint16_t, int16_t>> failed_bytes;
   std::vector<std::string> notices;
   std::vector<TransferDirection> begins;
   std::vector<std::pair<int, int>> done;
@@ -146,6 +150,40 @@ TEST(HeadlessTransfer, ThePortsNoticesGoToTheReport) {
   ASSERT_EQ(h.report.notices.size(), 1u);
   EXPECT_EQ(h.report.notices[0].rfind("COM1 = /nonexistent/ttyRPT: no such device", 0), 0u);
   EXPECT_EQ(h.report.failures, std::vector<int16_t>{kBusNoEcho});
+}
+
+// A program may stop a transfer between two blocks: the end frame still
+// goes out, the line is closed, and a read keeps the image it had.
+TEST(HeadlessTransfer, AStopAskedForEndsTheTransferAfterTheBlock) {
+  for (TransferDirection d : {TransferDirection::kRead, TransferDirection::kProgram}) {
+    Headless h;
+    h.report.stop_after_blocks = 2;
+    h.im.bytes[kModeCountByte] = 4;
+    CodeplugImage before = h.im;
+    EXPECT_FALSE(h.Transfer(d));
+    EXPECT_EQ(h.report.done.size(), 2u);
+    EXPECT_TRUE(h.report.failures.empty());
+    EXPECT_FALSE(h.Repeater().in_transfer);
+    EXPECT_FALSE(h.p.serial.lines[0].open);
+    if (d == TransferDirection::kRead) {
+      EXPECT_EQ(h.im.bytes, before.bytes);
+    }
+  }
+  // After the last block there is nothing left to stop.
+  Headless h;
+  h.report.stop_after_blocks = 5;
+  h.im.bytes[kModeCountByte] = 4;
+  EXPECT_TRUE(h.Transfer(TransferDirection::kProgram));
+}
+
+TEST(HeadlessTransfer, TheFirstFailedByteOfABlockIsNamed) {
+  Headless h;
+  h.Repeater().test.unanswered_read_address = kCodeplugBusAddress + 2 * kBlockSize + 5;
+  EXPECT_FALSE(h.Transfer(TransferDirection::kRead));
+  EXPECT_EQ(h.report.failed_bytes,
+            (std::vector<std::pair<uint16_t, int16_t>>{{kCodeplugBusAddress + 69, kBusNoReply}}));
+  EXPECT_EQ(h.report.failures, std::vector<int16_t>{kBusNoReply});
+  EXPECT_EQ(h.report.done.back().first, 2);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,53 +38,25 @@ namespace {
 // 79-character archive paths.
 constexpr size_t kRoomyDataDirectory = 79 - 13;
 
-constexpr std::string_view kUsage = R"(Usage: rptinst [OPTION]... FOLDER
+constexpr const char* kAbout =
+    "Lays out FOLDER for rptprog and rptalign: writes INSTALL.DTA (serial port,\n"
+    "data directory, program directory) and HOST.INI (what stands for the COM\n"
+    "ports and drives on this computer), and copies the help file ZN4HELP.DTA.\n"
+    "The programs read these files from the folder they are started in.";
 
-Lays out FOLDER for rptprog and rptalign: writes INSTALL.DTA (serial port,
-data directory, program directory) and HOST.INI (what stands for the COM
-ports and drives on this computer), and copies the help file ZN4HELP.DTA.
-The programs read these files from the folder they are started in.
-
-INSTALL.DTA:
-  --port=COM1|COM2        serial port of the interface box (default COM1)
-  --data-dir=DIR          archive directory as the programs show it, with
-                          its drive, no trailing backslash (default C:);
-                          at most 255 characters
-  --program-dir=DIR       directory the programs are installed in
-                          (default C:\QVNL\LUMENAR); at most 255 characters
-
-HOST.INI:
-  --com1=DEVICE           serial device of COM1, or "virtual" for the
-                          built-in virtual repeater, "virtual:KIND" for it
-                          behind a modelled USB adapter (ideal, ftdi,
-                          ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)
-                          (default /dev/ttyS0)
-  --com2=DEVICE           serial device of COM2 (default /dev/ttyS1)
-  --drive=X:=HOSTDIR      host directory that stands for drive X (A to Z);
-                          may be given for several drives; a relative
-                          HOSTDIR is taken from FOLDER. Drives not given
-                          stand for FOLDER itself
-  --trace=FILE            file that receives the bus trace (default none)
-  --virtual-memory=FILE   file that keeps the virtual repeater's memory
-                          between runs (default: factory contents each run)
-
-Help file:
-  --help-file=PATH        the ZN4HELP.DTA to copy (default: the one beside
-                          the rptinst executable, else the installed one,
-                          )" RPT_DATA_DIR_FROM_BIN R"(/ZN4HELP.DTA from there)
-
-Other:
-  --force                 replace files of FOLDER that differ from what
-                          would be written; each old one is kept as
-                          NAME.BAK (an older NAME.BAK is replaced)
-  --help                  show this help and exit
-  --version               show the version and exit
-
-Files that already hold exactly what would be written are left alone, so
-running rptinst twice with the same options changes nothing. Without
---force, a file that differs stops rptinst before it writes anything.
-Exit status: 0 when FOLDER is laid out, 2 on any error.
-)";
+constexpr const char* kFooter =
+    "Defaults: --port COM1, --data-dir C: (the archive directory as the programs\n"
+    "show it, with its drive, no trailing backslash), --program-dir C:\\QVNL\\LUMENAR\n"
+    "(each directory at most 255 characters), --com1 /dev/ttyS0, --com2 /dev/ttyS1,\n"
+    "no trace, the virtual repeater's factory memory each run, and the ZN4HELP.DTA\n"
+    "beside the rptinst executable, else the installed one (" RPT_DATA_DIR_FROM_BIN "\n"
+    "from there). --drive may be given for several drives; a relative HOSTDIR is\n"
+    "taken from FOLDER, and drives not given stand for FOLDER.\n"
+    "\n"
+    "Files that already hold exactly what would be written are left alone, so\n"
+    "running rptinst twice with the same options changes nothing. Without\n"
+    "--force, a file that differs stops rptinst before it writes anything.\n"
+    "Exit status: 0 when FOLDER is laid out, 2 on any error.";
 
 // One file that the run writes: its name in FOLDER and its whole content.
 struct Output {
@@ -142,20 +117,6 @@ bool CheckIniValue(std::string_view option, std::string_view value) {
   Error(std::string(option) + " \"" + std::string(value) + "\" " + why +
         "; HOST.INI cannot hold it");
   return false;
-}
-
-// "--name=value" or "--name value"; nullopt when arg is not --name.
-std::optional<std::string> OptionValue(std::string_view name, std::string_view arg, int& i,
-                                       int argc, char** argv, bool& missing) {
-  if (arg.substr(0, name.size()) != name) return std::nullopt;
-  std::string_view rest = arg.substr(name.size());
-  if (!rest.empty() && rest.front() == '=') return std::string(rest.substr(1));
-  if (!rest.empty()) return std::nullopt;
-  if (i + 1 >= argc) {
-    missing = true;
-    return std::string();
-  }
-  return std::string(argv[++i]);
 }
 
 std::string ExecutableDirectory() {
@@ -245,96 +206,117 @@ std::string InstallDta(const InstallerOptions& o) {
 }  // namespace
 
 InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o) {
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage.data(), stdout);
-      return InstallerParse::kDone;
-    }
-    if (arg == "--version") {
-      std::printf("rptinst %s\n", RPT_VERSION);
-      return InstallerParse::kDone;
-    }
-    if (arg == "--force") {
-      o.force = true;
-      continue;
-    }
-    if (arg == "--") {
-      for (++i; i < argc; ++i) positional.emplace_back(argv[i]);
-      break;
-    }
-    if (arg.substr(0, 1) != "-" || arg == "-") {
-      positional.emplace_back(arg);
-      continue;
-    }
-    struct Text {
-      std::string_view name;
-      std::string* field;
-    };
-    std::string port, drive;
-    const Text texts[] = {
-        {"--port", &port},
-        {"--data-dir", &o.data_directory},
-        {"--program-dir", &o.program_directory},
-        {"--com1", &o.com1},
-        {"--com2", &o.com2},
-        {"--drive", &drive},
-        {"--trace", &o.trace},
-        {"--virtual-memory", &o.virtual_memory},
-        {"--help-file", &o.help_file},
-    };
-    bool known = false;
-    for (const Text& t : texts) {
-      bool missing = false;
-      std::optional<std::string> v = OptionValue(t.name, arg, i, argc, argv, missing);
-      if (!v) continue;
-      if (missing) {
-        Error(std::string(t.name) + " needs a value");
-        return InstallerParse::kError;
-      }
-      *t.field = *v;
-      known = true;
-      break;
-    }
-    if (!known) {
-      Error("unknown option " + std::string(arg) + " (see rptinst --help)");
-      return InstallerParse::kError;
-    }
-    if (!port.empty()) {
-      std::string p = Upper(port);
-      if (p != "COM1" && p != "COM2") {
-        Error("--port must be COM1 or COM2, not \"" + port + "\"");
-        return InstallerParse::kError;
-      }
-      o.port_word = p == "COM2" ? static_cast<uint16_t>(kDefaultPortWord | kPortWordCom2)
-                                : kDefaultPortWord;
-    }
-    if (!drive.empty()) {
-      int letter = DriveOfPath(drive);
-      if (letter < 0 || drive.size() < 3 || drive[2] != '=') {
-        Error("--drive wants X:=HOSTDIR with a drive letter X, not \"" + drive + "\"");
-        return InstallerParse::kError;
-      }
-      char name = static_cast<char>('A' + letter);
-      std::string dir = drive.substr(3);
-      if (!CheckIniValue("--drive " + std::string(1, name) + ":", dir)) return InstallerParse::kError;
-      bool replaced = false;
-      for (auto& d : o.drives) {
-        if (d.first == name) {
-          d.second = dir;
-          replaced = true;
-        }
-      }
-      if (!replaced) o.drives.emplace_back(name, dir);
+  std::string folder;
+  std::string port;
+  std::vector<std::string> drives;
+  // "--data-dir=" gives an empty value, as it always has; CLI11 would take
+  // the next word for it.
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (i > 0 && a.size() > 3 && a.rfind("--", 0) == 0 && a.back() == '=') {
+      words.emplace_back(a.substr(0, a.size() - 1));
+      words.emplace_back();
+    } else {
+      words.emplace_back(a);
     }
   }
-  if (positional.size() != 1) {
-    Error(positional.empty() ? "no FOLDER given (see rptinst --help)"
-                             : "only one FOLDER may be given (see rptinst --help)");
+  std::vector<const char*> args;
+  for (const std::string& w : words) args.push_back(w.c_str());
+  CLI::App app(kAbout, "rptinst");
+  app.get_formatter()->column_width(28);
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", std::string("rptinst ") + RPT_VERSION, "show the version and exit");
+  const char* kInstall = "INSTALL.DTA";
+  const char* kHostIni = "HOST.INI";
+  app.add_option("--port", port, "serial port of the interface box")
+      ->option_text("COM1|COM2")
+      ->group(kInstall);
+  app.add_option("--data-dir", o.data_directory, "archive directory, with its drive")
+      ->option_text("DIR")
+      ->group(kInstall);
+  app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
+      ->option_text("DIR")
+      ->group(kInstall);
+  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND (a modelled USB adapter: "
+                 "ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)")
+      ->option_text("DEVICE")
+      ->group(kHostIni);
+  app.add_option("--com2", o.com2, "serial device of COM2, virtual, or virtual:KIND")
+      ->option_text("DEVICE")
+      ->group(kHostIni);
+  app.add_option("--drive", drives, "host directory that stands for drive X")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->option_text("X:=HOSTDIR")
+      ->group(kHostIni);
+  app.add_option("--trace", o.trace, "file that receives the bus trace")
+      ->option_text("FILE")
+      ->group(kHostIni);
+  app.add_option("--virtual-memory", o.virtual_memory, "file that keeps the virtual memory")
+      ->option_text("FILE")
+      ->group(kHostIni);
+  app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
+      ->option_text("PATH")
+      ->group("Help file");
+  app.add_flag("--force", o.force, "replace files that differ, keeping NAME.BAK")->group("Other");
+  app.add_option("FOLDER", folder, "the folder to lay out");
+  app.footer(kFooter);
+  try {
+    app.parse(static_cast<int>(args.size()), args.data());
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      std::ostringstream out;
+      std::ostringstream err;
+      app.exit(e, out, err);
+      std::string text = out.str();
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      std::fputs(text.c_str(), stdout);
+      return InstallerParse::kDone;
+    }
+    std::vector<std::string> extras = app.remaining();
+    if (!extras.empty() && extras.front().rfind('-', 0) == 0) {
+      Error("unknown option " + extras.front() + " (see rptinst --help)");
+    } else if (!extras.empty()) {
+      Error("only one FOLDER may be given (see rptinst --help)");
+    } else {
+      Error(std::string(e.what()) + " (see rptinst --help)");
+    }
     return InstallerParse::kError;
   }
-  o.folder = positional.front();
+  if (!port.empty()) {
+    std::string p = Upper(port);
+    if (p != "COM1" && p != "COM2") {
+      Error("--port must be COM1 or COM2, not \"" + port + "\"");
+      return InstallerParse::kError;
+    }
+    o.port_word =
+        p == "COM2" ? static_cast<uint16_t>(kDefaultPortWord | kPortWordCom2) : kDefaultPortWord;
+  }
+  for (const std::string& drive : drives) {
+    int letter = DriveOfPath(drive);
+    if (letter < 0 || drive.size() < 3 || drive[2] != '=') {
+      Error("--drive wants X:=HOSTDIR with a drive letter X, not \"" + drive + "\"");
+      return InstallerParse::kError;
+    }
+    char name = static_cast<char>('A' + letter);
+    std::string dir = drive.substr(3);
+    if (!CheckIniValue("--drive " + std::string(1, name) + ":", dir)) return InstallerParse::kError;
+    bool replaced = false;
+    for (auto& d : o.drives) {
+      if (d.first == name) {
+        d.second = dir;
+        replaced = true;
+      }
+    }
+    if (!replaced) o.drives.emplace_back(name, dir);
+  }
+  if (folder.empty()) {
+    Error("no FOLDER given (see rptinst --help)");
+    return InstallerParse::kError;
+  }
+  o.folder = folder;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
       !CheckIniValue("--com1", o.com1) || !CheckIniValue("--com2", o.com2) ||

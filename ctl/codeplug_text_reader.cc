@@ -1,0 +1,487 @@
+// Reading the text form with toml++ (built without exceptions: a parse
+// returns its result or its error).
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+
+#include "ctl/codeplug_fields.h"
+#include "ctl/codeplug_text.h"
+
+namespace {
+
+constexpr std::string_view kDescriptionKey = "description";
+constexpr std::string_view kHiddenKey = "hidden";
+constexpr std::string_view kGlobalKey = "global";
+constexpr std::string_view kModeWideKey = "mode_wide";
+constexpr std::string_view kModeKey = "mode";
+constexpr std::string_view kNumberKey = "number";
+constexpr std::string_view kUnusedBlocksKey = "unused_blocks";
+
+constexpr double kMaxSeconds = kTimeMaxMs / 1000.0;
+constexpr double kStepTolerance = 1e-6;
+
+// Who gave an archive byte: nobody yet, a field (its index in TextFields),
+// the description, or a hidden table.
+constexpr int kGivenByNobody = -1;
+constexpr int kGivenByDescription = -2;
+constexpr int kGivenByHidden = -3;
+
+int LineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
+int LineOf(const toml::key& k) { return static_cast<int>(k.source().begin.line); }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string TrimmedLower(std::string_view s) {
+  size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(" \t");
+  return Lower(s.substr(first, last - first + 1));
+}
+
+std::string JoinQuoted(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+struct Reader {
+  ArchiveBytes bytes{};
+  std::array<int, kArchiveRecordSize> given_by{};
+  std::vector<TextProblem> problems;
+  bool description_given = false;
+  std::string description = std::string(kDefaultDescription);
+  // The line each mode number was first given on.
+  std::map<int, int> mode_lines;
+
+  Reader() { given_by.fill(kGivenByNobody); }
+
+  void Problem(int line, std::string key, std::string message) {
+    problems.push_back({line, std::move(key), std::move(message)});
+  }
+};
+
+size_t ImageOffset(int block, int byte) {
+  return kArchiveImageOffset + static_cast<size_t>(block * kBlockSize + byte);
+}
+
+// Where a key sits, for messages: "cloakwire", "repeat_enable (mode 3)".
+std::string Where(std::string_view key, int mode) {
+  std::string out(key);
+  if (mode > 0) out += " (mode " + std::to_string(mode) + ")";
+  return out;
+}
+
+// Keys of a table that are not in `allowed` are problems.
+void CheckKeys(Reader& r, const toml::table& t, const std::vector<std::string>& allowed,
+               std::string_view table_name, int mode) {
+  for (auto&& [k, v] : t) {
+    (void)v;
+    if (std::find(allowed.begin(), allowed.end(), k.str()) != allowed.end()) continue;
+    std::string where(table_name);
+    if (mode > 0) where += " " + std::to_string(mode);
+    r.Problem(LineOf(k), std::string(k.str()),
+              "not a key of " + where + "; allowed: " + JoinQuoted(allowed));
+  }
+}
+
+std::vector<std::string> KeysOf(FieldTable table) {
+  std::vector<std::string> keys;
+  for (const TextField& f : TextFields()) {
+    if (f.table == table) keys.push_back(f.key);
+  }
+  return keys;
+}
+
+// Marks bytes [offset, offset + n) as given by `who`; false, after a
+// problem, when another key gave one of them already.
+bool Give(Reader& r, size_t offset, size_t n, int who, int line, const std::string& where) {
+  for (size_t i = offset; i < offset + n; ++i) {
+    int before = r.given_by[i];
+    if (before == kGivenByNobody) continue;
+    std::string owner = before >= 0 ? "\"" + TextFields()[static_cast<size_t>(before)].key + "\""
+                        : before == kGivenByDescription ? std::string("\"description\"")
+                                                        : std::string("another hidden entry");
+    r.Problem(line, where, "gives a byte that " + owner + " gives already; keep one of them");
+    return false;
+  }
+  for (size_t i = offset; i < offset + n; ++i) r.given_by[i] = who;
+  return true;
+}
+
+bool ReadChoice(Reader& r, const TextField& f, const toml::node& n, const std::string& where,
+                int& value) {
+  const int count = f.def->max + 1;
+  std::vector<std::string> allowed;
+  for (int v = 0; v < count; ++v) allowed.push_back("\"" + ChoiceText(f, v) + "\"");
+  const std::string allowed_text = "allowed: " + JoinQuoted(allowed);
+  const auto* s = n.as_string();
+  if (s == nullptr) {
+    r.Problem(LineOf(n), where, "wants a quoted choice; " + allowed_text);
+    return false;
+  }
+  std::string wanted = TrimmedLower(s->get());
+  if (f.kind == FieldValueKind::kPttOrder) {
+    // Any spacing around the commas.
+    std::string compact;
+    for (char c : wanted) {
+      if (c != ' ' && c != '\t') compact += c;
+    }
+    wanted = compact;
+  }
+  for (int v = 0; v < count; ++v) {
+    std::string text = Lower(ChoiceText(f, v));
+    if (f.kind == FieldValueKind::kPttOrder) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text == wanted) {
+      value = v;
+      return true;
+    }
+  }
+  r.Problem(LineOf(n), where, "\"" + s->get() + "\" is not a choice; " + allowed_text);
+  return false;
+}
+
+bool ReadTime(Reader& r, const toml::node& n, const std::string& where, int& tenths) {
+  const std::string allowed = "allowed: seconds from 0 to 25.5 in steps of 0.1";
+  double seconds = 0;
+  if (const auto* i = n.as_integer()) {
+    seconds = static_cast<double>(i->get());
+  } else if (const auto* d = n.as_floating_point()) {
+    seconds = d->get();
+  } else {
+    r.Problem(LineOf(n), where, "wants a number of seconds; " + allowed);
+    return false;
+  }
+  double steps = seconds * 10;
+  if (!(seconds >= 0 && seconds <= kMaxSeconds)) {
+    r.Problem(LineOf(n), where, "is out of range; " + allowed);
+    return false;
+  }
+  if (std::fabs(steps - std::round(steps)) > kStepTolerance) {
+    r.Problem(LineOf(n), where, "is not a step of 0.1 s; " + allowed);
+    return false;
+  }
+  tenths = static_cast<int>(std::lround(steps));
+  return true;
+}
+
+bool ReadInteger(Reader& r, const toml::node& n, const std::string& where, int low, int high,
+                 int& value) {
+  const std::string allowed =
+      "allowed: a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  const auto* i = n.as_integer();
+  if (i == nullptr) {
+    r.Problem(LineOf(n), where, "wants a number; " + allowed);
+    return false;
+  }
+  if (i->get() < low || i->get() > high) {
+    r.Problem(LineOf(n), where, std::to_string(i->get()) + " is out of range; " + allowed);
+    return false;
+  }
+  value = static_cast<int>(i->get());
+  return true;
+}
+
+// A text of printable characters, at most `limit` of them.
+bool ReadText(Reader& r, const toml::node& n, const std::string& where, size_t limit,
+              std::string& text) {
+  const std::string allowed = "allowed: up to " + std::to_string(limit) +
+                              " characters, letters, digits, blanks and ASCII punctuation";
+  const auto* s = n.as_string();
+  if (s == nullptr) {
+    r.Problem(LineOf(n), where, "wants a quoted text; " + allowed);
+    return false;
+  }
+  const std::string& v = s->get();
+  for (char c : v) {
+    if (!IsTextCharacter(static_cast<uint8_t>(c))) {
+      r.Problem(LineOf(n), where, "holds a character an archive cannot keep; " + allowed);
+      return false;
+    }
+  }
+  if (v.size() > limit) {
+    r.Problem(LineOf(n), where,
+              "is " + std::to_string(v.size()) + " characters long; " + allowed);
+    return false;
+  }
+  text = v;
+  return true;
+}
+
+void ReadField(Reader& r, size_t index, const toml::node& n, int block, int mode) {
+  const TextField& f = TextFields()[index];
+  const std::string where = Where(f.key, mode);
+  const size_t offset = ImageOffset(block, f.byte);
+  int value = 0;
+  std::string name;
+  bool ok = false;
+  switch (f.kind) {
+    case FieldValueKind::kChoice:
+    case FieldValueKind::kPttOrder:
+      ok = ReadChoice(r, f, n, where, value);
+      value *= f.divisor;
+      break;
+    case FieldValueKind::kTime:
+      ok = ReadTime(r, n, where, value);
+      break;
+    case FieldValueKind::kModeCount:
+      ok = ReadInteger(r, n, where, 1, kMaxModes, value);
+      break;
+    case FieldValueKind::kName:
+      ok = ReadText(r, n, where, kModeNameLength, name);
+      break;
+  }
+  if (!ok || !Give(r, offset, static_cast<size_t>(f.width), static_cast<int>(index), LineOf(n), where))
+    return;
+  if (f.kind == FieldValueKind::kName) {
+    name.resize(kModeNameLength, ' ');
+    std::copy(name.begin(), name.end(), r.bytes.begin() + static_cast<ptrdiff_t>(offset));
+  } else {
+    r.bytes[offset] = static_cast<uint8_t>(value);
+  }
+}
+
+void ReadFields(Reader& r, const toml::table& t, FieldTable table, int block, int mode) {
+  const auto& fields = TextFields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].table != table) continue;
+    if (const toml::node* n = t.get(fields[i].key)) ReadField(r, i, *n, block, mode);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseHex(std::string_view s, std::vector<uint8_t>& out) {
+  if (s.empty() || s.size() % 2 != 0) return false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int hi = HexDigit(s[i]);
+    int lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
+// A hidden table: offsets in an area of `size` bytes starting at `base`.
+void ReadHidden(Reader& r, const toml::node& n, size_t base, size_t size, int mode) {
+  const std::string where = Where(kHiddenKey, mode);
+  const std::string allowed = "allowed: offset = \"HEX\", offsets 0 to " + std::to_string(size - 1);
+  const toml::table* t = n.as_table();
+  if (t == nullptr) {
+    r.Problem(LineOf(n), where, "wants a table such as { 16 = \"00FF\" }; " + allowed);
+    return;
+  }
+  for (auto&& [k, v] : *t) {
+    const std::string entry = where + "." + std::string(k.str());
+    size_t offset = 0;
+    bool number = !k.str().empty() && k.str().size() <= 3;
+    for (char c : k.str()) number = number && c >= '0' && c <= '9';
+    if (number) offset = static_cast<size_t>(std::stoi(std::string(k.str())));
+    if (!number || offset >= size) {
+      r.Problem(LineOf(k), entry, "is not an offset; " + allowed);
+      continue;
+    }
+    std::vector<uint8_t> data;
+    const auto* s = v.as_string();
+    if (s == nullptr || !ParseHex(s->get(), data)) {
+      r.Problem(LineOf(v), entry, "wants pairs of hex digits in quotes, such as \"00FF\"");
+      continue;
+    }
+    if (offset + data.size() > size) {
+      r.Problem(LineOf(v), entry,
+                "runs past the end; " + std::to_string(size - offset) + " bytes fit from " +
+                    std::to_string(offset));
+      continue;
+    }
+    if (!Give(r, base + offset, data.size(), kGivenByHidden, LineOf(v), entry)) continue;
+    std::copy(data.begin(), data.end(), r.bytes.begin() + static_cast<ptrdiff_t>(base + offset));
+  }
+}
+
+const toml::table* TableAt(Reader& r, const toml::table& root, std::string_view key) {
+  const toml::node* n = root.get(key);
+  if (n == nullptr) return nullptr;
+  const toml::table* t = n->as_table();
+  if (t == nullptr) r.Problem(LineOf(*n), std::string(key), "wants a table, [" + std::string(key) + "]");
+  return t;
+}
+
+void ReadGlobal(Reader& r, const toml::table& root) {
+  const toml::table* t = TableAt(r, root, kGlobalKey);
+  if (t == nullptr) return;
+  std::vector<std::string> keys = KeysOf(FieldTable::kGlobal);
+  keys.emplace_back(kHiddenKey);
+  CheckKeys(r, *t, keys, "[global]", 0);
+  ReadFields(r, *t, FieldTable::kGlobal, 0, 0);
+}
+
+void ReadModeWide(Reader& r, const toml::table& root) {
+  const toml::table* t = TableAt(r, root, kModeWideKey);
+  if (t == nullptr) return;
+  CheckKeys(r, *t, KeysOf(FieldTable::kModeWide), "[mode_wide]", 0);
+  ReadFields(r, *t, FieldTable::kModeWide, 1, 0);
+}
+
+// The modes, each by its number; returns the tables that were read, with
+// their numbers, for their hidden bytes.
+std::vector<std::pair<int, const toml::table*>> ReadModes(Reader& r, const toml::table& root) {
+  std::vector<std::pair<int, const toml::table*>> modes;
+  const toml::node* n = root.get(kModeKey);
+  if (n == nullptr) return modes;
+  const toml::array* list = n->as_array();
+  if (list == nullptr) {
+    r.Problem(LineOf(*n), std::string(kModeKey), "wants one [[mode]] table for each mode");
+    return modes;
+  }
+  std::vector<std::string> keys = KeysOf(FieldTable::kMode);
+  keys.insert(keys.begin(), std::string(kNumberKey));
+  keys.emplace_back(kHiddenKey);
+  for (const toml::node& item : *list) {
+    const toml::table* t = item.as_table();
+    if (t == nullptr) {
+      r.Problem(LineOf(item), std::string(kModeKey), "wants one [[mode]] table for each mode");
+      continue;
+    }
+    const toml::node* num = t->get(kNumberKey);
+    int number = 0;
+    if (num == nullptr) {
+      r.Problem(LineOf(item), "[[mode]]", "has no number; allowed: number = 1 to 128");
+      continue;
+    }
+    if (!ReadInteger(r, *num, std::string(kNumberKey), 1, kMaxModes, number)) continue;
+    auto [it, fresh] = r.mode_lines.emplace(number, LineOf(*num));
+    if (!fresh) {
+      r.Problem(LineOf(*num), std::string(kNumberKey),
+                "mode " + std::to_string(number) + " is given already, at line " +
+                    std::to_string(it->second));
+      continue;
+    }
+    CheckKeys(r, *t, keys, "[[mode]]", number);
+    ReadFields(r, *t, FieldTable::kMode, number, number);
+    modes.emplace_back(number, t);
+  }
+  return modes;
+}
+
+void ReadUnusedBlocks(Reader& r, const toml::table& root) {
+  const toml::table* t = TableAt(r, root, kUnusedBlocksKey);
+  if (t == nullptr) return;
+  std::vector<std::string> keys;
+  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) keys.push_back(std::to_string(b));
+  CheckKeys(r, *t, keys, "[unused_blocks]", 0);
+  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) {
+    const std::string key = std::to_string(b);
+    const toml::node* n = t->get(key);
+    if (n == nullptr) continue;
+    std::vector<uint8_t> data;
+    const auto* s = n->as_string();
+    if (s == nullptr || !ParseHex(s->get(), data) || data.size() != kBlockSize) {
+      r.Problem(LineOf(*n), key, "wants the block's 32 bytes as 64 hex digits in quotes");
+      continue;
+    }
+    const size_t offset = ImageOffset(b, 0);
+    if (Give(r, offset, kBlockSize, kGivenByHidden, LineOf(*n), key))
+      std::copy(data.begin(), data.end(), r.bytes.begin() + static_cast<ptrdiff_t>(offset));
+  }
+}
+
+void ReadDescription(Reader& r, const toml::table& root) {
+  const toml::node* n = root.get(kDescriptionKey);
+  if (n == nullptr) return;
+  std::string text;
+  if (!ReadText(r, *n, std::string(kDescriptionKey), kMaxDescription, text)) return;
+  r.description = text;
+  r.description_given = true;
+  if (!Give(r, kArchiveDescriptionLengthOffset, 1 + text.size(), kGivenByDescription, LineOf(*n),
+            std::string(kDescriptionKey)))
+    return;
+  auto area = DescriptionArea(text);
+  std::copy_n(area.begin(), 1 + text.size(),
+              r.bytes.begin() + static_cast<ptrdiff_t>(kArchiveDescriptionLengthOffset));
+}
+
+// Bytes nobody gave take their defaults: the description area first (hidden
+// bytes of it go on top), then the mode-wide copies, then the checksum.
+void FillDefaults(Reader& r) {
+  auto area = DescriptionArea(r.description);
+  for (size_t i = 0; i < kDescriptionAreaSize; ++i) {
+    size_t at = kArchiveDescriptionLengthOffset + i;
+    if (r.given_by[at] == kGivenByNobody) r.bytes[at] = area[i];
+  }
+  const int last_mode = std::min<int>(ArchiveByte(r.bytes, 0, kModeCountByte), kMaxModes);
+  for (int m = 2; m <= last_mode; ++m) {
+    for (int j = kModeWideFirstByte; j <= kModeWideLastByte; ++j) {
+      size_t at = ImageOffset(m, j);
+      if (r.given_by[at] == kGivenByNobody) r.bytes[at] = ArchiveByte(r.bytes, 1, j);
+    }
+  }
+  const uint16_t sum = ComputeChecksum(ImageOf(r.bytes));
+  if (r.given_by[ImageOffset(0, kChecksumHighByte)] == kGivenByNobody)
+    r.bytes[ImageOffset(0, kChecksumHighByte)] = static_cast<uint8_t>(sum >> 8);
+  if (r.given_by[ImageOffset(0, kChecksumLowByte)] == kGivenByNobody)
+    r.bytes[ImageOffset(0, kChecksumLowByte)] = static_cast<uint8_t>(sum & 0xFF);
+}
+
+}  // namespace
+
+bool CodeplugFromText(std::string_view text, ArchiveBytes& out, std::vector<TextProblem>& problems) {
+  toml::parse_result parsed = toml::parse(text);
+  if (!parsed) {
+    const toml::parse_error& e = parsed.error();
+    problems.push_back({static_cast<int>(e.source().begin.line), {},
+                        "not valid TOML: " + std::string(e.description())});
+    return false;
+  }
+  const toml::table& root = parsed.table();
+  Reader r;
+  for (int b = 0; b < kBlockCount; ++b) {
+    for (int j = 0; j < kBlockSize; ++j) r.bytes[ImageOffset(b, j)] = DefaultImageByte(b, j);
+  }
+  CheckKeys(r, root,
+            {std::string(kDescriptionKey), std::string(kHiddenKey), std::string(kGlobalKey),
+             std::string(kModeWideKey), std::string(kModeKey), std::string(kUnusedBlocksKey)},
+            "the file", 0);
+  ReadDescription(r, root);
+  ReadGlobal(r, root);
+  ReadModeWide(r, root);
+  auto modes = ReadModes(r, root);
+
+  // Hidden bytes last, so that one that clashes with a field is the one named.
+  if (const toml::node* n = root.get(kHiddenKey))
+    ReadHidden(r, *n, kArchiveDescriptionLengthOffset, kDescriptionAreaSize, 0);
+  if (const toml::node* g = root.get(kGlobalKey); g != nullptr && g->as_table() != nullptr) {
+    if (const toml::node* n = g->as_table()->get(kHiddenKey))
+      ReadHidden(r, *n, ImageOffset(0, 0), kBlockSize, 0);
+  }
+  for (const auto& [number, t] : modes) {
+    if (const toml::node* n = t->get(kHiddenKey))
+      ReadHidden(r, *n, ImageOffset(number, 0), kBlockSize, number);
+  }
+  ReadUnusedBlocks(r, root);
+
+  if (!r.problems.empty()) {
+    std::stable_sort(r.problems.begin(), r.problems.end(),
+                     [](const TextProblem& a, const TextProblem& b) { return a.line < b.line; });
+    problems.insert(problems.end(), r.problems.begin(), r.problems.end());
+    return false;
+  }
+  FillDefaults(r);
+  out = r.bytes;
+  return true;
+}

@@ -1,0 +1,334 @@
+#include "ctl/codeplug_text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ctl/codeplug_fields.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+uint8_t& Byte(ArchiveBytes& a, int block, int byte) {
+  return a[kArchiveImageOffset + static_cast<size_t>(block * kBlockSize + byte)];
+}
+
+void SetName(ArchiveBytes& a, int block, std::string_view name) {
+  std::string padded(name);
+  padded.resize(kModeNameLength, ' ');
+  for (int j = 0; j < kModeNameLength; ++j) Byte(a, block, j) = static_cast<uint8_t>(padded[static_cast<size_t>(j)]);
+}
+
+void SetDescription(ArchiveBytes& a, std::string_view text) {
+  auto area = DescriptionArea(text);
+  std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
+}
+
+// An archive as rptprog saves it: mode-wide bytes copied, checksum set.
+void Seal(ArchiveBytes& a) {
+  CodeplugImage im = ImageOf(a);
+  SyncModeBlocks(im);
+  SetChecksum(im);
+  std::copy(im.bytes.begin(), im.bytes.end(), a.begin());
+}
+
+ArchiveBytes ThreeModes() {
+  ArchiveBytes a = DefaultArchive();
+  Byte(a, 0, kModeCountByte) = 3;
+  Byte(a, 0, kFrequencyRangeByte) = 1;
+  Byte(a, 0, kCloakwireByte) = 4;
+  Byte(a, 0, kSecureDuplexByte) = 1;
+  Byte(a, 1, 22) = 4;
+  Byte(a, 1, 23) = 25;
+  Byte(a, 1, 24) = 255;
+  Byte(a, 1, 25) = 2;
+  SetName(a, 2, "SITE B");
+  Byte(a, 2, 8) = 2;
+  Byte(a, 3, 10) = 1;
+  Byte(a, 3, 14) = 2;
+  SetDescription(a, "ACME RADIO, 2024-05-01, ORDER #17");
+  Seal(a);
+  return a;
+}
+
+ArchiveBytes AllModes() {
+  ArchiveBytes a = DefaultArchive();
+  Byte(a, 0, kModeCountByte) = kMaxModes;
+  for (int m = 1; m <= kMaxModes; ++m) {
+    SetName(a, m, "CH" + std::to_string(m));
+    Byte(a, m, 8) = static_cast<uint8_t>(m % 3);
+    Byte(a, m, 9) = static_cast<uint8_t>(m % 2);
+    Byte(a, m, 10) = static_cast<uint8_t>((m / 3) % 3);
+    Byte(a, m, 13) = static_cast<uint8_t>((m / 2) % 3);
+    Byte(a, m, 15) = static_cast<uint8_t>((m / 5) % 2);
+  }
+  Byte(a, 1, 23) = 7;
+  Seal(a);
+  return a;
+}
+
+// Every byte a page does not show, set to something a page would not write.
+ArchiveBytes OddHiddenBytes() {
+  ArchiveBytes a = ThreeModes();
+  Byte(a, 0, 5) = 1;
+  Byte(a, 0, 6) = 1;
+  Byte(a, 0, 9) = 0xA5;
+  Byte(a, 0, 31) = 0xFF;
+  Byte(a, 0, kCloakwireByte) = 3;  // shows as Disabled
+  Byte(a, 2, 8) = 7;               // no such choice
+  Byte(a, 2, 16) = 0x10;
+  Byte(a, 2, 17) = 0x11;
+  Byte(a, 2, 18) = 0x12;
+  Byte(a, 3, 21) = 0x21;
+  Byte(a, 3, 28) = 0xDE;
+  Byte(a, 3, 31) = 0xEF;
+  Byte(a, 3, 22) = 5;  // a mode-wide byte unlike record 1's
+  Byte(a, 1, 22) = 9;  // a PTT order that does not exist
+  Byte(a, 3, 4) = 0x01;  // an unprintable character in a name
+  Byte(a, 40, 0) = 'X';  // a record past the count
+  Byte(a, 40, 30) = 0x77;
+  Byte(a, 130, 3) = 0x42;
+  a[1] ^= 0x55;  // a checksum that does not match
+  a[kArchiveDescriptionOffset + 60] = 'Z';  // past the description's length
+  return a;
+}
+
+struct RoundTripCase {
+  const char* name;
+  std::function<ArchiveBytes()> make;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+std::string CaseName(const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; }
+
+class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTrip, ImportOfExportIsByteIdentical) {
+  const ArchiveBytes a = GetParam().make();
+  const std::string text = CodeplugToText(a);
+  ArchiveBytes back{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText(text, back, problems))
+      << (problems.empty() ? "" : FormatTextProblem("x.toml", problems[0])) << "\n" << text;
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(back[i], a[i]) << "byte " << i << "\n" << text;
+  EXPECT_EQ(CodeplugToText(back), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RoundTrip,
+    ::testing::Values(
+        RoundTripCase{"Default", DefaultArchive}, RoundTripCase{"ThreeModes", ThreeModes},
+        RoundTripCase{"AllModes", AllModes}, RoundTripCase{"OddHiddenBytes", OddHiddenBytes},
+        RoundTripCase{"NamesWithBlanksAndDigits",
+                      [] {
+                        ArchiveBytes a = ThreeModes();
+                        SetName(a, 1, " A 1");
+                        SetName(a, 2, "12345678");
+                        SetName(a, 3, "NO");
+                        Byte(a, 0, kModeCountByte) = 5;
+                        SetName(a, 4, "A\"B\\C  D");
+                        SetName(a, 5, "");
+                        Seal(a);
+                        return a;
+                      }},
+        RoundTripCase{"CountZero",
+                      [] {
+                        ArchiveBytes a = ThreeModes();
+                        Byte(a, 0, kModeCountByte) = 0;
+                        return a;
+                      }},
+        RoundTripCase{"CountBeyondTheImage",
+                      [] {
+                        ArchiveBytes a = AllModes();
+                        Byte(a, 0, kModeCountByte) = 200;
+                        return a;
+                      }},
+        RoundTripCase{"DescriptionLengthBeyond79",
+                      [] {
+                        ArchiveBytes a = ThreeModes();
+                        a[kArchiveDescriptionLengthOffset] = 200;
+                        return a;
+                      }},
+        RoundTripCase{"EmptyDescriptionWithLeftovers",
+                      [] {
+                        ArchiveBytes a = ThreeModes();
+                        a[kArchiveDescriptionLengthOffset] = 0;
+                        return a;
+                      }},
+        RoundTripCase{"RandomBytes",
+                      [] {
+                        std::mt19937 rng(7);
+                        ArchiveBytes a{};
+                        for (uint8_t& b : a) b = static_cast<uint8_t>(rng());
+                        return a;
+                      }},
+        RoundTripCase{"RandomSmallBytes",
+                      [] {
+                        // Mostly in range, so that fields and hidden bytes mix.
+                        std::mt19937 rng(11);
+                        ArchiveBytes a = DefaultArchive();
+                        for (size_t i = 0; i < kImageSize; ++i) a[i] = static_cast<uint8_t>(rng() % 4);
+                        a[kModeCountByte] = 77;
+                        return a;
+                      }}),
+    CaseName);
+
+TEST(CodeplugText, WritesTheTablesInOrderWithChoicesAndSeconds) {
+  const std::string text = CodeplugToText(ThreeModes());
+  size_t global = text.find("\n[global]\n");
+  size_t mode_wide = text.find("\n[mode_wide]\n");
+  size_t mode = text.find("\n[[mode]]\nnumber = 1\nname = \"MODE   1\"\n");
+  ASSERT_NE(global, std::string::npos) << text;
+  ASSERT_NE(mode_wide, std::string::npos) << text;
+  ASSERT_NE(mode, std::string::npos) << text;
+  EXPECT_LT(text.find("description = \"ACME RADIO, 2024-05-01, ORDER #17\""), global);
+  EXPECT_LT(global, mode_wide);
+  EXPECT_LT(mode_wide, mode);
+  EXPECT_THAT(text, HasSubstr("repeater_frequency_range = \"UHF\""));
+  EXPECT_THAT(text, HasSubstr("cloakwire = \"Enabled\""));
+  EXPECT_THAT(text, HasSubstr("ptt_priority = \"Option, Repeat, Local\""));
+  EXPECT_THAT(text, HasSubstr("drop_out_delay = 2.5 "));
+  EXPECT_THAT(text, HasSubstr("unit_recirculation_time = 25.5 "));
+  EXPECT_THAT(text, HasSubstr("name = \"SITE B\"\nrepeat_enable = \"Disabled\""));
+  EXPECT_THAT(text, HasSubstr("encrypt_type = \"QZ\""));
+  EXPECT_EQ(text.find("hidden ="), std::string::npos) << "nothing hidden to keep";
+  EXPECT_EQ(text.find("number = 4"), std::string::npos);
+}
+
+TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
+  const std::string text = CodeplugToText(OddHiddenBytes());
+  EXPECT_THAT(text, HasSubstr("[global]\nrepeater_frequency_range"));
+  EXPECT_THAT(text, HasSubstr("hidden = { 0 = \""));
+  EXPECT_THAT(text, HasSubstr("\", 4 = \"030101\", 9 = \"A5\", 31 = \"FF\" }"));
+  EXPECT_EQ(text.find("cloakwire ="), std::string::npos);
+  // Record 1's PTT order is out of its list, so it is hidden there, and the
+  // copies in records 2 and 3 differ from it.
+  EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
+  EXPECT_THAT(text, HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
+                              "stands for; it is kept in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
+  EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
+  EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
+                              "are in hidden below\nrepeat_enable"));
+  EXPECT_THAT(text, HasSubstr("hidden = { 4 = \"01\", 21 = \"2105\", 28 = \"DE\", 31 = \"EF\" }"));
+  EXPECT_THAT(text, HasSubstr("number = 40\nname = \"XODE  40\""));
+  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n130 = \"000000420000"));
+  EXPECT_THAT(text, HasSubstr("hidden = { 61 = \"5A\" }"));
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  int line;
+  const char* key;
+  const char* message;  // a part of the message
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+std::string BadCaseName(const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; }
+
+class BadFile : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFile, NamesTheLineTheKeyAndWhatIsAllowed) {
+  const BadCase& c = GetParam();
+  ArchiveBytes out{};
+  out.fill(0xEE);
+  std::vector<TextProblem> problems;
+  EXPECT_FALSE(CodeplugFromText(c.text, out, problems));
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems[0].line, c.line);
+  EXPECT_EQ(problems[0].key, c.key);
+  EXPECT_THAT(problems[0].message, HasSubstr(c.message));
+  for (uint8_t b : out) ASSERT_EQ(b, 0xEE) << "nothing is written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, BadFile,
+    ::testing::Values(
+        BadCase{"Syntax", "[global]\nmodes_enabled = = 3\n", 2, "", "not valid TOML: "},
+        BadCase{"UnknownTable", "[globals]\n", 1, "globals",
+                "allowed: description, hidden, global, mode_wide, mode, unused_blocks"},
+        BadCase{"UnknownKey", "[global]\n\nfrequency = \"VHF\"\n", 3, "frequency",
+                "allowed: repeater_frequency_range, modes_enabled"},
+        BadCase{"NotAChoice", "[[mode]]\nnumber = 3\nrepeat_enable = \"Int Dplx\"\n", 3,
+                "repeat_enable (mode 3)",
+                "\"Int Dplx\" is not a choice; allowed: \"Int Duplex\", \"Ext Duplex\", \"Disabled\""},
+        BadCase{"ChoiceNotQuoted", "[global]\ncloakwire = 1\n", 2, "cloakwire",
+                "wants a quoted choice; allowed: \"Disabled\", \"Enabled\""},
+        BadCase{"CountOutOfRange", "[global]\nmodes_enabled = 129\n", 2, "modes_enabled",
+                "129 is out of range; allowed: a whole number from 1 to 128"},
+        BadCase{"CountNotANumber", "[global]\nmodes_enabled = \"3\"\n", 2, "modes_enabled",
+                "wants a number"},
+        BadCase{"TimeOutOfRange", "[mode_wide]\ndrop_out_delay = 26\n", 2, "drop_out_delay",
+                "out of range; allowed: seconds from 0 to 25.5 in steps of 0.1"},
+        BadCase{"TimeBetweenSteps", "[mode_wide]\ndrop_out_delay = 0.25\n", 2, "drop_out_delay",
+                "not a step of 0.1 s"},
+        BadCase{"TimeAsText", "[mode_wide]\ndrop_out_delay = \"2.5 s\"\n", 2, "drop_out_delay",
+                "wants a number of seconds"},
+        BadCase{"PttOrderUnknown", "[mode_wide]\nptt_priority = \"Repeat, Repeat, Local\"\n", 2,
+                "ptt_priority", "\"Repeat, Local, Option\", \"Repeat, Option, Local\""},
+        BadCase{"NameTooLong", "[[mode]]\nnumber = 1\nname = \"NINE CHAR\"\n", 3, "name (mode 1)",
+                "is 9 characters long; allowed: up to 8 characters"},
+        BadCase{"NameNotAscii", "[[mode]]\nnumber = 1\nname = \"CAF\xC3\x89\"\n", 3, "name (mode 1)",
+                "a character an archive cannot keep"},
+        BadCase{"ModeWithoutNumber", "[[mode]]\nname = \"A\"\n", 1, "[[mode]]", "has no number"},
+        BadCase{"ModeNumberTwice", "[[mode]]\nnumber = 2\n[[mode]]\nnumber = 2\n", 4, "number",
+                "mode 2 is given already, at line 2"},
+        BadCase{"ModeNumberOutOfRange", "[[mode]]\nnumber = 129\n", 2, "number",
+                "allowed: a whole number from 1 to 128"},
+        BadCase{"DescriptionTooLong",
+                "description = \"0123456789012345678901234567890123456789012345678901234567890123456789"
+                "0123456789\"\n",
+                1, "description", "is 80 characters long; allowed: up to 79 characters"},
+        BadCase{"HiddenBadHex", "[[mode]]\nnumber = 1\nhidden = { 16 = \"0G\" }\n", 3,
+                "hidden (mode 1).16", "pairs of hex digits"},
+        BadCase{"HiddenBadOffset", "[global]\nhidden = { 32 = \"00\" }\n", 2, "hidden.32",
+                "is not an offset; allowed: offset = \"HEX\", offsets 0 to 31"},
+        BadCase{"HiddenPastTheEnd", "[global]\nhidden = { 30 = \"000000\" }\n", 2, "hidden.30",
+                "runs past the end; 2 bytes fit from 30"},
+        BadCase{"HiddenClashesWithAField",
+                "[[mode]]\nnumber = 2\nrepeat_enable = \"Disabled\"\nhidden = { 7 = \"2020\" }\n", 4,
+                "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
+        BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130",
+                "64 hex digits"},
+        BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"}),
+    BadCaseName);
+
+TEST(CodeplugText, ReportsEveryProblemByLine) {
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  EXPECT_FALSE(CodeplugFromText(
+      "[global]\ncloakwire = \"On\"\n[[mode]]\nnumber = 1\nrepeat_enable = \"x\"\ncolour = 1\n", out,
+      problems));
+  ASSERT_EQ(problems.size(), 3u);
+  EXPECT_EQ(problems[0].line, 2);
+  EXPECT_EQ(problems[1].line, 5);
+  EXPECT_EQ(problems[2].line, 6);
+  EXPECT_EQ(FormatTextProblem("shop.toml", problems[0]),
+            "shop.toml:2: cloakwire: \"On\" is not a choice; allowed: \"Disabled\", \"Enabled\"");
+}
+
+TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText("[global]\nmodes_enabled = 2\n[mode_wide]\nbattery_tones = \"int & ext\"\n"
+                               "[[mode]]\nnumber = 2\nname = \"NO\"\nencrypt_type = \"  nvx \"\n",
+                               out, problems));
+  ArchiveBytes want = DefaultArchive();
+  Byte(want, 0, kModeCountByte) = 2;
+  Byte(want, 1, 25) = 2;
+  SetName(want, 2, "NO");
+  Byte(want, 2, 10) = 2;
+  Seal(want);
+  EXPECT_EQ(out, want);
+}
+
+}  // namespace

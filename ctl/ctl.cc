@@ -1,0 +1,85 @@
+#include "ctl/ctl.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "ctl/ctl_command_line.h"
+#include "ctl/ctl_verbs.h"
+
+namespace {
+
+constexpr const char* kHostIniName = "HOST.INI";
+
+struct VerbRun {
+  std::string_view name;
+  int (*run)(Ctl&);
+  bool reads_host_ini;
+};
+
+constexpr std::array<VerbRun, 9> kVerbRuns = {{
+    {"read", VerbRead, true},
+    {"program", VerbProgram, true},
+    {"verify", VerbVerify, true},
+    {"probe", VerbProbe, true},
+    {"export", VerbExport, true},
+    {"import", VerbImport, true},
+    {"diff", VerbDiff, true},
+    {"trace", VerbTrace, false},
+    {"info", VerbInfo, true},
+}};
+
+// Goes back to the directory the run started in, whatever way it ends.
+struct DirectoryKeeper {
+  int fd = -1;
+  ~DirectoryKeeper() {
+    if (fd < 0) return;
+    if (::fchdir(fd) != 0) {
+      // Nothing to be done: the process ends with the run.
+    }
+    ::close(fd);
+  }
+};
+
+int RunVerb(Ctl& ctl) {
+  for (const VerbRun& v : kVerbRuns) {
+    if (v.name != ctl.opt.verb) continue;
+    if (v.reads_host_ini) {
+      LoadHostConfig(ctl.host, kHostIniName);
+      for (const std::string& n : ctl.host.notices) CtlNote(ctl, "warning: " + n);
+    }
+    if (!ctl.opt.trace.empty()) ctl.host.trace_file = ctl.opt.trace;
+    return v.run(ctl);
+  }
+  return CtlFail(ctl, kExitUsage, "no such command: " + ctl.opt.verb);
+}
+
+}  // namespace
+
+int CtlFail(Ctl& ctl, int code, const std::string& message) {
+  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  return code;
+}
+
+void CtlNote(Ctl& ctl, const std::string& message) {
+  if (ctl.opt.quiet) return;
+  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+}
+
+int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
+  int parsed = ParseCtlCommandLine(ctl, argc, argv);
+  if (parsed >= 0) return parsed;
+  DirectoryKeeper keeper;
+  if (!ctl.opt.folder.empty()) {
+    keeper.fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::chdir(ctl.opt.folder.c_str()) != 0)
+      return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
+  }
+  int code = RunVerb(ctl);
+  std::fflush(ctl.io.out);
+  return code;
+}

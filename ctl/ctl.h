@@ -1,0 +1,77 @@
+// rptctl: the repeater from a shell. One run is one command (a verb) on the
+// record below, which a test builds fresh with its own output streams.
+//
+// Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
+// file error, 3 a bus failure, 130 after Ctrl+C.
+#ifndef CTL_CTL_H_
+#define CTL_CTL_H_
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host_config.h"
+#include "platform/platform.h"
+
+enum CtlExit : int {
+  kExitOk = 0,
+  kExitDifferent = 1,
+  kExitUsage = 2,
+  kExitBus = 3,
+  kExitInterrupted = 130,
+};
+
+// What the command line asked for.
+struct CtlOptions {
+  std::string verb;
+  std::string folder;       // -C: run as if started there
+  std::string port;         // --port COM1|COM2, empty: INSTALL.DTA's
+  std::string device;       // --device, empty: HOST.INI's
+  std::string trace;        // --trace, empty: HOST.INI's
+  bool quiet = false;
+  std::string description;  // --description for an archive that read writes
+  bool description_given = false;
+  std::string output;       // -o
+  std::vector<std::string> files;
+  bool stats = false;       // trace --stats
+  bool no_backup = false;   // program
+  bool no_verify = false;
+  bool yes = false;
+};
+
+struct CtlIo {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  std::FILE* in = stdin;  // the answer to the question before programming
+  bool input_is_terminal = false;
+  bool error_is_terminal = false;
+  Clock* clock = nullptr;  // every wait of the bus
+  // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
+  // a test); a transfer stops at the next block.
+  volatile std::sig_atomic_t* interrupted = nullptr;
+  // For tests: called before each transfer with what it is for ("Reading",
+  // "Programming"), so that a test can change the repeater in between.
+  std::function<void(Platform&, std::string_view)> before_transfer;
+};
+
+struct Ctl {
+  CtlIo io;
+  CtlOptions opt;
+  HostConfig host;   // HOST.INI, with --device and --trace applied
+  FileSystem files;
+  Platform platform;  // for the bus: no screen, no terminal
+};
+
+// Parses argv and runs the verb; returns the exit status.
+int RunCtl(Ctl& ctl, int argc, const char* const* argv);
+
+// "rptctl: " and the message, on the error stream; returns code.
+int CtlFail(Ctl& ctl, int code, const std::string& message);
+// A note on the error stream unless --quiet.
+void CtlNote(Ctl& ctl, const std::string& message);
+
+#endif  // CTL_CTL_H_

@@ -1,0 +1,138 @@
+#include "ctl/ctl_bus.h"
+
+#include <cstdio>
+
+#include "bus/bus_driver.h"
+#include "bus/codeplug_transfer.h"
+#include "ctl/bus_result_names.h"
+#include "repeater/virtual_backend.h"
+
+namespace {
+
+constexpr uint64_t kMicrosPerSecond = 1'000'000;
+
+std::string Hex4(uint16_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+}  // namespace
+
+bool Interrupted(const Ctl& ctl) { return ctl.io.interrupted != nullptr && *ctl.io.interrupted != 0; }
+
+void CtlReport::Begin(std::string action) {
+  action_ = std::move(action);
+  failure.reset();
+  failed_address.reset();
+  last_block = -1;
+  blocks = 0;
+}
+
+void CtlReport::EndLine() {
+  if (line_length_ == 0) return;
+  std::fputc('\n', ctl_.io.err);
+  line_length_ = 0;
+}
+
+void CtlReport::Finish(const std::string& summary) {
+  if (ctl_.opt.quiet) return;
+  if (ctl_.io.error_is_terminal && line_length_ > 0) {
+    std::string line = "\r" + summary;
+    if (summary.size() < line_length_) line.append(line_length_ - summary.size(), ' ');
+    std::fputs(line.c_str(), ctl_.io.err);
+    std::fputc('\n', ctl_.io.err);
+    line_length_ = 0;
+  } else {
+    EndLine();
+    std::fprintf(ctl_.io.err, "%s\n", summary.c_str());
+  }
+}
+
+void CtlReport::Notice(std::string_view text) { notices.emplace_back(text); }
+
+void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
+
+void CtlReport::BlockDone(TransferDirection, int block, int count) {
+  last_block = block;
+  blocks = count;
+  if (ctl_.opt.quiet) return;
+  std::string text = action_ + " block " + std::to_string(block + 1) + " of " + std::to_string(count);
+  if (!ctl_.io.error_is_terminal) {
+    std::fprintf(ctl_.io.err, "%s\n", text.c_str());
+    return;
+  }
+  const uint64_t elapsed = NowMicros(ctl_.platform) - started_us_;
+  const uint64_t left_us = elapsed / static_cast<uint64_t>(block + 1) * static_cast<uint64_t>(count - block - 1);
+  text += ", " + std::to_string((left_us + kMicrosPerSecond - 1) / kMicrosPerSecond) + " s left";
+  std::string line = "\r" + text;
+  if (text.size() < line_length_) line.append(line_length_ - text.size(), ' ');
+  line_length_ = text.size();
+  std::fputs(line.c_str(), ctl_.io.err);
+  std::fflush(ctl_.io.err);
+}
+
+void CtlReport::TransferFailed(int16_t code) {
+  failure = code;
+  EndLine();
+}
+
+void CtlReport::ByteFailed(uint16_t address, int16_t) { failed_address = address; }
+
+bool CtlReport::StopRequested() {
+  if (!Interrupted(ctl_)) return false;
+  EndLine();
+  return true;
+}
+
+bool OpenCtlBus(CtlBus& b, int& code) {
+  Ctl& ctl = b.ctl;
+  if (!ResolveSetup(ctl, b.setup)) {
+    code = kExitUsage;
+    return false;
+  }
+  if (!IsVirtualDevice(b.setup.device)) {
+    // Opening a tty raises DTR, which claims the bus: look before.
+    std::string problem = DeviceProblem(b.setup.device);
+    if (!problem.empty()) {
+      code = CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
+      return false;
+    }
+  }
+  Platform& p = ctl.platform;
+  p.clock = ctl.io.clock;
+  p.host = ctl.host;
+  p.files = ctl.files;
+  UseVirtualRepeater(p);
+  b.bus.port = b.setup.port_word;
+  b.bus.report = &b.report;
+  BusRequest(p, b.bus.result, b.bus.data, kBusLineAddress, 0, kBusCmdCalibrate, b.bus.port);
+  return true;
+}
+
+TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
+                            ControllerVersion& version, const std::string& action) {
+  b.report.Begin(action);
+  if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, action);
+  bool done = RunCodeplugTransfer(b.ctl.platform, b.bus, im, d, version);
+  if (done) return TransferOutcome::kDone;
+  return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
+}
+
+std::string BusFailureText(const CtlBus& b) {
+  const int16_t code = b.report.failure.value_or(static_cast<int16_t>(b.bus.result & 0xFF));
+  std::string text = "bus failure: " + std::string(BusResultName(code)) + " (code " +
+                     std::to_string(code) + ")";
+  if (b.report.last_block >= 0) {
+    text += " in block " + std::to_string(b.report.last_block) + " of blocks 0 to " +
+            std::to_string(b.report.blocks - 1);
+    if (b.report.failed_address) text += ", first at address " + Hex4(*b.report.failed_address);
+  } else {
+    text += " at the transfer start frame, before any block";
+  }
+  text += ", " + PortName(b.setup.port) + " = " + b.setup.device;
+  std::string_view hint = BusResultHint(code);
+  if (!hint.empty()) text += ": " + std::string(hint);
+  for (const std::string& n : b.report.notices) text += "\n  " + n;
+  return text;
+}

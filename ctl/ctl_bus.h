@@ -1,0 +1,77 @@
+// rptctl on the bus: the line set up as rptprog would have it, the core's
+// transfers with their progress on the error output, and bus failures named
+// so that a log says what happened and where.
+//
+// Progress: on a terminal one line that updates ("Reading block 3 of 129,
+// 12 s left"), otherwise one line a block, nothing with --quiet.
+#ifndef CTL_CTL_BUS_H_
+#define CTL_CTL_BUS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bus/bus_report.h"
+#include "bus/bus_requests.h"
+#include "bus/controller_version.h"
+#include "codeplug/codeplug_image.h"
+#include "ctl/ctl.h"
+#include "ctl/ctl_setup.h"
+
+class CtlReport final : public BusReport {
+ public:
+  explicit CtlReport(Ctl& ctl) : ctl_(ctl) {}
+
+  // What the next transfer's progress line says it is doing: "Reading".
+  void Begin(std::string action);
+  // Ends the progress line after a transfer that went through.
+  void Finish(const std::string& summary);
+
+  void Notice(std::string_view text) override;
+  void TransferBegins(TransferDirection d) override;
+  void BlockDone(TransferDirection d, int block, int blocks) override;
+  void TransferFailed(int16_t code) override;
+  void ByteFailed(uint16_t address, int16_t code) override;
+  bool StopRequested() override;
+
+  std::vector<std::string> notices;
+  std::optional<int16_t> failure;
+  std::optional<uint16_t> failed_address;
+  int last_block = -1;
+  int blocks = 0;
+
+ private:
+  void EndLine();
+  Ctl& ctl_;
+  std::string action_;
+  uint64_t started_us_ = 0;
+  size_t line_length_ = 0;
+};
+
+struct CtlBus {
+  explicit CtlBus(Ctl& c) : ctl(c), report(c) {}
+  Ctl& ctl;
+  CtlSetup setup;
+  BusVariables bus;
+  CtlReport report;
+};
+
+// Sets the line up: INSTALL.DTA, HOST.INI and the options, the virtual
+// repeater plugged in, a device path checked before it is opened, the
+// driver calibrated. False with the exit status in code after a message.
+bool OpenCtlBus(CtlBus& b, int& code);
+
+enum class TransferOutcome : uint8_t { kDone, kFailed, kInterrupted };
+
+// One transfer with its progress line.
+TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
+                            ControllerVersion& version, const std::string& action);
+
+// "bus failure: no echo (code 8) at the transfer start frame: ...", with
+// the block and address when a block failed, and the port's notices.
+std::string BusFailureText(const CtlBus& b);
+
+bool Interrupted(const Ctl& ctl);
+
+#endif  // CTL_CTL_BUS_H_

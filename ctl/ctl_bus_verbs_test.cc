@@ -1,0 +1,248 @@
+// rptctl against the virtual repeater, on the virtual clock: each run is a
+// fresh program whose repeater keeps its memory in the folder's file.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ctl/codeplug_fields.h"
+#include "ctl/codeplug_text.h"
+#include "ctl/ctl_test_fixture.h"
+#include "protocol/bus_protocol.h"
+#include "repeater/repeater_memory.h"
+#include "repeater/virtual_backend.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kHostIni = "COM1 = virtual\nVIRTUAL.MEMORY = repeater.mem\n";
+
+struct BusFolder : CtlFixture {
+  explicit BusFolder(const std::string& extra = "") {
+    WriteFile("HOST.INI", std::string(kHostIni) + extra);
+    std::vector<uint8_t> m = FactoryRepeaterMemory();
+    WriteFile("repeater.mem", std::string(m.begin(), m.end()));
+  }
+  std::string Memory() const { return ReadFile("repeater.mem"); }
+  // The repeater's codeplug, blocks 0 to N.
+  std::string Codeplug() const {
+    std::string m = Memory();
+    size_t n = static_cast<uint8_t>(m[kBlockCountBusAddress]);
+    return m.substr(kCodeplugBusAddress, (n + 1) * kBlockSize);
+  }
+  void PokeMemory(size_t address, uint8_t value) {
+    std::string m = Memory();
+    m[address] = static_cast<char>(value);
+    WriteFile("repeater.mem", m);
+  }
+  std::vector<std::string> History() const {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(Path("history"))) return names;
+    for (const auto& e : std::filesystem::directory_iterator(Path("history")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+ArchiveBytes Bytes(const std::string& s) {
+  ArchiveBytes a{};
+  std::copy_n(s.begin(), kArchiveRecordSize, a.begin());
+  return a;
+}
+
+TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
+  BusFolder f;
+  const std::string codeplug = f.Codeplug();
+  CtlRun r = f.Run({"read", "-o", "R.UDT", "--description", "CUSTOMER 7"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  std::string archive = f.ReadFile("R.UDT");
+  ASSERT_EQ(archive.size(), kArchiveRecordSize);
+  EXPECT_EQ(archive.substr(0, codeplug.size()), codeplug);
+  EXPECT_EQ(DescriptionText(Bytes(archive)), "CUSTOMER 7");
+  EXPECT_THAT(r.err, HasSubstr("Reading block 1 of 5\nReading block 2 of 5\n"));
+  EXPECT_THAT(r.err, HasSubstr("Read 5 blocks, controller version 2.5\n"));
+  ASSERT_EQ(f.History().size(), 1u);
+  EXPECT_THAT(f.History()[0], HasSubstr("20000101-0016"));
+  EXPECT_THAT(f.History()[0], HasSubstr("-read.UDT"));
+
+  CtlRun t = f.Run({"read", "-o", "r.toml"});
+  ASSERT_EQ(t.code, kExitOk) << t.err;
+  ArchiveBytes same = Bytes(archive);
+  auto area = DescriptionArea(kDefaultDescription);
+  std::copy(area.begin(), area.end(), same.begin() + kArchiveDescriptionLengthOffset);
+  EXPECT_EQ(f.ReadFile("r.toml"), CodeplugToText(same));
+  CtlRun s = f.Run({"-q", "read"});
+  EXPECT_EQ(s.out, CodeplugToText(same)) << "the text form on the standard output";
+  EXPECT_EQ(s.err, "");
+}
+
+TEST(CtlRead, OnATerminalTheProgressIsOneLineThatUpdates) {
+  BusFolder f;
+  f.error_terminal = true;
+  CtlRun r = f.Run({"read", "-o", "R.UDT"});
+  ASSERT_EQ(r.code, kExitOk);
+  EXPECT_THAT(r.err, HasSubstr("\rReading block 1 of 5, "));
+  EXPECT_THAT(r.err, HasSubstr(" s left\rReading block 2 of 5, "));
+  EXPECT_THAT(r.err, HasSubstr("\rRead 5 blocks, controller version 2.5"));
+  EXPECT_THAT(r.err, Not(HasSubstr("block 1 of 5\n")));
+}
+
+TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
+  BusFolder f;
+  const std::string factory = f.Codeplug();
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "R.UDT"}).code, kExitOk);
+  std::string text = f.ReadFile("R.UDT");
+  ArchiveBytes a = Bytes(text);
+  a[2 * kBlockSize + 8] = 2;  // mode 2: Repeat Enable Disabled
+  a[kFrequencyRangeByte] = 1;
+  f.WriteFile("shop.toml", CodeplugToText(a));
+  std::filesystem::remove_all(f.Path("history"));
+
+  CtlRun r = f.Run({"program", "shop.toml", "--yes"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Backup: reading block 5 of 5\n"));
+  EXPECT_THAT(r.err, HasSubstr("Kept what the repeater held (5 blocks) in history/"));
+  EXPECT_THAT(r.err, HasSubstr("Programming block 5 of 5\nProgrammed 5 blocks\n"));
+  EXPECT_THAT(r.err, HasSubstr("Verifying block 5 of 5\nRead back 5 blocks\n"));
+  EXPECT_THAT(r.err, HasSubstr("programmed and verified: the repeater holds shop.toml"));
+  std::vector<std::string> history = f.History();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
+  EXPECT_THAT(history[1], HasSubstr("-programmed.UDT"));
+  EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
+
+  CodeplugImage want = ImageOf(a);
+  SetChecksum(want);
+  EXPECT_EQ(f.Codeplug(), std::string(want.bytes.begin(), want.bytes.begin() + factory.size()));
+  CtlRun v = f.Run({"verify", "shop.toml"});
+  EXPECT_EQ(v.code, kExitOk) << v.err;
+  EXPECT_EQ(v.out, "");
+}
+
+TEST(CtlVerify, AChangedByteIsNamedAsItsField) {
+  BusFolder f;
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "R.UDT"}).code, kExitOk);
+  f.PokeMemory(kCodeplugBusAddress + 3 * kBlockSize + 13, 2);  // mode 3: Code Select
+  CtlRun v = f.Run({"verify", "R.UDT"});
+  EXPECT_EQ(v.code, kExitDifferent);
+  EXPECT_THAT(v.out, HasSubstr("Mode 3: Code Select: "));
+  EXPECT_THAT(v.out, HasSubstr(" -> Coded\n"));
+  EXPECT_THAT(v.err, HasSubstr("the repeater does not hold R.UDT"));
+}
+
+TEST(CtlProgram, AskedOnATerminalAndRefusedWithoutOne) {
+  BusFolder f;
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "R.UDT"}).code, kExitOk);
+  ArchiveBytes a = Bytes(f.ReadFile("R.UDT"));
+  a[kFrequencyRangeByte] ^= 1;
+  f.WriteFile("NEW.UDT", std::string(a.begin(), a.end()));
+  const std::string before = f.Memory();
+
+  CtlRun no_terminal = f.Run({"program", "NEW.UDT"});
+  EXPECT_EQ(no_terminal.code, kExitUsage);
+  EXPECT_THAT(no_terminal.err, HasSubstr("the input is not a terminal"));
+  f.answer = "n\n";
+  CtlRun declined = f.Run({"program", "NEW.UDT"}, true);
+  EXPECT_EQ(declined.code, kExitUsage);
+  EXPECT_THAT(declined.err, HasSubstr("Program NEW.UDT (4 modes, \"REPEATER\") into the repeater on "
+                                      "COM1 = virtual? [y/N] "));
+  EXPECT_THAT(declined.err, HasSubstr("not confirmed; nothing was programmed"));
+  EXPECT_EQ(f.Memory(), before);
+
+  f.answer = "yes\n";
+  CtlRun yes = f.Run({"-q", "program", "NEW.UDT"}, true);
+  EXPECT_EQ(yes.code, kExitOk) << yes.err;
+  EXPECT_NE(f.Memory(), before);
+}
+
+TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
+  BusFolder f;
+  // The backup read goes through; then the repeater holds the busy line
+  // after every frame that expects no reply, and programming fails.
+  f.before_transfer = [](Platform& p, std::string_view action) {
+    if (action == "Programming") VirtualRepeaterOf(p, 0)->settings.busy = VirtualBusy::kAfterWrite;
+  };
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile("NEW.UDT", std::string(a.begin(), a.end()));
+  const std::string factory = f.Codeplug();
+  CtlRun r = f.Run({"-q", "program", "NEW.UDT", "--yes"});
+  EXPECT_EQ(r.code, kExitBus) << r.err;
+  std::vector<std::string> history = f.History();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
+  EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
+  EXPECT_THAT(r.err, HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
+                               "before any block, COM1 = virtual"));
+  EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
+}
+
+TEST(CtlProgram, NoHistoryNoProgrammingUnlessAskedFor) {
+  BusFolder f("HISTORY = off\n");
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile("NEW.UDT", std::string(a.begin(), a.end()));
+  const std::string before = f.Memory();
+  CtlRun r = f.Run({"program", "NEW.UDT", "--yes"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_THAT(r.err, HasSubstr("HISTORY is off"));
+  EXPECT_EQ(f.Memory(), before);
+  EXPECT_EQ(f.Run({"-q", "program", "NEW.UDT", "--yes", "--no-backup", "--no-verify"}).code, kExitOk);
+  EXPECT_NE(f.Memory(), before);
+}
+
+TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
+  struct Case {
+    std::string host_ini;
+    std::vector<std::string> args;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", {"probe"}, kExitOk, "COM1 = virtual: the repeater answers; controller version 2.5\n"},
+      {"VIRTUAL.POWER = off\n", {"probe"}, kExitBus,
+       "COM1 = virtual: no echo (code 8) reading the controller version at 8002: nothing answers"},
+      {"VIRTUAL.BUSY = stuck\n", {"probe"}, kExitBus, "busy line locked (code 7)"},
+      {"VIRTUAL.BADCHECK = 1\n", {"probe"}, kExitBus, "bad check (code 3)"},
+      {"VIRTUAL.DROP = 1\n", {"probe"}, kExitBus, "no reply (code 5)"},
+      {"", {"--device", "/nonexistent/ttyUSB9", "probe"}, kExitBus,
+       "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
+  };
+  for (const Case& c : cases) {
+    BusFolder f(c.host_ini);
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, c.code) << c.text << "\n" << r.err;
+    EXPECT_THAT(r.out + r.err, HasSubstr(c.text));
+  }
+}
+
+TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
+  BusFolder f;
+  f.interrupted = 1;
+  CtlRun r = f.Run({"read", "-o", "R.UDT", "--trace", "trace.txt"});
+  EXPECT_EQ(r.code, kExitInterrupted);
+  EXPECT_THAT(r.err, HasSubstr("Reading block 1 of 5\nrptctl: interrupted after block 1 of 5: nothing was written"));
+  EXPECT_FALSE(f.Exists("R.UDT"));
+  EXPECT_TRUE(f.History().empty());
+  // The end frame went out and the line was put back.
+  std::string trace = f.ReadFile("trace.txt");
+  ASSERT_GT(trace.size(), 7u);
+  EXPECT_EQ(trace.substr(trace.size() - 7), " CLOSE\n");
+  EXPECT_THAT(trace, HasSubstr(" TX 01\n"));  // the end frame, 01 00 03 08
+  EXPECT_THAT(trace.substr(trace.size() - 200), HasSubstr(" TX 78\n"));
+
+  const std::string before = f.Memory();
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile("NEW.UDT", std::string(a.begin(), a.end()));
+  CtlRun p = f.Run({"program", "NEW.UDT", "--yes"});
+  EXPECT_EQ(p.code, kExitInterrupted);
+  EXPECT_THAT(p.err, HasSubstr("interrupted after block 1 of 5: nothing was programmed"));
+  EXPECT_EQ(f.Memory(), before);
+}
+
+}  // namespace

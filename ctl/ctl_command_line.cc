@@ -1,0 +1,247 @@
+#include "ctl/ctl_command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <sstream>
+#include <string>
+
+#ifndef RPT_VERSION
+#define RPT_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kAbout =
+    "rptctl reads, programs and verifies the repeater's codeplug from a shell,\n"
+    "and converts and compares codeplug files. It takes the serial port, the\n"
+    "device and the drives from INSTALL.DTA and HOST.INI in the folder it runs\n"
+    "in, as rptprog does.";
+
+constexpr const char* kFooter =
+    "Files: NAME.UDT is an archive file as rptprog saves it, NAME.toml the text\n"
+    "form, and \"-\" the standard output or input. A DOS name such as\n"
+    "C:\\ARCHIVE\\SHOP.UDT goes through HOST.INI's drives.\n"
+    "\n"
+    "Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or\n"
+    "file error, 3 a bus failure, 130 interrupted.\n"
+    "\n"
+    "Run \"rptctl COMMAND --help\" for a command's own options.";
+
+constexpr const char* kEveryCommand =
+    "Every command also takes -C FOLDER, --port, --device, --trace and --quiet\n"
+    "(see rptctl --help).";
+
+// Positional arguments, gathered into CtlOptions::files after the parse.
+struct Positionals {
+  std::string first;
+  std::string second;
+};
+
+struct VerbDef {
+  const char* name;
+  const char* summary;
+  const char* description;
+  void (*setup)(CLI::App& verb, CtlOptions& opt, Positionals& pos);
+};
+
+void SetupRead(CLI::App& v, CtlOptions& opt, Positionals&) {
+  v.add_option("-o,--output", opt.output,
+               "FILE.UDT, FILE.toml, or - (the default)")
+      ->option_text("FILE");
+  v.add_option("--description", opt.description,
+               "an archive's description (default REPEATER)")
+      ->option_text("TEXT");
+}
+
+void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.first, "the codeplug to program, FILE.UDT or FILE.toml")->required();
+  v.add_flag("-y,--yes", opt.yes, "program without asking (needed with no terminal)");
+  v.add_flag("--no-backup", opt.no_backup, "do not keep what the repeater held before");
+  v.add_flag("--no-verify", opt.no_verify, "do not read back and compare afterwards");
+}
+
+void SetupFileOnly(CLI::App& v, CtlOptions&, Positionals& pos) {
+  v.add_option("FILE", pos.first, "the codeplug to compare with, .UDT or .toml")->required();
+}
+
+void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.first, "the archive file to write out")->required();
+  v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")
+      ->option_text("FILE");
+}
+
+void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.first, "FILE.toml, or - for the standard input")
+      ->required();
+  v.add_option("-o,--output", opt.output, "the archive file to write, FILE.UDT")
+      ->option_text("FILE")
+      ->required();
+}
+
+void SetupDiff(CLI::App& v, CtlOptions&, Positionals& pos) {
+  v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->required();
+  v.add_option("B", pos.second, "the second codeplug, B.UDT or B.toml")->required();
+}
+
+void SetupTrace(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.first, "the bus trace (HOST.INI's TRACE, or --trace)")
+      ->required();
+  v.add_flag("--stats", opt.stats, "the link's figures instead of the frames");
+}
+
+void SetupNothing(CLI::App&, CtlOptions&, Positionals&) {}
+
+constexpr std::array<VerbDef, 9> kVerbDefs = {{
+    {"read", "read the codeplug from the repeater",
+     "Reads the repeater's codeplug (blocks 0 to N) and writes it to FILE: an archive\n"
+     "file (.UDT), the text form (.toml), or the text form on the standard output (-).",
+     SetupRead},
+    {"program", "program a codeplug file into the repeater",
+     "Programs FILE into the repeater. First reads what the repeater holds and keeps\n"
+     "it in the history folder as ...-before.UDT; then programs; then reads it back\n"
+     "and compares it byte for byte. Asks before programming when the input is a\n"
+     "terminal (no answer: exit status 2, nothing programmed), and refuses without\n"
+     "--yes when it is not.",
+     SetupProgram},
+    {"verify", "compare the repeater's codeplug with a file",
+     "Reads the repeater and compares what it holds (blocks 0 to N) with FILE as\n"
+     "programming would write it. Names each difference as a field; exit status 1\n"
+     "when there are any.",
+     SetupFileOnly},
+    {"export", "write a codeplug file in the text form",
+     "Writes FILE in the text form (TOML): every field by the name and choice texts\n"
+     "of its page, and every byte no page shows as hex, so that import gives back\n"
+     "the very same bytes.",
+     SetupExport},
+    {"import", "turn a text form back into an archive file",
+     "Reads a text form and writes it as an archive file. A key left out takes the\n"
+     "default codeplug's value, and the checksum is computed. A file with mistakes\n"
+     "is named line by line, and nothing is written.",
+     SetupImport},
+    {"diff", "compare two codeplug files field by field",
+     "Prints one line a difference, named as the pages name the field (\"Mode 3\n"
+     "name\", \"Global: Repeater Frequency Range: VHF -> UHF\"). Exit status 1 when\n"
+     "they differ.",
+     SetupDiff},
+    {"trace", "decode a bus trace into frames",
+     "Decodes a bus trace into the frames the driver sent: each frame's bytes,\n"
+     "address, data, result, attempts, and its time against the least the protocol\n"
+     "needs for it (a read's minimum is its ten characters: the repeater's delay\n"
+     "before it replies is not counted). With --stats: frames, retries by cause,\n"
+     "check errors and the slowest frame.",
+     SetupTrace},
+    {"info", "show what this folder's files say",
+     "Shows the serial port and the device behind it, the data directory (and\n"
+     "whether it exists and can be written), the drives, the bus trace and the help\n"
+     "file, as INSTALL.DTA and HOST.INI give them and the options change them.",
+     SetupNothing},
+    {"probe", "check the line and the repeater, changing nothing",
+     "Opens the line and reads the controller version: two single-byte reads that\n"
+     "change nothing. Names what is wrong: the device missing or not permitted, the\n"
+     "busy line stuck, no echo, no reply, bad checks.",
+     SetupNothing},
+}};
+
+std::string CommandList() {
+  std::string out;
+  for (const char* v : kCtlVerbs) {
+    if (!out.empty()) out += ", ";
+    out += v;
+  }
+  return out;
+}
+
+// The first word that is neither an option nor an option's value: what was
+// meant as the command.
+std::string FirstStrayWord(int argc, const char* const* argv) {
+  static constexpr std::string_view kWithValue[] = {"-C", "--port", "--device", "--trace"};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a.empty() || a[0] == '-') {
+      for (std::string_view w : kWithValue) {
+        if (a == w) ++i;
+      }
+      continue;
+    }
+    return std::string(a);
+  }
+  return {};
+}
+
+void Print(std::FILE* f, const std::string& s) { std::fputs(s.c_str(), f); }
+
+}  // namespace
+
+int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
+  CtlOptions& opt = ctl.opt;
+  if (argc <= 1) {
+    Print(ctl.io.err, "rptctl: which command? " + CommandList() + "\n(see rptctl --help)\n");
+    return kExitUsage;
+  }
+  Positionals pos;
+  CLI::App app(kAbout, "rptctl");
+  app.get_formatter()->column_width(30);
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.set_help_flag("-h,--help", "show this help and exit");
+  app.set_version_flag("--version", std::string("rptctl ") + RPT_VERSION, "show the version and exit");
+  app.add_option("-C", opt.folder, "run in FOLDER; file names are taken from there")
+      ->option_text("FOLDER");
+  app.add_option("--port", opt.port, "the serial port instead of INSTALL.DTA's")
+      ->option_text("COM1|COM2")
+      ->check(CLI::IsMember({"COM1", "COM2"}, CLI::ignore_case));
+  app.add_option("--device", opt.device,
+                 "the device behind the port instead of HOST.INI's")
+      ->option_text("PATH|virtual[:KIND]");
+  app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
+  app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes on the error output");
+  app.require_subcommand(1);
+  app.fallthrough();
+  for (const VerbDef& v : kVerbDefs) {
+    CLI::App* sub = app.add_subcommand(v.name, v.summary);
+    sub->group("Commands");
+    sub->footer(std::string(v.description) + "\n\n" + kEveryCommand);
+    v.setup(*sub, opt, pos);
+  }
+  app.footer(kFooter);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      std::ostringstream out;
+      std::ostringstream err;
+      app.exit(e, out, err);
+      std::string text = out.str();
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      Print(ctl.io.out, text);
+      Print(ctl.io.err, err.str());
+      return kExitOk;
+    }
+    std::string help = "rptctl --help";
+    std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (!chosen.empty()) help = "rptctl " + chosen.front()->get_name() + " --help";
+    std::string what = e.what();
+    if (chosen.empty()) {
+      std::string stray = FirstStrayWord(argc, argv);
+      if (!stray.empty()) {
+        what = "\"" + stray + "\" is not a command; the commands are " + CommandList();
+      } else if (what.find("subcommand") != std::string::npos) {
+        what = "which command? " + CommandList();
+      }
+    }
+    Print(ctl.io.err, "rptctl: " + what + "\n(see " + help + ")\n");
+    return kExitUsage;
+  }
+  for (const VerbDef& v : kVerbDefs) {
+    if (app.got_subcommand(v.name)) opt.verb = v.name;
+  }
+  opt.description_given = app.get_subcommand("read")->count("--description") > 0;
+  for (std::string* p : {&pos.first, &pos.second}) {
+    if (!p->empty()) opt.files.push_back(*p);
+  }
+  for (char& c : opt.port) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return -1;
+}

@@ -1,0 +1,85 @@
+// The verbs that work on files alone: export, import, diff and trace.
+#include <string>
+#include <vector>
+
+#include "ctl/codeplug_diff.h"
+#include "ctl/ctl_files.h"
+#include "ctl/ctl_verbs.h"
+#include "ctl/trace_decode.h"
+
+namespace {
+
+constexpr std::string_view kStandardStream = "-";
+
+bool Load(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
+  std::vector<std::string> messages;
+  if (LoadCodeplug(ctl.host, name, out, messages)) return true;
+  for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
+  return false;
+}
+
+// Writes a codeplug to name in the form its name asks for.
+int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
+  CodeplugFileKind kind = CodeplugFileKindOf(name);
+  std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
+  if (kind == CodeplugFileKind::kStandardStream) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), ctl.io.out) != bytes.size() ||
+        std::fflush(ctl.io.out) != 0)
+      return CtlFail(ctl, kExitUsage, "cannot write the standard output");
+    return kExitOk;
+  }
+  std::string why;
+  if (!WriteOutputFile(ctl.files, ctl.host, name, bytes, why))
+    return CtlFail(ctl, kExitUsage, name + ": " + why + "; nothing was written");
+  CtlNote(ctl, name + " written");
+  return kExitOk;
+}
+
+}  // namespace
+
+int VerbExport(Ctl& ctl) {
+  const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
+  CodeplugFileKind kind = CodeplugFileKindOf(output);
+  if (kind != CodeplugFileKind::kText && kind != CodeplugFileKind::kStandardStream)
+    return CtlFail(ctl, kExitUsage,
+                   "-o " + output + ": export writes the text form, a name ending in .toml (or -)");
+  ArchiveBytes a{};
+  if (!Load(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
+  return Save(ctl, output, a);
+}
+
+int VerbImport(Ctl& ctl) {
+  if (CodeplugFileKindOf(ctl.opt.output) != CodeplugFileKind::kArchive)
+    return CtlFail(ctl, kExitUsage,
+                   "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
+  std::string input = ctl.opt.files.at(0);
+  ArchiveBytes a{};
+  // The standard input carries the text form.
+  if (!Load(ctl, input == kStandardStream ? std::string(kStandardStream) : input, a)) return kExitUsage;
+  return Save(ctl, ctl.opt.output, a);
+}
+
+int VerbDiff(Ctl& ctl) {
+  ArchiveBytes a{};
+  ArchiveBytes b{};
+  bool ok_a = Load(ctl, ctl.opt.files.at(0), a);
+  bool ok_b = Load(ctl, ctl.opt.files.at(1), b);
+  if (!ok_a || !ok_b) return kExitUsage;
+  std::vector<std::string> lines = DiffCodeplugs(a, b);
+  for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());
+  return lines.empty() ? kExitOk : kExitDifferent;
+}
+
+int VerbTrace(Ctl& ctl) {
+  const std::string& name = ctl.opt.files.at(0);
+  std::string text;
+  std::string why;
+  if (!ReadWholeFile(ctl.host, name, text, why)) return CtlFail(ctl, kExitUsage, name + ": " + why);
+  DecodedTrace t;
+  TraceDecodeProblem problem;
+  if (!DecodeBusTrace(text, t, problem))
+    return CtlFail(ctl, kExitUsage, name + ":" + std::to_string(problem.line) + ": " + problem.message);
+  std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
+  std::fputs(out.c_str(), ctl.io.out);
+  return kExitOk;
+}

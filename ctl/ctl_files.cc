@@ -1,0 +1,118 @@
+#include "ctl/ctl_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ctl/codeplug_text.h"
+#include "shell/io_check.h"
+
+namespace {
+
+constexpr std::string_view kStandardStream = "-";
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char c = s[s.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+bool ReadFd(int fd, std::string& out, std::string& why) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+    if (out.size() > kMaxInputFileSize) {
+      why = "larger than " + std::to_string(kMaxInputFileSize / (1024 * 1024)) +
+            " MB; not a codeplug file";
+      return false;
+    }
+  }
+}
+
+std::string IoWhy(int16_t code) { return std::string(IoResultMessage(code)); }
+
+}  // namespace
+
+CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
+  if (name == kStandardStream) return CodeplugFileKind::kStandardStream;
+  if (EndsWithNoCase(name, ".udt")) return CodeplugFileKind::kArchive;
+  if (EndsWithNoCase(name, ".toml")) return CodeplugFileKind::kText;
+  return CodeplugFileKind::kUnknown;
+}
+
+bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out, std::string& why) {
+  out.clear();
+  if (name == kStandardStream) return ReadFd(STDIN_FILENO, out, why);
+  std::string path = HostPathOf(host, name, "");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  bool ok = ReadFd(fd, out, why);
+  ::close(fd);
+  return ok;
+}
+
+bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
+                  std::vector<std::string>& messages) {
+  const std::string shown = name == kStandardStream ? "standard input" : std::string(name);
+  CodeplugFileKind kind = CodeplugFileKindOf(name);
+  if (kind == CodeplugFileKind::kUnknown) {
+    messages.push_back(shown + ": not a codeplug file; its name must end in .UDT (an archive) or "
+                               ".toml (the text form)");
+    return false;
+  }
+  std::string content;
+  std::string why;
+  if (!ReadWholeFile(host, name, content, why)) {
+    messages.push_back(shown + ": " + why);
+    return false;
+  }
+  if (kind == CodeplugFileKind::kArchive) {
+    // As rptprog reads one: the first record, bytes past it ignored.
+    if (content.size() < kArchiveRecordSize) {
+      messages.push_back(shown + ": " + std::to_string(content.size()) +
+                         " bytes; an archive file holds " + std::to_string(kArchiveRecordSize));
+      return false;
+    }
+    std::copy_n(content.begin(), kArchiveRecordSize, out.begin());
+    return true;
+  }
+  std::vector<TextProblem> problems;
+  if (!CodeplugFromText(content, out, problems)) {
+    for (const TextProblem& p : problems) messages.push_back(FormatTextProblem(shown, p));
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
+                     std::span<const uint8_t> data, std::string& why) {
+  TakeIoResult(fs);
+  DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
+  int16_t code = TakeIoResult(fs);
+  if (code == kIoOk) return true;
+  why = IoWhy(code);
+  return false;
+}
+
+std::vector<uint8_t> CodeplugFileBytes(const ArchiveBytes& a, CodeplugFileKind kind) {
+  if (kind == CodeplugFileKind::kArchive) return std::vector<uint8_t>(a.begin(), a.end());
+  std::string text = CodeplugToText(a);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}

@@ -1,0 +1,47 @@
+// The files rptctl reads and writes: codeplugs as archive files (.UDT) or in
+// the text form (.toml, or "-" for the standard streams), and any output
+// written safely, so that an interrupted or failed run never leaves a file
+// half written.
+//
+// A file name may be a DOS path with a drive letter ("C:\ARCHIVE\SHOP.UDT"):
+// it means what it means to rptprog, through HOST.INI's drives.
+#ifndef CTL_CTL_FILES_H_
+#define CTL_CTL_FILES_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/archive_record.h"
+#include "platform/files.h"
+#include "platform/host_config.h"
+
+enum class CodeplugFileKind : uint8_t { kArchive, kText, kStandardStream, kUnknown };
+
+// By the name's ending, ".UDT" and ".toml" in any case; "-" is a stream.
+CodeplugFileKind CodeplugFileKindOf(std::string_view name);
+
+// Text and archive files larger than this are refused unread.
+constexpr size_t kMaxInputFileSize = 4 * 1024 * 1024;
+
+// The whole of a file (of the standard input for "-"); false with why set.
+bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out, std::string& why);
+
+// A codeplug from an archive or a text file. False after naming what is
+// wrong, one message a line (a text file's problems each with its line).
+bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
+                  std::vector<std::string>& messages);
+
+// Writes data to the file through platform's one safe write: a temporary
+// file beside it, flushed and renamed over the target. False with why set;
+// the old file, if any, is left as it was.
+bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
+                     std::span<const uint8_t> data, std::string& why);
+
+// The bytes a codeplug file of that kind holds: the archive record, or the
+// text form.
+std::vector<uint8_t> CodeplugFileBytes(const ArchiveBytes& a, CodeplugFileKind kind);
+
+#endif  // CTL_CTL_FILES_H_

@@ -1,0 +1,92 @@
+#include "ctl/ctl_setup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ctl/ctl_files.h"
+#include "files/install_file.h"
+
+namespace {
+
+constexpr std::string_view kVirtual = "virtual";
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string PortName(int port) { return port == 1 ? "COM2" : "COM1"; }
+
+bool IsVirtualDevice(const std::string& device) {
+  return Lower(device).rfind(kVirtual, 0) == 0 &&
+         (device.size() == kVirtual.size() || device[kVirtual.size()] == ':');
+}
+
+bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+  std::string bytes;
+  std::string why;
+  InstallRecord rec;
+  rec.port_word = kDefaultPortWord;
+  rec.data_directory = std::string(kDefaultDataDirectory);
+  const bool present = ::access(std::string(kInstallFileName).c_str(), F_OK) == 0;
+  if (present && ReadWholeFile(ctl.host, kInstallFileName, bytes, why)) {
+    setup.install_found = true;
+    // As rptprog reads it: the bytes there are, zero for the rest.
+    InstallBytes raw{};
+    if (bytes.size() < kInstallRecordSize) {
+      setup.install_problem = "holds " + std::to_string(bytes.size()) + " bytes of " +
+                              std::to_string(kInstallRecordSize);
+    }
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kInstallRecordSize), raw.begin());
+    rec = DecodeInstallRecord(raw);
+  } else if (present) {
+    setup.install_found = true;
+    setup.install_problem = why;
+  }
+  setup.port_word = rec.port_word;
+  setup.data_directory = rec.data_directory;
+  setup.port = (rec.port_word & kPortWordCom2) != 0 ? 1 : 0;
+  if (!ctl.opt.port.empty()) setup.port = ctl.opt.port == "COM2" ? 1 : 0;
+  setup.port_word = static_cast<uint16_t>((setup.port_word & ~kPortWordCom2) |
+                                          (setup.port == 1 ? kPortWordCom2 : 0));
+
+  std::string& device = ctl.host.com[static_cast<size_t>(setup.port)];
+  if (!ctl.opt.device.empty()) {
+    if (IsVirtualDevice(ctl.opt.device) && ctl.opt.device.size() > kVirtual.size()) {
+      CtlFail(ctl, kExitUsage,
+              "--device " + ctl.opt.device + ": this build models no USB adapters; use virtual");
+      return false;
+    }
+    device = IsVirtualDevice(ctl.opt.device) ? std::string(kVirtual) : ctl.opt.device;
+  }
+  setup.device = device;
+  return true;
+}
+
+std::string DeviceProblem(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT)
+      return "missing: no such device (is the adapter plugged in? ls /dev/ttyUSB* /dev/ttyS*)";
+    if (errno == EACCES)
+      return "not permitted: add yourself to the dialout group (sudo usermod -aG dialout $USER) "
+             "and log in again";
+    return std::strerror(errno);
+  }
+  if (!S_ISCHR(st.st_mode)) return "not a serial device (not a character device)";
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
+    if (errno == EACCES)
+      return "not permitted: add yourself to the dialout group (sudo usermod -aG dialout $USER) "
+             "and log in again";
+    return std::strerror(errno);
+  }
+  return {};
+}

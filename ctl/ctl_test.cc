@@ -1,0 +1,216 @@
+// rptctl from its command line, for the verbs that need no bus.
+#include "ctl/ctl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ctl/codeplug_fields.h"
+#include "ctl/codeplug_text.h"
+#include "ctl/ctl_command_line.h"
+#include "ctl/ctl_test_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string ArchiveText(const ArchiveBytes& a) { return std::string(a.begin(), a.end()); }
+
+ArchiveBytes Sealed(ArchiveBytes a) {
+  CodeplugImage im = ImageOf(a);
+  SyncModeBlocks(im);
+  SetChecksum(im);
+  std::copy(im.bytes.begin(), im.bytes.end(), a.begin());
+  return a;
+}
+
+ArchiveBytes ThreeModes() {
+  ArchiveBytes a = DefaultArchive();
+  a[kModeCountByte] = 3;
+  a[3 * kBlockSize + 8] = 2;
+  a[5] = 1;  // a hidden flag
+  return Sealed(a);
+}
+
+TEST(CtlCommandLine, HelpNamesEveryCommandAndTheExitStatus) {
+  CtlFixture f;
+  CtlRun r = f.RunPlain({"--help"});
+  EXPECT_EQ(r.code, kExitOk);
+  for (const char* verb : kCtlVerbs) EXPECT_THAT(r.out, HasSubstr(std::string("\n  ") + verb + " "));
+  EXPECT_THAT(r.out, HasSubstr("Usage: rptctl [OPTIONS] COMMAND"));
+  EXPECT_THAT(r.out, HasSubstr("Exit status: 0 done, 1 the codeplugs differ"));
+  EXPECT_EQ(r.err, "");
+  for (const char* verb : kCtlVerbs) {
+    CtlRun v = f.RunPlain({verb, "--help"});
+    EXPECT_EQ(v.code, kExitOk) << verb;
+    EXPECT_THAT(v.out, HasSubstr(std::string("Usage: rptctl ") + verb)) << verb;
+    EXPECT_THAT(v.out, HasSubstr("Every command also takes -C FOLDER")) << verb;
+    std::istringstream lines(v.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << verb << ": " << line;
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST(CtlCommandLine, UsageErrorsExitTwoAndSayWhatIsWrong) {
+  const UsageCase cases[] = {
+      {{}, "rptctl: which command? read, program, verify"},
+      {{"frob"}, "rptctl: \"frob\" is not a command; the commands are read"},
+      {{"diff", "a.UDT"}, "rptctl: B is required\n(see rptctl diff --help)"},
+      {{"import", "a.toml"}, "--output is required"},
+      {{"--port", "COM3", "info"}, "COM3 not in {COM1,COM2}"},
+      {{"export", "a.UDT", "--bogus"}, "--bogus"},
+  };
+  CtlFixture f;
+  for (const UsageCase& c : cases) {
+    std::vector<std::string> words = {"rptctl"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CtlCommandLine, GlobalOptionsMayFollowTheCommand) {
+  CtlFixture f;
+  f.WriteFile("a.UDT", ArchiveText(DefaultArchive()));
+  CtlRun r = f.RunPlain({"export", f.Path("a.UDT"), "-q", "-C", f.dir, "-o", "a.toml"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(r.err, "") << "--quiet keeps the notes back";
+  EXPECT_TRUE(f.Exists("a.toml"));
+}
+
+TEST(CtlFiles, ExportThenImportGivesTheSameArchive) {
+  CtlFixture f;
+  ArchiveBytes a = ThreeModes();
+  f.WriteFile("SHOP.UDT", ArchiveText(a));
+  CtlRun e = f.Run({"export", "SHOP.UDT", "-o", "shop.toml"});
+  ASSERT_EQ(e.code, kExitOk) << e.err;
+  EXPECT_EQ(e.err, "rptctl: shop.toml written\n");
+  EXPECT_EQ(f.ReadFile("shop.toml"), CodeplugToText(a));
+  CtlRun i = f.Run({"import", "shop.toml", "-o", "BACK.UDT"});
+  ASSERT_EQ(i.code, kExitOk) << i.err;
+  EXPECT_EQ(f.ReadFile("BACK.UDT"), ArchiveText(a));
+  // Without -o the text goes to the standard output.
+  CtlRun s = f.Run({"export", "SHOP.UDT"});
+  EXPECT_EQ(s.code, kExitOk);
+  EXPECT_EQ(s.out, CodeplugToText(a));
+  EXPECT_FALSE(f.Exists("BACK.$$$")) << "no temporary file is left";
+}
+
+TEST(CtlFiles, DosNamesGoThroughTheDrivesOfHostIni) {
+  CtlFixture f;
+  std::filesystem::create_directories(f.Path("drive-c/ARCHIVE"));
+  f.WriteFile("HOST.INI", "C: = drive-c\n");
+  f.WriteFile("drive-c/ARCHIVE/SHOP.UDT", ArchiveText(ThreeModes()));
+  CtlRun r = f.Run({"export", "C:\\ARCHIVE\\SHOP.UDT", "-o", "C:\\ARCHIVE\\SHOP.toml"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_EQ(f.ReadFile("drive-c/ARCHIVE/SHOP.toml"), CodeplugToText(ThreeModes()));
+}
+
+TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
+  CtlFixture f;
+  f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
+  f.WriteFile("bad.toml", "[global]\nmodes_enabled = 200\n[[mode]]\nnumber = 1\nname = \"TOO LONG NAME\"\n");
+  CtlRun r = f.Run({"import", "bad.toml", "-o", "OLD.UDT"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err,
+            "rptctl: bad.toml:2: modes_enabled: 200 is out of range; allowed: a whole number from 1 "
+            "to 128\n"
+            "rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 characters, "
+            "letters, digits, blanks and ASCII punctuation\n");
+  EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "the old file stays";
+}
+
+TEST(CtlFiles, FilesThatAreNotCodeplugsAreRefused) {
+  CtlFixture f;
+  f.WriteFile("SHORT.UDT", std::string(100, '\0'));
+  f.WriteFile("notes.txt", "x");
+  EXPECT_THAT(f.Run({"export", "SHORT.UDT"}).err,
+              HasSubstr("SHORT.UDT: 100 bytes; an archive file holds 4304"));
+  EXPECT_THAT(f.Run({"export", "notes.txt"}).err,
+              HasSubstr("notes.txt: not a codeplug file; its name must end in .UDT"));
+  EXPECT_THAT(f.Run({"export", "MISSING.UDT"}).err, HasSubstr("MISSING.UDT: No such file or directory"));
+  CtlRun r = f.Run({"export", "SHORT.UDT", "-o", "x.UDT"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_THAT(r.err, HasSubstr("export writes the text form"));
+  f.WriteFile("a.toml", "");
+  EXPECT_THAT(f.Run({"import", "a.toml", "-o", "a.toml"}).err,
+              HasSubstr("import writes an archive file, a name ending in .UDT"));
+  EXPECT_THAT(f.Run({"import", "a.toml", "-o", "nodir/A.UDT"}).err,
+              HasSubstr("nodir/A.UDT: Path not found; nothing was written"));
+}
+
+TEST(CtlDiff, NamesTheChangedFieldsAndExitsOneWhenTheyDiffer) {
+  CtlFixture f;
+  ArchiveBytes a = ThreeModes();
+  ArchiveBytes b = a;
+  b[2 * kBlockSize + 10] = 1;
+  b[kFrequencyRangeByte] = 1;
+  b = Sealed(b);
+  f.WriteFile("A.UDT", ArchiveText(a));
+  f.WriteFile("B.UDT", ArchiveText(b));
+  f.WriteFile("b.toml", CodeplugToText(b));
+  CtlRun r = f.Run({"diff", "A.UDT", "b.toml"});
+  EXPECT_EQ(r.code, kExitDifferent);
+  EXPECT_EQ(r.out,
+            "Global: Repeater Frequency Range: VHF -> UHF\n"
+            "Mode 2: Encrypt Type: Cipher FB -> QZ\n");
+  CtlRun same = f.Run({"diff", "B.UDT", "b.toml"});
+  EXPECT_EQ(same.code, kExitOk);
+  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(f.Run({"diff", "A.UDT", "NONE.UDT"}).code, kExitUsage);
+}
+
+TEST(CtlTrace, DecodesAFileAndItsFigures) {
+  CtlFixture f;
+  f.WriteFile("trace.txt",
+              "0 OPEN 9600 8N1\n10 DTR 1\n11 TX 01\n1053 RX 01\n1054 TX 01\n2096 RX 01\n2097 TX 03\n"
+              "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n9000 CLOSE\n");
+  CtlRun r = f.Run({"trace", "trace.txt"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("    0.000010  01 01 03 08 08  control 0101  03    ok"));
+  CtlRun s = f.Run({"trace", "trace.txt", "--stats"});
+  EXPECT_EQ(s.code, kExitOk);
+  EXPECT_THAT(s.out, HasSubstr("frames          1 (0 writes, 0 reads, 1 other)"));
+  EXPECT_THAT(s.out, HasSubstr("retries         0\n"));
+  f.WriteFile("junk.txt", "0 OPEN 9600 8N1\nnonsense\n");
+  CtlRun j = f.Run({"trace", "junk.txt"});
+  EXPECT_EQ(j.code, kExitUsage);
+  EXPECT_THAT(j.err, HasSubstr("junk.txt:2: not a bus trace line"));
+}
+
+TEST(CtlInfo, SaysWhatTheFolderSays) {
+  CtlFixture f;
+  CtlRun bare = f.Run({"info"});
+  EXPECT_EQ(bare.code, kExitOk);
+  EXPECT_THAT(bare.out, HasSubstr("INSTALL.DTA     not found: rptprog takes COM1 and C:"));
+  EXPECT_THAT(bare.out, HasSubstr("port            COM1 (port word 0101)"));
+  EXPECT_THAT(bare.out, HasSubstr("device          /dev/ttyS0: "));
+  EXPECT_THAT(bare.out, HasSubstr("HOST.INI        not found: every default"));
+
+  std::filesystem::create_directories(f.Path("drive-c"));
+  f.WriteFile("HOST.INI", "COM2 = virtual\nC: = drive-c\nVIRTUAL.POWER = off\nBOGUS = 1\n");
+  CtlRun r = f.Run({"--port", "com2", "info"});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_THAT(r.out, HasSubstr("port            COM2 (port word 8101), from --port"));
+  EXPECT_THAT(r.out, HasSubstr("device          virtual: the virtual repeater, powered off"));
+  EXPECT_THAT(r.out, HasSubstr("data directory  C: = drive-c (exists, writable)"));
+  EXPECT_THAT(r.out, HasSubstr("drives          C: = drive-c; the others are the folder"));
+  EXPECT_THAT(r.out, HasSubstr("HOST.INI        found, with 1 warnings"));
+  EXPECT_THAT(r.err, HasSubstr("rptctl: warning: HOST.INI line 4"));
+
+  CtlRun missing = f.Run({"--device", f.Path("ttyUSB9"), "info"});
+  EXPECT_THAT(missing.out, HasSubstr("ttyUSB9: missing: no such device"));
+  EXPECT_THAT(missing.out, HasSubstr("(from --device)"));
+  CtlRun plain = f.Run({"--device", f.Path("HOST.INI"), "info"});
+  EXPECT_THAT(plain.out, HasSubstr("HOST.INI: not a serial device"));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// For rptctl's tests: a scratch folder to run in (-C), and one run of the
+// program in this process with its output streams caught.
+#ifndef CTL_CTL_TEST_FIXTURE_H_
+#define CTL_CTL_TEST_FIXTURE_H_
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ctl/ctl.h"
+#include "platform/clock.h"
+
+struct CtlRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+struct CtlFixture {
+  CtlFixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rptctl.XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+  }
+  ~CtlFixture() { std::filesystem::remove_all(dir); }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+  void WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
+
+  // rptctl -C DIR ARGS..., with the given terminal flags.
+  CtlRun Run(std::initializer_list<std::string> args, bool input_terminal = false) {
+    std::vector<std::string> words = {"rptctl", "-C", dir};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunWords(words, input_terminal);
+  }
+  // rptctl ARGS... as given, in this process's own directory.
+  CtlRun RunPlain(std::initializer_list<std::string> args) {
+    std::vector<std::string> words = {"rptctl"};
+    words.insert(words.end(), args.begin(), args.end());
+    return RunWords(words, false);
+  }
+
+  CtlRun RunWords(const std::vector<std::string>& words, bool input_terminal) {
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    char* out_buf = nullptr;
+    size_t out_len = 0;
+    char* err_buf = nullptr;
+    size_t err_len = 0;
+    std::FILE* out = open_memstream(&out_buf, &out_len);
+    std::FILE* err = open_memstream(&err_buf, &err_len);
+    CtlRun r;
+    {
+      auto ctl = std::make_unique<Ctl>();
+      ctl->io.out = out;
+      ctl->io.err = err;
+      ctl->io.input_is_terminal = input_terminal;
+      ctl->io.error_is_terminal = error_terminal;
+      ctl->io.clock = &clock;
+      ctl->io.interrupted = &interrupted;
+      ctl->io.before_transfer = before_transfer;
+      if (!answer.empty()) {
+        answer_stream = fmemopen(answer.data(), answer.size(), "r");
+        ctl->io.in = answer_stream;
+      }
+      r.code = RunCtl(*ctl, static_cast<int>(words.size()), argv.data());
+    }
+    std::fclose(out);
+    std::fclose(err);
+    if (answer_stream != nullptr) std::fclose(answer_stream);
+    answer_stream = nullptr;
+    r.out.assign(out_buf, out_len);
+    r.err.assign(err_buf, err_len);
+    free(out_buf);
+    free(err_buf);
+    return r;
+  }
+
+  std::string dir;
+  VirtualClock clock{1'000'000'000};
+  volatile std::sig_atomic_t interrupted = 0;
+  bool error_terminal = false;
+  std::function<void(Platform&, std::string_view)> before_transfer;
+  std::string answer;  // what is typed at the question, when given
+  std::FILE* answer_stream = nullptr;
+};
+
+#endif  // CTL_CTL_TEST_FIXTURE_H_

@@ -1,0 +1,19 @@
+// The verbs of rptctl, each run on the program's record once the command
+// line is parsed and the folder's HOST.INI read; each returns the exit
+// status.
+#ifndef CTL_CTL_VERBS_H_
+#define CTL_CTL_VERBS_H_
+
+#include "ctl/ctl.h"
+
+int VerbExport(Ctl& ctl);
+int VerbImport(Ctl& ctl);
+int VerbDiff(Ctl& ctl);
+int VerbTrace(Ctl& ctl);
+int VerbInfo(Ctl& ctl);
+int VerbRead(Ctl& ctl);
+int VerbProgram(Ctl& ctl);
+int VerbVerify(Ctl& ctl);
+int VerbProbe(Ctl& ctl);
+
+#endif  // CTL_CTL_VERBS_H_

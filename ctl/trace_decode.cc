@@ -1,0 +1,425 @@
+#include "ctl/trace_decode.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "bus/bus_driver.h"
+#include "bus/frame_request.h"
+#include "protocol/bus_protocol.h"
+#include "protocol/crc8.h"
+#include "ctl/bus_result_names.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = 5;
+// A busy line seen this soon after a write's release is the repeater
+// holding it: the driver looks one unit after releasing.
+constexpr uint64_t kAfterWriteLookUs = 2 * kWaitUnitUs + 10;
+
+struct EventName {
+  std::string_view word;
+  TraceEventKind kind;
+};
+constexpr std::array<EventName, 6> kEventNames = {{
+    {"OPEN", TraceEventKind::kOpen},
+    {"CLOSE", TraceEventKind::kClose},
+    {"DTR", TraceEventKind::kDtr},
+    {"RI", TraceEventKind::kRi},
+    {"TX", TraceEventKind::kTx},
+    {"RX", TraceEventKind::kRx},
+}};
+
+struct OpcodeName {
+  uint8_t opcode;
+  std::string_view name;
+};
+constexpr std::array<OpcodeName, 4> kOpcodeNames = {{
+    {0x07, "write"},
+    {0x87, "read"},
+    {0x08, "control"},
+    {0x5A, "align"},
+}};
+
+std::string_view KindOf(const TraceFrame& f) {
+  if (f.bytes.size() < 4) return "?";
+  for (const OpcodeName& o : kOpcodeNames) {
+    if (o.opcode == f.bytes[3]) return o.name;
+  }
+  return "frame";
+}
+
+bool ParseNumber(std::string_view s, uint64_t& out) {
+  if (s.empty()) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+bool ParseHexByte(std::string_view s, uint8_t& out) {
+  if (s.size() != 2) return false;
+  unsigned v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + 2, v, 16);
+  if (ec != std::errc() || end != s.data() + 2) return false;
+  out = static_cast<uint8_t>(v);
+  return true;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ') ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// Start, data, parity and stop bits of "8N1", "7E2", "5N1.5", in tenths.
+uint32_t CharacterTimeOf(uint32_t baud, std::string_view framing) {
+  if (baud == 0 || framing.size() < 3) return 0;
+  uint32_t tenths = 10 + 10 * static_cast<uint32_t>(framing[0] - '0');
+  if (framing[1] != 'N') tenths += 10;
+  std::string_view stop = framing.substr(2);
+  tenths += stop == "1" ? 10 : stop == "2" ? 20 : 15;
+  return static_cast<uint32_t>((uint64_t{tenths} * 100000 + baud / 2) / baud);
+}
+
+// The frame being sent and what came back, for one attempt.
+struct Attempt {
+  uint64_t start_us = 0;
+  uint64_t end_us = 0;
+  std::vector<uint8_t> sent;
+  size_t echoes = 0;
+  bool mismatch = false;
+  std::vector<uint8_t> reply;
+  std::optional<uint64_t> released_us;  // DTR 0 after the frame was out
+  bool busy_after_release = false;
+  bool ri_seen_after_release = false;
+
+  bool SendingDone() const { return mismatch || echoes < sent.size() || sent.size() >= kFrameBytes; }
+};
+
+int16_t ResultOf(const Attempt& a) {
+  if (a.mismatch) return kBusEchoMismatch;
+  if (a.echoes < a.sent.size() || a.sent.size() < kFrameBytes) return kBusNoEcho;
+  if ((a.sent[3] & kOpcodeReplyBit) != 0) {
+    if (a.reply.empty()) return kBusNoReply;
+    if (a.reply.size() < kFrameBytes) return kBusReplyIncomplete;
+    if (FrameCheck(std::span<const uint8_t>(a.reply.data(), kFrameBytes)) != 0) return kBusReplyCheck;
+    if (a.sent[3] == kReadOpcode && a.reply[3] != kReadReplyCode) return kBusReplyCode;
+    return kBusOk;
+  }
+  if (!a.reply.empty()) return kBusReplyIncomplete;
+  if (a.busy_after_release) return kBusBusyAfterWrite;
+  return kBusOk;
+}
+
+// Whether an attempt sent the same frame as the one a frame holds so far.
+bool SameFrame(const TraceFrame& f, const Attempt& a) {
+  size_t n = std::min<size_t>({f.bytes.size(), a.sent.size(), 4});
+  return n > 0 && std::equal(a.sent.begin(), a.sent.begin() + static_cast<ptrdiff_t>(n), f.bytes.begin());
+}
+
+struct SessionBuilder {
+  TraceSession session;
+  std::optional<Attempt> attempt;
+  uint64_t last_claim_us = 0;
+  bool claim_pending = false;
+  int attempt_counter = 0;  // the driver's count for the current frame
+
+  void FinishAttempt() {
+    if (!attempt) return;
+    Attempt a = std::move(*attempt);
+    attempt.reset();
+    const int16_t result = ResultOf(a);
+    // A frame is over once it went through, ran out of attempts, or drew no
+    // echo at all (the driver gives up at once then).
+    bool new_frame = session.frames.empty() || !SameFrame(session.frames.back(), a) ||
+                     session.frames.back().result == kBusOk ||
+                     session.frames.back().result == kBusNoEcho ||
+                     attempt_counter >= kAttemptLimit - 1;
+    if (new_frame) {
+      session.frames.emplace_back();
+      session.frames.back().start_us = a.start_us;
+      attempt_counter = 0;
+    }
+    TraceFrame& f = session.frames.back();
+    attempt_counter += result == kBusReplyIncomplete || result == kBusReplyCheck ? 2 : 1;
+    ++f.attempts;
+    if (a.sent.size() >= f.bytes.size()) f.bytes = a.sent;
+    f.end_us = std::max(a.end_us, a.start_us);
+    f.result = result;
+    if (result != kBusOk) f.failures.push_back(result);
+    if (result == kBusOk && f.Reads()) f.reply_data = a.reply[2];
+    const uint64_t ch = session.character_us;
+    f.minimum_us = f.Reads() ? 2 * kFrameBytes * ch : kFrameBytes * ch + kTimeoutByte * kWaitUnitUs;
+  }
+
+  void Add(const BusTraceEvent& e) {
+    switch (e.kind) {
+      case TraceEventKind::kOpen:
+      case TraceEventKind::kClose:
+        break;
+      case TraceEventKind::kDtr:
+        if (e.value != 0) {
+          last_claim_us = e.time_us;
+          claim_pending = true;
+        } else if (attempt && attempt->SendingDone() && !attempt->released_us) {
+          attempt->released_us = e.time_us;
+          attempt->end_us = std::max(attempt->end_us, e.time_us);
+        }
+        break;
+      case TraceEventKind::kRi:
+        if (attempt && attempt->released_us && !attempt->ri_seen_after_release) {
+          attempt->ri_seen_after_release = true;
+          attempt->busy_after_release =
+              e.value != 0 && e.time_us <= *attempt->released_us + kAfterWriteLookUs;
+        }
+        break;
+      case TraceEventKind::kTx:
+        if (!attempt || attempt->SendingDone()) {
+          FinishAttempt();
+          attempt.emplace();
+          attempt->start_us = claim_pending ? last_claim_us : e.time_us;
+          claim_pending = false;
+        }
+        attempt->sent.push_back(e.value);
+        attempt->end_us = e.time_us;
+        break;
+      case TraceEventKind::kRx:
+        if (!attempt) break;  // nothing was sent: a stray byte
+        if (attempt->echoes < attempt->sent.size() && !attempt->mismatch) {
+          if (e.value != attempt->sent[attempt->echoes]) attempt->mismatch = true;
+          ++attempt->echoes;
+        } else if (!attempt->mismatch) {
+          attempt->reply.push_back(e.value);
+        }
+        attempt->end_us = std::max(attempt->end_us, e.time_us);
+        break;
+    }
+  }
+};
+
+std::string Printf(const char* fmt, double a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a);
+  return buf;
+}
+
+std::string Ms(uint64_t us) { return Printf("%.2f", static_cast<double>(us) / 1000.0); }
+std::string Seconds(uint64_t us) { return Printf("%.6f", static_cast<double>(us) / 1e6); }
+
+std::string Pad(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+std::string PadLeft(std::string s, size_t width) {
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+std::string Hex(uint8_t b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return {kHex[b >> 4], kHex[b & 0x0F]};
+}
+
+std::string FailureList(const std::vector<int16_t>& failures) {
+  std::map<int16_t, int> counts;
+  for (int16_t f : failures) ++counts[f];
+  std::string out;
+  for (const auto& [code, n] : counts) {
+    if (!out.empty()) out += ", ";
+    out += std::string(BusResultName(code));
+    if (n > 1) out += " x" + std::to_string(n);
+  }
+  return out;
+}
+
+std::string FrameLine(const TraceFrame& f) {
+  std::string bytes;
+  for (size_t i = 0; i < kFrameBytes; ++i) {
+    if (i > 0) bytes += ' ';
+    bytes += i < f.bytes.size() ? Hex(f.bytes[i]) : "..";
+  }
+  std::string address = f.bytes.size() >= 2 ? Hex(f.bytes[0]) + Hex(f.bytes[1]) : "";
+  std::string data;
+  if (f.Reads()) {
+    data = f.reply_data ? Hex(*f.reply_data) : "--";
+  } else if (f.bytes.size() >= 3) {
+    data = Hex(f.bytes[2]);
+  }
+  std::string line = PadLeft(Seconds(f.start_us), 12) + "  " + bytes + "  " +
+                     Pad(std::string(KindOf(f)), 8) + Pad(address, 6) + Pad(data, 6) +
+                     Pad(std::string(BusResultName(f.result)), 18) +
+                     PadLeft(std::to_string(f.attempts), 3) + PadLeft(Ms(f.end_us - f.start_us), 10) +
+                     PadLeft(Ms(f.minimum_us), 9);
+  if (!f.failures.empty()) line += "  retried: " + FailureList(f.failures);
+  return line;
+}
+
+}  // namespace
+
+bool ParseTraceLine(std::string_view line, BusTraceEvent& out) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string_view> w = Words(line);
+  if (w.size() < 2 || !ParseNumber(w[0], out.time_us)) return false;
+  const EventName* name = nullptr;
+  for (const EventName& n : kEventNames) {
+    if (n.word == w[1]) name = &n;
+  }
+  if (name == nullptr) return false;
+  out.kind = name->kind;
+  switch (out.kind) {
+    case TraceEventKind::kOpen: {
+      uint64_t baud = 0;
+      if (w.size() != 4 || !ParseNumber(w[2], baud) || baud == 0 || baud > 1'000'000 ||
+          w[3].size() < 3 || w[3][0] < '5' || w[3][0] > '8')
+        return false;
+      out.baud = static_cast<uint32_t>(baud);
+      out.framing = std::string(w[3]);
+      return true;
+    }
+    case TraceEventKind::kClose:
+      return w.size() == 2;
+    case TraceEventKind::kDtr:
+    case TraceEventKind::kRi:
+      if (w.size() != 3 || (w[2] != "0" && w[2] != "1")) return false;
+      out.value = w[2] == "1" ? 1 : 0;
+      return true;
+    case TraceEventKind::kTx:
+    case TraceEventKind::kRx:
+      return w.size() == 3 && ParseHexByte(w[2], out.value);
+  }
+  return false;
+}
+
+bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem& problem) {
+  DecodedTrace t;
+  std::optional<SessionBuilder> b;
+  auto finish = [&] {
+    if (!b) return;
+    b->FinishAttempt();
+    t.sessions.push_back(std::move(b->session));
+    b.reset();
+  };
+  int line_number = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line_number;
+    if (line.empty() || line == "\r") continue;
+    if (line.front() == '#') continue;  // a run's header (platform/bus_trace.h), no event
+    BusTraceEvent e;
+    if (!ParseTraceLine(line, e)) {
+      problem = {line_number, "not a bus trace line: \"" + std::string(line.substr(0, 60)) + "\""};
+      return false;
+    }
+    if (e.kind == TraceEventKind::kOpen) {
+      // A second OPEN with the line open is a change of settings.
+      if (!b) b.emplace();
+      b->session.settings = std::to_string(e.baud) + " " + e.framing;
+      b->session.character_us = CharacterTimeOf(e.baud, e.framing);
+      continue;
+    }
+    if (!b) {
+      problem = {line_number, "an event before the line was opened (a trace starts with OPEN)"};
+      return false;
+    }
+    b->Add(e);
+    if (e.kind == TraceEventKind::kClose) {
+      b->session.closed = true;
+      finish();
+    }
+  }
+  finish();
+  out = std::move(t);
+  return true;
+}
+
+std::string FormatTraceFrames(const DecodedTrace& t) {
+  std::string out;
+  for (const TraceSession& s : t.sessions) {
+    out += "line opened at " + s.settings + "\n";
+    out += "        time  frame           kind    addr  data  result          tries   time ms   min ms\n";
+    for (const TraceFrame& f : s.frames) out += FrameLine(f) + "\n";
+    out += s.closed ? "line closed\n" : "line not closed: the trace ends here\n";
+  }
+  return out;
+}
+
+TraceStats TraceStatsOf(const DecodedTrace& t) {
+  TraceStats s;
+  std::map<int16_t, int> causes;
+  for (size_t si = 0; si < t.sessions.size(); ++si) {
+    for (const TraceFrame& f : t.sessions[si].frames) {
+      ++s.frames;
+      if (f.Reads()) {
+        ++s.reads;
+      } else if (f.bytes.size() > 3 && f.bytes[3] == 0x07) {
+        ++s.writes;
+      } else {
+        ++s.others;
+      }
+      s.attempts += f.attempts;
+      if (f.result != kBusOk) ++s.failed_frames;
+      for (size_t i = 0; i < f.failures.size(); ++i) {
+        const int16_t c = f.failures[i];
+        if (c == kBusReplyCheck) ++s.check_errors;
+        // A failed frame's last failure is its outcome, not a retry.
+        if (f.result != kBusOk && i + 1 == f.failures.size()) continue;
+        ++causes[c];
+      }
+      const uint64_t time = f.end_us - f.start_us;
+      s.frame_time_us += time;
+      s.minimum_time_us += f.minimum_us;
+      if (!s.slowest || time > s.slowest->end_us - s.slowest->start_us) {
+        s.slowest = f;
+        s.slowest_session = si;
+      }
+    }
+  }
+  s.retries_by_cause.assign(causes.begin(), causes.end());
+  return s;
+}
+
+std::string FormatTraceStats(const TraceStats& s) {
+  int retries = 0;
+  for (const auto& [code, n] : s.retries_by_cause) retries += n;
+  std::string out;
+  out += "frames          " + std::to_string(s.frames) + " (" + std::to_string(s.writes) +
+         " writes, " + std::to_string(s.reads) + " reads, " + std::to_string(s.others) + " other)\n";
+  out += "attempts        " + std::to_string(s.attempts) + "\n";
+  out += "retries         " + std::to_string(retries);
+  for (size_t i = 0; i < s.retries_by_cause.size(); ++i) {
+    out += i == 0 ? ": " : ", ";
+    out += std::string(BusResultName(s.retries_by_cause[i].first)) + " " +
+           std::to_string(s.retries_by_cause[i].second);
+  }
+  out += "\n";
+  out += "check errors    " + std::to_string(s.check_errors) + "\n";
+  out += "failed frames   " + std::to_string(s.failed_frames) + "\n";
+  if (s.slowest) {
+    const TraceFrame& f = *s.slowest;
+    out += "slowest frame   " + std::string(KindOf(f));
+    if (f.bytes.size() >= 2) out += " " + Hex(f.bytes[0]) + Hex(f.bytes[1]);
+    out += " at " + Seconds(f.start_us) + " s (line " + std::to_string(s.slowest_session + 1) +
+           "): " + Ms(f.end_us - f.start_us) + " ms against a minimum of " + Ms(f.minimum_us) +
+           " ms, " + std::to_string(f.attempts) + (f.attempts == 1 ? " attempt" : " attempts") +
+           ", " + std::string(BusResultName(f.result)) + "\n";
+  }
+  if (s.minimum_time_us > 0) {
+    out += "frame time      " + Ms(s.frame_time_us) + " ms against a minimum of " +
+           Ms(s.minimum_time_us) + " ms (" +
+           Printf("%.1f", 100.0 * static_cast<double>(s.frame_time_us) /
+                              static_cast<double>(s.minimum_time_us)) +
+           "%)\n";
+  }
+  return out;
+}

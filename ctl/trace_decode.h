@@ -1,0 +1,91 @@
+// A bus trace (platform/bus_trace.h) read back as the frames the driver
+// sent: each frame's bytes, what became of every attempt at it, and how long
+// it took against what the protocol needs at the least. For a technician
+// asking why a transfer was slow or failed, and for comparing a real line
+// with the virtual one.
+//
+// An attempt is seen from the PC's side of the line: the claim (DTR 1), the
+// bytes sent and their echoes, then the reply or the release after a write.
+// An echo that differs, a reply that breaks off or has a wrong check or
+// code, a busy line seen right after a write's release: each ends an
+// attempt, and the next attempt at the same bytes belongs to the same frame.
+// A line that begins with "#" (each run's header) is no event and is passed
+// over.
+#ifndef CTL_TRACE_DECODE_H_
+#define CTL_TRACE_DECODE_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TraceEventKind : uint8_t { kOpen, kClose, kDtr, kRi, kTx, kRx };
+
+struct BusTraceEvent {
+  uint64_t time_us = 0;
+  TraceEventKind kind = TraceEventKind::kOpen;
+  uint8_t value = 0;      // the byte of TX and RX, the level of DTR and RI
+  uint32_t baud = 0;      // OPEN
+  std::string framing;    // OPEN: "8N1"
+};
+
+// One line of a trace; false when it is not one.
+bool ParseTraceLine(std::string_view line, BusTraceEvent& out);
+
+struct TraceFrame {
+  uint64_t start_us = 0;  // the first claim of the line, from the line's OPEN
+  uint64_t end_us = 0;    // the last attempt's release or last reply byte
+  std::vector<uint8_t> bytes;  // as sent in full, check byte included
+  int attempts = 0;
+  std::vector<int16_t> failures;  // the BusResult of each failed attempt
+  int16_t result = 0;             // of the last attempt
+  std::optional<uint8_t> reply_data;
+  uint64_t minimum_us = 0;  // one clean attempt at the line's speed
+
+  bool Reads() const { return bytes.size() > 3 && (bytes[3] & 0x80) != 0; }
+};
+
+// From one OPEN to its CLOSE (or the end of the trace).
+struct TraceSession {
+  std::string settings;  // "9600 8N1"
+  uint32_t character_us = 0;
+  bool closed = false;
+  std::vector<TraceFrame> frames;
+};
+
+struct DecodedTrace {
+  std::vector<TraceSession> sessions;
+};
+
+struct TraceDecodeProblem {
+  int line = 0;
+  std::string message;
+};
+
+// False, with the first bad line named, when text is not a bus trace.
+bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem& problem);
+
+// The frames as a table, one line each, sessions headed by their OPEN.
+std::string FormatTraceFrames(const DecodedTrace& t);
+
+struct TraceStats {
+  int frames = 0;
+  int reads = 0;
+  int writes = 0;
+  int others = 0;
+  int attempts = 0;
+  int failed_frames = 0;
+  int check_errors = 0;
+  std::vector<std::pair<int16_t, int>> retries_by_cause;  // by BusResult, in code order
+  uint64_t frame_time_us = 0;
+  uint64_t minimum_time_us = 0;
+  std::optional<TraceFrame> slowest;  // the longest against its minimum
+  size_t slowest_session = 0;
+};
+
+TraceStats TraceStatsOf(const DecodedTrace& t);
+std::string FormatTraceStats(const TraceStats& s);
+
+#endif  // CTL_TRACE_DECODE_H_

@@ -1,0 +1,47 @@
+// rptctl, the repeater from a shell: read, program, verify, convert and
+// compare codeplugs, decode bus traces, and check the line.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "ctl/ctl.h"
+#include "platform/clock.h"
+#include "platform/exit_guard.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+struct sigaction guard_action {};
+
+// The first Ctrl+C asks the run to stop where it safely can; a second one
+// ends it at once, through the exit guard, which releases the line.
+void OnInterrupt(int sig) {
+  if (interrupted != 0) {
+    sigaction(SIGINT, &guard_action, nullptr);
+    raise(sig);
+    return;
+  }
+  interrupted = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RealClock clock;
+  InstallExitGuard();
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a question waiting for its answer hears it
+  sigaction(SIGINT, &sa, &guard_action);
+
+  static Ctl ctl;
+  ctl.platform.realtime.wanted = true;
+  ctl.platform.serial.program = "rptctl";
+  ctl.io.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  ctl.io.error_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  ctl.io.clock = &clock;
+  ctl.io.interrupted = &interrupted;
+  return RunCtl(ctl, argc, argv);
+}
