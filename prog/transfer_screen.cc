@@ -80,9 +80,10 @@ void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirect
   ClearScreen(ScreenOf(sh));
   if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
   // What the ports said (a device gone, a slow adapter) would go with the
-  // clear; it stands on the notice line of the page that follows, the last
-  // one on top.
+  // clear: it stands on the notice line now, the last one on top, and again
+  // on the page that follows.
   for (const std::string& text : notices) ShowNotice(sh, text);
+  if (!notices.empty()) sh.notice_for_next_screen = notices.back();
   // A memory not written back at the close was drawn, and cleared, above.
   ShowSerialWarnings(sh);
 }

@@ -10,6 +10,7 @@
 #include "prog/programmer_tables.h"
 #include "protocol/crc8.h"
 #include "shell/messages.h"
+#include "shell/screen_frame.h"
 
 namespace {
 
@@ -305,6 +306,11 @@ TEST_F(TransferTest, ASlowFtdiShowsPowerFaultAndThenNamesItsLatencyTimer) {
       "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer";
   EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
   EXPECT_EQ(Text(p, kAlertColumn, kAlertRow, 36), std::string(36, ' '));  // the screen was cleared
+  // The page drawn next still says it; the one after that no more.
+  DrawScreenTitle(sh, kScreenProgramReadMenu);
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
+  DrawScreenTitle(sh, kScreenProgramReadMenu);
+  EXPECT_EQ(Text(p, 1, 25, 80), std::string(80, ' '));
 }
 
 TEST_F(TransferTest, AByteThatNeverAnswersEndsTheReadAfterItsBlockAndKeepsTheImage) {
