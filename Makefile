@@ -1,5 +1,6 @@
 # Set-up and everyday commands; the CMake presets do the real work.
-#   make demo   build, lay out demo/ and start rptprog against the virtual repeater
+#   make demo   build, lay out what demo/ lacks and start rptprog against the virtual repeater
+#   make demo-reset  lay out demo/ afresh (its memory, archives and history go)
 #   make test   build and run every test
 #   make package  build build/rptsuite_VERSION_ARCH.deb
 #   make fuzz   build the fuzz targets (clang) and run each FUZZ_SECONDS
@@ -9,7 +10,7 @@ PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmoc
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize fuzz demo demo-align bench package clean
+.PHONY: all deps build test test-sanitize fuzz demo demo-reset demo-align bench package clean
 
 all: build
 
@@ -52,6 +53,10 @@ fuzz: deps
 demo: build
 	sh data/demo-setup.sh build demo
 	cd demo && ../build/rptprog
+
+demo-reset: build
+	rm -rf demo
+	sh data/demo-setup.sh build demo
 
 demo-align: build
 	sh data/demo-setup.sh build demo

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "align/align_tables.h"
+#include "files/history.h"
 #include "platform/keyboard.h"
 #include "shell/help.h"
+#include "shell/host_notices.h"
+#include "shell/io_check.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
 #include "shell/screen_frame.h"
@@ -74,12 +77,43 @@ uint16_t ActionOf(const AdjustmentScreen& screen, AlignStep step) {
   return AlignAction(screen.target, step);
 }
 
-// The state of a screen while it runs.
+// The state of a screen while it runs, with what the alignment log is to
+// say of it.
 struct Adjustment {
   int16_t value;
   int16_t pending = 0;
   bool changed = false;
+  bool saved_last = false;  // the last thing done was a save
+  std::string log;
 };
+
+struct TargetName {
+  AlignTarget target;
+  std::string_view name;
+};
+
+constexpr std::array<TargetName, 3> kTargetNames = {{
+    {kAlignLowPower, "Low Power"},
+    {kAlignCodedDeviation, "Coded Deviation"},
+    {kAlignDecryptedAudio, "Decrypted Audio"},
+}};
+
+std::string_view TargetNameOf(AlignTarget target) {
+  for (const TargetName& t : kTargetNames) {
+    if (t.target == target) return t.name;
+  }
+  return "Alignment";
+}
+
+// One line a screen in the history folder's align.log; a log that cannot be
+// written is told, and nothing else changes.
+void WriteAlignLog(Aligner& al, const DateTime& started, const std::string& line) {
+  Platform& p = *al.shell.platform;
+  HistoryResult r = AppendAlignLog(p.files, p.host, started, line);
+  if (r.status != HistoryStatus::kFailed) return;
+  ShowHostNotices(al.shell, {HistoryNotice(r, IoResultMessage(r.io_code),
+                                           kMaxScreenText - kNoticeKeyHint.size())});
+}
 
 void Command(Aligner& al, const AdjustmentScreen& screen, AlignStep step) {
   SendAlignCommand(al, ActionOf(screen, step));
@@ -97,9 +131,14 @@ void StepKey(Aligner& al, const AdjustmentScreen& screen, const ScreenKey& key, 
   Platform& p = *al.shell.platform;
   int16_t count = key.fast ? screen.fast_steps : int16_t{1};
   adj.pending = static_cast<int16_t>(key.step == kAlignUp ? count : -count);
+  adj.log += (adj.pending > 0 ? " +" : " ") + std::to_string(adj.pending);
+  adj.saved_last = false;
   BeginAccess(al);
   Command(al, screen, key.step);
-  if (al.align_error != 0) adj.pending = 0;
+  if (al.align_error != 0) {
+    adj.pending = 0;
+    adj.log += " failed";
+  }
   if (!key.fast && key.step == kAlignDown && screen.single_down_extra_ms > 0) {
     SleepMs(p, screen.single_down_extra_ms);
   }
@@ -116,6 +155,12 @@ void SaveKey(Aligner& al, const AdjustmentScreen& screen, Adjustment& adj) {
   Command(al, screen, kAlignSave);
   ShowPrompt(al.shell, kAlignPromptClear);
   adj.changed = false;
+  if (al.align_error != 0) {
+    adj.log += " save failed";
+  } else {
+    adj.log += " saved " + std::to_string(adj.value);
+    adj.saved_last = true;
+  }
 }
 
 void HelpKey(Aligner& al, const AdjustmentScreen& screen) {
@@ -151,6 +196,23 @@ bool ExitKey(Aligner& al, const AdjustmentScreen& screen, const Adjustment& adj)
   Command(al, screen, kAlignExit);
   ClearScreen(ScreenOf(sh));
   return true;
+}
+
+// Ctrl+C: with a change not saved, the unsaved-alignment question, whose F10
+// leaves without saving; otherwise the exit question. Ending leaves the
+// adjustment on the repeater first, as F10 does, and logs the screen.
+void InterruptKey(Aligner& al, const AdjustmentScreen& screen, const Adjustment& adj,
+                  const DateTime& started, const std::string& head) {
+  Shell& sh = al.shell;
+  const bool unsaved = adj.changed;
+  if (!ExitQuestionEnds(sh, unsaved ? kAlignPromptUnsaved : kAlignPromptExit,
+                        unsaved ? kScanF10 : kScanF2, unsaved ? kScanF2 : kScanF10)) {
+    return;
+  }
+  SetCursor(sh, 0);
+  Command(al, screen, kAlignExit);
+  WriteAlignLog(al, started, head + adj.log + (adj.saved_last ? "" : " not saved"));
+  EndProgram(sh);
 }
 
 // The shown value runs down from the animation's start by two a frame, to
@@ -233,9 +295,15 @@ void ShowRelativeValue(Shell& sh, int16_t divisor, int16_t low, int16_t high, in
 void RunAdjustmentScreen(Aligner& al, const AdjustmentScreen& screen) {
   Shell& sh = al.shell;
   al.align_error = 0;
-  Adjustment adj{screen.start_value};
+  Adjustment adj{.value = screen.start_value, .log = {}};
+  const DateTime started = sh.platform->clock->LocalDateTime();
+  const std::string head = std::string(TargetNameOf(screen.target)) + " start " +
+                           std::to_string(screen.start_value) + ":";
   Command(al, screen, kAlignStart);
-  if (al.align_error != 0) return;  // the failure has been shown and acknowledged
+  if (al.align_error != 0) {  // the failure has been shown and acknowledged
+    WriteAlignLog(al, started, head + " start failed, not saved");
+    return;
+  }
 
   ClearScreen(ScreenOf(sh));
   DrawAdjustmentFrame(sh, screen);
@@ -251,6 +319,10 @@ void RunAdjustmentScreen(Aligner& al, const AdjustmentScreen& screen) {
     // Not flushed first: a key left unread by a bus failure message is the
     // next key of the screen.
     PcKey key = ReadPcKey(*sh.platform);
+    if (!key.extended && key.code == kKeyCtrlC) {
+      InterruptKey(al, screen, adj, started, head);
+      continue;
+    }
     const ScreenKey* k = key.extended ? FindScreenKey(key.code) : nullptr;
     if (k == nullptr) continue;
     switch (k->kind) {
@@ -264,7 +336,10 @@ void RunAdjustmentScreen(Aligner& al, const AdjustmentScreen& screen) {
         SaveKey(al, screen, adj);
         break;
       case KeyKind::kExit:
-        if (ExitKey(al, screen, adj)) return;
+        if (ExitKey(al, screen, adj)) {
+          WriteAlignLog(al, started, head + adj.log + (adj.saved_last ? "" : " not saved"));
+          return;
+        }
         break;
     }
   }

@@ -1,8 +1,13 @@
 #include "align/align_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
 
 #include "align/align_test_fixture.h"
+#include "platform/serial_port.h"
 
 namespace {
 
@@ -110,6 +115,36 @@ TEST_F(AlignCommandTest, ABusyLineHeldForeverIsShownAsLocked) {
   EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 6); }));
   EXPECT_EQ(al->bus.result, kBusBusyLocked);
   EXPECT_EQ(Text(p, 44, 5, 36), "Serial Bus Failure. Busy line locked");
+}
+
+// The saved value cannot be kept in the repeater's memory file: the
+// technician is told once the command is over, until a key.
+TEST_F(AlignCommandTest, ASavedValueNotWrittenBackIsShownUntilAKey) {
+  const std::string mem = dir + "/repeater.mem";
+  std::ofstream(mem, std::ios::binary) << std::string(65536, '\0');
+  ::chmod(mem.c_str(), 0444);
+  p.host.virtual_repeater.memory_file = mem;
+  SendAlignCommand(a, 2);  // start
+  SendAlignCommand(a, 0);  // up
+  EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 3); }));  // save
+  std::string row = Text(p, 1, 25, 80);
+  EXPECT_EQ(row.find("VIRTUAL.MEMORY = /tm..."), 0u) << row;  // a long path loses its middle
+  EXPECT_NE(row.find("repeater.mem: cannot write: read-only - press a key"), std::string::npos) << row;
+  EXPECT_EQ(a.align_error, 0);  // the repeater took the command
+  // The end of this run lets the file go, unwritten.
+  CloseSerialPorts(p);
+  EXPECT_EQ(TakeSerialWarnings(p).size(), 1u);
+
+  TestPlatform t;
+  t.p.host.com = {"virtual", "virtual"};
+  t.p.host.virtual_repeater.memory_file = mem;
+  Aligner other(t.p);
+  SendAlignCommand(other, 2);
+  SendAlignCommand(other, 0);
+  t.terminal.Press({Ch(' ')});
+  EXPECT_TRUE(RunScript([&] { SendAlignCommand(other, 3); }));
+  EXPECT_EQ(other.align_error, 0);
+  EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
 }
 
 }  // namespace

@@ -60,13 +60,17 @@ constexpr std::array<KeySet, 2> kKeySets = {{
 constexpr Prompt kNone = {
     .defined = false, .hides_cursor = false, .column = 0, .bright = false, .rows = {},
     .last_row_alert = false};
-constexpr std::array<Prompt, 6> kPrompts = {{
+constexpr std::array<Prompt, 7> kPrompts = {{
     {.defined = true, .hides_cursor = false, .column = 42, .bright = false,
      .rows = {kBlank37, kBlank37, kBlank37}, .last_row_alert = false},
     kNone, kNone, kNone, kNone,
     {.defined = true, .hides_cursor = true, .column = 42, .bright = true,
      .rows = {"   Alignment Value Was Changed But   ", "           Has Not Been Saved.       ",
               "   F2-ABORT EXIT   F10-EXIT/NO SAVE  "},
+     .last_row_alert = false},
+    {.defined = true, .hides_cursor = true, .column = 42, .bright = true,
+     .rows = {"   Leave the alignment program now ? ", kBlank37,
+              "      F2-EXIT      F10-ABORT EXIT    "},
      .last_row_alert = false},
 }};
 
@@ -86,4 +90,5 @@ const ShellTables kAlignTables = {
     .install_default_program_directory = "",
     .bus_result_key_line = "Press Any Key To Continue           ",
     .bus_result_clears_alert = true,
+    .exit_prompt = kAlignPromptExit,
 };

@@ -23,6 +23,7 @@ constexpr KeySetNumber kAlignKeySetTwo{11};   // F1, F2, F10
 
 constexpr PromptKind kAlignPromptClear{0};
 constexpr PromptKind kAlignPromptUnsaved{5};
+constexpr PromptKind kAlignPromptExit{6};  // Ctrl+C away from an unsaved change
 
 extern const ShellTables kAlignTables;
 

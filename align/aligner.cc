@@ -33,6 +33,7 @@ void AlignMainMenu(Aligner& al) {
   Shell& sh = al.shell;
   al.exit_requested = false;
   ReadInstallFile(sh, al.install);
+  ShowHostNotices(sh, SerialPortNotices(*sh.platform, al.install.port_word));
   al.bus.port = al.install.port_word;
   al.bus.result = 0;
   BusRequest(*sh.platform, al.bus.result, al.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
-enum class TransferDirection : uint8_t { kProgram, kRead };
+// kVerify reads back what was just programmed, to compare.
+enum class TransferDirection : uint8_t { kProgram, kRead, kVerify };
 
 class BusReport {
  public:

@@ -23,6 +23,7 @@ struct Transfer {
   BusVariables& bus;
   TransferDirection direction;
   BusReport& report;
+  int fixed_count = -1;  // N for a read-back, which must not follow the repeater's
 };
 
 int16_t Code(const BusVariables& bus) { return static_cast<int16_t>(bus.result); }
@@ -58,14 +59,14 @@ int16_t MoveBlock(Transfer& t, CodeplugImage& im, int block) {
 bool MoveBlocks(Transfer& t, CodeplugImage& im) {
   t.report.TransferBegins(t.direction);
   for (int block = 0;; ++block) {
-    int n = ModeCount(im);
+    int n = t.fixed_count >= 0 ? t.fixed_count : ModeCount(im);
     if (block > n) return true;
     if (n > kLastBlock) {
       t.report.TransferFailed(kBusDataChecksum);
       return false;
     }
     int16_t failure = MoveBlock(t, im, block);
-    t.report.BlockDone(t.direction, block, ModeCount(im) + 1);
+    t.report.BlockDone(t.direction, block, (t.fixed_count >= 0 ? t.fixed_count : ModeCount(im)) + 1);
     if (failure != kBusOk) {
       t.report.TransferFailed(failure);
       return false;
@@ -133,6 +134,32 @@ bool ReadTransfer(Transfer& t, CodeplugImage& im, ControllerVersion& version) {
 }
 
 }  // namespace
+
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im) {
+  SilentReport silent;
+  Transfer t{p, bus, TransferDirection::kVerify, bus.report != nullptr ? *bus.report : silent,
+             ModeCount(im)};
+  VerifyOutcome out;
+  bus.result = 0;
+  if (ModeCount(im) > kLastBlock) {
+    t.report.TransferFailed(kBusDataChecksum);
+    return out;
+  }
+  if (!StartTransfer(t)) return out;
+  CodeplugImage back = im;
+  out.complete = MoveBlocks(t, back);
+  EndTransfer(t);
+  if (!out.complete) return out;
+  for (int block = 0; block <= ModeCount(im); ++block) {
+    for (int j = 0; j < kBlockSize; ++j) {
+      if (ImageByte(back, block, j) != ImageByte(im, block, j)) {
+        out.first_difference = block;
+        return out;
+      }
+    }
+  }
+  return out;
+}
 
 bool RunCodeplugTransfer(Platform& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                          ControllerVersion& version) {

@@ -25,4 +25,16 @@
 bool RunCodeplugTransfer(Platform& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                          ControllerVersion& version);
 
+// What reading back a programmed codeplug found.
+struct VerifyOutcome {
+  bool complete = false;     // every block came back
+  int first_difference = -1;  // the first block that differs, -1: none
+};
+
+// Reads blocks 0 to N of im's own count back from the repeater (start frame,
+// blocks reported as kVerify, end frame) and compares them with im. A block
+// that did not come back ends the read as a failed transfer does. im is not
+// changed.
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im);
+
 #endif  // BUS_CODEPLUG_TRANSFER_H_

@@ -111,6 +111,46 @@ TEST(HeadlessTransfer, AWholeProgramWritesEveryByteOfBlocksZeroToN) {
   EXPECT_EQ(h.version.major, 0);  // programming leaves the version alone
 }
 
+TEST(HeadlessTransfer, AVerifyReadsBlocksZeroToNBackAndFindsNoDifference) {
+  Headless h;
+  h.im.bytes[kModeCountByte] = 2;
+  ImageByte(h.im, 2, 9) = 1;
+  ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+  h.report = Recorder{};
+  const CodeplugImage programmed = h.im;
+  VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
+  EXPECT_TRUE(v.complete);
+  EXPECT_EQ(v.first_difference, -1);
+  EXPECT_EQ(h.report.begins, std::vector<TransferDirection>{TransferDirection::kVerify});
+  EXPECT_EQ(h.report.done, BlocksOf(3));
+  EXPECT_EQ(h.Repeater().counters.reads, 3 * kBlockSize);
+  EXPECT_EQ(h.im.bytes, programmed.bytes);
+}
+
+TEST(HeadlessTransfer, AVerifyNamesTheFirstBlockThatDiffers) {
+  Headless h;
+  h.im.bytes[kModeCountByte] = 3;
+  // A cell of block 2 keeps its byte with one bit flipped; block 3 differs too.
+  h.Repeater().test.corrupted_write_address = kCodeplugBusAddress + 2 * kBlockSize + 5;
+  ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+  h.Repeater().memory[kCodeplugBusAddress + 3 * kBlockSize + 1] ^= 0xFF;
+  VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
+  EXPECT_TRUE(v.complete);
+  EXPECT_EQ(v.first_difference, 2);
+  EXPECT_EQ(h.report.done.size(), 4u + 4u);  // every block is read back all the same
+}
+
+TEST(HeadlessTransfer, AVerifyWhoseReadFailsIsNotComplete) {
+  Headless h;
+  ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+  h.p.host.virtual_repeater.power = false;
+  h.Repeater().settings.power = false;
+  VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
+  EXPECT_FALSE(v.complete);
+  EXPECT_EQ(v.first_difference, -1);
+  EXPECT_EQ(h.report.failures, std::vector<int16_t>{kBusNoEcho});
+}
+
 TEST(HeadlessTransfer, AFailureIsReportedOnceAndKeepsTheImage) {
   for (TransferDirection d : {TransferDirection::kRead, TransferDirection::kProgram}) {
     Headless h;

@@ -8,10 +8,9 @@
 #
 # Usage: sh data/demo-setup.sh BUILD_DIR DEMO_DIR
 #
-# Safe to run again: the repeater's memory file and the archive files are
-# never touched, files that already hold the demo's settings stay as they
-# are, and a setting file changed by hand is replaced with the old one kept
-# beside it as NAME.BAK.
+# Only what is missing is laid out. A file that is there stays as it is,
+# edited by hand or not, and so do the repeater's memory, the archive and the
+# history; to start afresh, remove DEMO_DIR first (make demo-reset).
 set -eu
 
 if [ $# -ne 2 ]; then
@@ -27,10 +26,28 @@ if [ ! -x "$build/rptinst" ]; then
 fi
 
 mkdir -p "$demo/drive-c/ARCHIVE"
-"$build/rptinst" --force \
+missing=""
+for name in INSTALL.DTA HOST.INI ZN4HELP.DTA; do
+  [ -e "$demo/$name" ] || missing="$missing $name"
+done
+if [ -z "$missing" ]; then
+  echo "demo-setup: $demo is laid out already and kept as it is (make demo-reset starts afresh)"
+  exit 0
+fi
+
+# rptinst lays out a whole folder; a fresh one beside gives the missing files
+# without touching those that are there. Its paths are relative to the folder.
+fresh=$(mktemp -d "${TMPDIR:-/tmp}/rpt-demo-XXXXXX")
+trap 'rm -rf "$fresh"' EXIT
+mkdir "$fresh/drive-c"
+"$build/rptinst" \
   --port=COM1 \
   --data-dir='C:\ARCHIVE' \
   --com1=virtual:pl2303 \
   --virtual-memory=repeater.mem \
   --drive='C:=drive-c' \
-  "$demo"
+  "$fresh" >/dev/null
+for name in $missing; do
+  cp "$fresh/$name" "$demo/$name"
+  echo "demo-setup: laid out $demo/$name"
+done

@@ -1,6 +1,7 @@
 // The whole of rptprog on the test platform, from its first screen, with the
 // virtual repeater on COM1 and its folder laid out as rptinst leaves it:
-// any keys, and a repeater with any of its faults. Menus, editor, archive
+// any keys, and a repeater with any of its faults, its memory kept in a file
+// or not. Menus, editor, archive
 // files, help, program and read all run; none may fault or hang (libFuzzer
 // counts a run that never asks for a key again as a timeout).
 //
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            : (faults & 0x30) == 0x20 ? VirtualBusy::kAfterWrite
                                      : VirtualBusy::kFree;
   v.seed = faults;
+  // The repeater's memory in a file of the folder, taken and given back at
+  // every open and close of the line.
+  if ((faults & 0x40) != 0) v.memory_file = FuzzScratchDir() + "/repeater.mem";
 
   {
     Programmer pg(p);

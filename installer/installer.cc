@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "files/install_file.h"
@@ -48,14 +51,21 @@ constexpr const char* kFooter =
     "Defaults: --port COM1, --data-dir C: (the archive directory as the programs\n"
     "show it, with its drive, no trailing backslash), --program-dir C:\\QVNL\\LUMENAR\n"
     "(each directory at most 255 characters), --com1 /dev/ttyS0, --com2 /dev/ttyS1,\n"
-    "no trace, the virtual repeater's factory memory each run, and the ZN4HELP.DTA\n"
-    "beside the rptinst executable, else the installed one (" RPT_DATA_DIR_FROM_BIN "\n"
-    "from there). --drive may be given for several drives; a relative HOSTDIR is\n"
-    "taken from FOLDER, and drives not given stand for FOLDER.\n"
+    "no trace, the virtual repeater's factory memory each run, --history history\n"
+    "(a folder that keeps every codeplug read and programmed and the alignment\n"
+    "log; off keeps none), --verify on (read the codeplug back after programming),\n"
+    "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
+    "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
+    "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
+    "for FOLDER.\n"
     "\n"
-    "Files that already hold exactly what would be written are left alone, so\n"
-    "running rptinst twice with the same options changes nothing. Without\n"
-    "--force, a file that differs stops rptinst before it writes anything.\n"
+    "Run again on a folder laid out before, rptinst changes only the settings\n"
+    "the options name: every other setting of INSTALL.DTA and HOST.INI stays, and\n"
+    "so does every line of HOST.INI it does not know. A file that changes is kept\n"
+    "as NAME.BAK; one that would not change is left alone, so running rptinst\n"
+    "twice with the same options changes nothing. A help file that differs stops\n"
+    "rptinst before it writes anything, unless --force is given. A data directory\n"
+    "on a drive (C:\\DATA) is made inside that drive's folder when it is missing.\n"
     "Exit status: 0 when FOLDER is laid out, 2 on any error.";
 
 // One file that the run writes: its name in FOLDER and its whole content.
@@ -151,7 +161,85 @@ std::string HostIni(const InstallerOptions& o) {
   for (const auto& d : o.drives) s += std::string(1, d.first) + ": = " + d.second + "\n";
   if (!o.trace.empty()) s += "TRACE = " + o.trace + "\n";
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
+  s += "HISTORY = " + o.history + "\n";
+  s += "VERIFY = " + o.verify + "\n";
   return s;
+}
+
+bool Named(const InstallerOptions& o, std::string_view option) {
+  for (const std::string& n : o.named) {
+    if (n == option) return true;
+  }
+  return false;
+}
+
+// The HOST.INI settings the options name, as KEY and value.
+std::vector<std::pair<std::string, std::string>> NamedIniSettings(const InstallerOptions& o) {
+  struct Setting {
+    std::string_view option;
+    std::string_view key;
+    const std::string* value;
+  };
+  const Setting settings[] = {
+      {"--com1", "COM1", &o.com1},
+      {"--com2", "COM2", &o.com2},
+      {"--trace", "TRACE", &o.trace},
+      {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
+      {"--history", "HISTORY", &o.history},
+      {"--verify", "VERIFY", &o.verify},
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Setting& s : settings) {
+    if (Named(o, s.option)) out.emplace_back(std::string(s.key), *s.value);
+  }
+  for (const auto& d : o.drives) out.emplace_back(std::string(1, d.first) + ":", d.second);
+  return out;
+}
+
+// The key of a HOST.INI line as the programs read it, upper case; empty for
+// a comment, a blank line or a line without "=".
+std::string IniKeyOf(std::string_view line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      line = line.substr(0, i);
+      break;
+    }
+  }
+  size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return "";
+  std::string_view key = line.substr(0, eq);
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+  return Upper(key);
+}
+
+// An existing HOST.INI with the named settings changed where they stand
+// (every line of such a key takes the new value) and those it lacked added
+// at its end. Every other line stays as it was, byte for byte.
+std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {
+  std::vector<std::pair<std::string, std::string>> settings = NamedIniSettings(o);
+  std::vector<bool> placed(settings.size(), false);
+  std::string out;
+  size_t pos = 0;
+  while (pos < old.size()) {
+    size_t nl = old.find('\n', pos);
+    std::string line = old.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? old.size() : nl + 1;
+    const bool cr = !line.empty() && line.back() == '\r';
+    const std::string key = IniKeyOf(cr ? std::string_view(line).substr(0, line.size() - 1) : line);
+    for (size_t i = 0; i < settings.size() && !key.empty(); ++i) {
+      if (settings[i].first != key) continue;
+      line = settings[i].first + " = " + settings[i].second + (cr ? "\r" : "");
+      placed[i] = true;
+    }
+    out += line;
+    if (nl != std::string::npos) out += '\n';
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  for (size_t i = 0; i < settings.size(); ++i) {
+    if (!placed[i]) out += settings[i].first + " = " + settings[i].second + "\n";
+  }
+  return out;
 }
 
 // A help file larger than the programs would ever read is no help file.
@@ -192,15 +280,70 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   return true;
 }
 
+std::string EncodeInstall(const InstallRecord& rec) {
+  InstallBytes bytes{};
+  bool fits = EncodeInstallRecord(rec, bytes);
+  (void)fits;  // the lengths were checked with the options or read from a record
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string InstallDta(const InstallerOptions& o) {
   InstallRecord rec;
   rec.port_word = o.port_word;
   rec.data_directory = o.data_directory;
   rec.program_directory = o.program_directory;
+  return EncodeInstall(rec);
+}
+
+// The existing record with what the options name changed; nullopt for a
+// file that is no installation record.
+std::optional<std::string> MergeInstallDta(const std::string& old, const InstallerOptions& o) {
+  if (old.size() != kInstallRecordSize) return std::nullopt;
   InstallBytes bytes{};
-  bool fits = EncodeInstallRecord(rec, bytes);
-  (void)fits;  // the lengths were checked with the options
-  return std::string(bytes.begin(), bytes.end());
+  std::copy(old.begin(), old.end(), bytes.begin());
+  InstallRecord rec = DecodeInstallRecord(bytes);
+  if (Named(o, "--port")) {
+    rec.port_word = static_cast<uint16_t>((rec.port_word & ~kPortWordCom2) |
+                                          (o.port_word & kPortWordCom2));
+  }
+  if (Named(o, "--data-dir")) rec.data_directory = o.data_directory;
+  if (Named(o, "--program-dir")) rec.program_directory = o.program_directory;
+  std::string merged = EncodeInstall(rec);
+  // Bytes past the texts that this record does not carry stay as they were.
+  return merged == EncodeInstall(DecodeInstallRecord(bytes)) ? old : merged;
+}
+
+// Makes the data directory of a drive inside that drive's folder when it is
+// missing, and says so; one without a drive, or on a drive whose folder is
+// not there, is only warned about.
+void MakeDataDirectory(const InstallerOptions& o, const std::string& data_directory) {
+  HostConfig host;
+  LoadHostConfig(host, o.folder + "/HOST.INI");
+  std::string path = HostPathOf(host, data_directory, o.folder);
+  if (path.empty()) path = o.folder;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "rptinst: warning: data directory %s (%s) is not a directory\n",
+                   data_directory.c_str(), path.c_str());
+    }
+    return;
+  }
+  int drive = DriveOfPath(data_directory);
+  std::string drive_dir = drive >= 0 ? HostPathOf(host, data_directory.substr(0, 2), o.folder) : "";
+  if (drive < 0 || ::stat(drive_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "rptinst: warning: data directory %s (%s) does not exist\n",
+                 data_directory.c_str(), path.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    std::fprintf(stderr, "rptinst: warning: cannot make data directory %s (%s): %s\n",
+                 data_directory.c_str(), path.c_str(), ec.message().c_str());
+    return;
+  }
+  std::printf("data directory %s made as %s\n", data_directory.c_str(), path.c_str());
 }
 
 }  // namespace
@@ -257,10 +400,17 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--virtual-memory", o.virtual_memory, "file that keeps the virtual memory")
       ->option_text("FILE")
       ->group(kHostIni);
+  app.add_option("--history", o.history, "folder that keeps the history, or off")
+      ->option_text("DIR|off")
+      ->group(kHostIni);
+  app.add_option("--verify", o.verify, "read back after programming")
+      ->option_text("on|off")
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
-  app.add_flag("--force", o.force, "replace files that differ, keeping NAME.BAK")->group("Other");
+  app.add_flag("--force", o.force, "replace a help file that differs, keeping NAME.BAK")
+      ->group("Other");
   app.add_option("FOLDER", folder, "the folder to lay out");
   app.footer(kFooter);
   try {
@@ -284,6 +434,10 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       Error(std::string(e.what()) + " (see rptinst --help)");
     }
     return InstallerParse::kError;
+  }
+  for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
+                           "--virtual-memory", "--history", "--verify"}) {
+    if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {
     std::string p = Upper(port);
@@ -317,6 +471,17 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   o.folder = folder;
+  if (!o.data_directory.empty() && o.data_directory.back() == '\\') {
+    Error("--data-dir \"" + o.data_directory +
+          "\" ends in a backslash; give it without (C: for a drive's top)");
+    return InstallerParse::kError;
+  }
+  if (Upper(o.verify) != "ON" && Upper(o.verify) != "OFF") {
+    Error("--verify must be on or off, not \"" + o.verify + "\"");
+    return InstallerParse::kError;
+  }
+  o.verify = Upper(o.verify) == "ON" ? "on" : "off";
+  if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
       !CheckIniValue("--com1", o.com1) || !CheckIniValue("--com2", o.com2) ||
@@ -345,30 +510,53 @@ int RunInstaller(const InstallerOptions& o) {
           BoundedReadReason(help_read, kMaxHelpFileBytes) + " (give it with --help-file)");
     return kExitError;
   }
-  const std::vector<Output> outputs = {
+  std::vector<Output> outputs = {
       {"INSTALL.DTA", InstallDta(o)},
       {"HOST.INI", HostIni(o)},
       {"ZN4HELP.DTA", help},
   };
 
-  // Every check first, so that a refusal leaves the folder as it was.
+  // Every check first, so that a refusal leaves the folder as it was. The
+  // settings files of a folder laid out before keep what the options do not
+  // name, whatever rptinst wrote them.
   std::vector<int> state;  // 0 new, 1 unchanged, 2 differs
-  for (const Output& out : outputs) {
+  std::string data_directory = o.data_directory;
+  for (Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
-    // Read no further than the new content: a longer old file differs.
+    // A settings file is read whole, to be merged; the help file no further
+    // than the new content: a longer old one differs.
+    const size_t limit = out.name == "HOST.INI"      ? kMaxHostIniBytes
+                         : out.name == "INSTALL.DTA" ? kInstallRecordSize + 1
+                                                     : out.content.size();
     std::string old;
-    BoundedRead r = ReadBoundedFile(path, out.content.size(), old);
+    BoundedRead r = ReadBoundedFile(path, limit, old);
     if (r.status == BoundedReadStatus::kNotRegular || r.status == BoundedReadStatus::kFailed) {
       Error("cannot read the existing " + path + ": " + BoundedReadReason(r, out.content.size()));
       return kExitError;
     }
-    if (r.status == BoundedReadStatus::kMissing) {
+    const bool exists = r.status != BoundedReadStatus::kMissing;
+    if (exists && out.name == "HOST.INI") out.content = MergeHostIni(old, o);
+    if (exists && out.name == "INSTALL.DTA") {
+      std::optional<std::string> merged = MergeInstallDta(old, o);
+      if (!merged && !o.force) {
+        Error(path + " is not an installation file; nothing was changed (--force writes a "
+              "new one and keeps it as INSTALL.DTA.BAK)");
+        return kExitError;
+      }
+      if (merged) out.content = *merged;
+    }
+    if (out.name == "INSTALL.DTA") {
+      InstallBytes bytes{};
+      std::copy_n(out.content.begin(), std::min(out.content.size(), bytes.size()), bytes.begin());
+      data_directory = DecodeInstallRecord(bytes).data_directory;
+    }
+    if (!exists) {
       state.push_back(0);
     } else {
       state.push_back(r.status == BoundedReadStatus::kOk && old == out.content ? 1 : 2);
     }
-    if (state.back() == 2 && !o.force) {
-      Error(path + " exists and differs from what would be written; nothing was changed "
+    if (state.back() == 2 && out.name == "ZN4HELP.DTA" && !o.force) {
+      Error(path + " exists and differs from the help file to copy; nothing was changed "
             "(--force replaces it and keeps the old one as " + out.name + ".BAK)");
       return kExitError;
     }
@@ -384,11 +572,13 @@ int RunInstaller(const InstallerOptions& o) {
                 path.c_str(), path.c_str());
   }
 
+  MakeDataDirectory(o, data_directory);
+
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
   LoadHostConfig(check, o.folder + "/HOST.INI");
   for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
-  if (o.data_directory.size() > kRoomyDataDirectory) {
+  if (data_directory.size() > kRoomyDataDirectory) {
     std::fprintf(stderr,
                  "rptinst: warning: a data directory over %zu characters leaves archive paths "
                  "cut to 79 characters\n",

@@ -2,10 +2,12 @@
 // into a folder and copies the help file "ZN4HELP.DTA" there, so that rptprog
 // and rptalign started in that folder find everything they read.
 //
-// Existing files are never lost: a file that already holds exactly what
-// would be written is left alone; one that differs stops the run before
-// anything is written, unless --force is given, and then the old file is
-// kept as NAME.BAK. Each file is written to a temporary file in the folder,
+// Existing files are never lost. In a folder laid out before, INSTALL.DTA
+// and HOST.INI keep every setting the options do not name, and every line
+// of HOST.INI that rptinst does not know; a file that changes is kept as
+// NAME.BAK. A help file that differs from the one to copy stops the run
+// before anything is written, unless --force is given. A data directory
+// with a drive letter is made inside that drive's folder when it is missing. Each file is written to a temporary file in the folder,
 // flushed to disk and renamed into place, so a failed run leaves the old
 // file as it was.
 #ifndef INSTALLER_INSTALLER_H_
@@ -34,8 +36,13 @@ struct InstallerOptions {
   std::vector<std::pair<char, std::string>> drives;
   std::string trace;
   std::string virtual_memory;
+  std::string history = "history";
+  std::string verify = "on";
   std::string help_file;
   bool force = false;
+  // The options the command line named, as "--port": a folder laid out
+  // before keeps every setting that none of them names.
+  std::vector<std::string> named;
 };
 
 enum class InstallerParse { kRun, kDone, kError };

@@ -241,4 +241,114 @@ TEST_F(RptinstTest, TheDemoSetUpIsRepeatableAndKeepsTheDemosData) {
   EXPECT_EQ(Run("sh '" + SourceDir() + "/data/demo-setup.sh'"), 2);
 }
 
+TEST_F(RptinstTest, TheDemoSetUpLaysOutOnlyWhatIsMissingAndKeepsHandEdits) {
+  const std::string demo = dir + "/demo";
+  const std::string setup = "sh '" + SourceDir() + "/data/demo-setup.sh' '" + BuildDir() + "' '" + demo + "'";
+  ASSERT_EQ(Run(setup), 0) << err;
+  const std::string help = Slurp(demo + "/ZN4HELP.DTA");
+  const std::string edited = Slurp(demo + "/HOST.INI") + "VIRTUAL.NOISE = 0.01 # by hand\n";
+  std::ofstream(demo + "/HOST.INI", std::ios::binary) << edited;
+  fs::remove(demo + "/ZN4HELP.DTA");
+
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_EQ(Slurp(demo + "/HOST.INI"), edited);
+  EXPECT_EQ(Slurp(demo + "/ZN4HELP.DTA"), help);
+  EXPECT_NE(out.find("ZN4HELP.DTA"), std::string::npos) << out;
+  EXPECT_EQ(out.find("HOST.INI"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(demo + "/HOST.INI.BAK"));
+
+  ASSERT_EQ(Run(setup), 0) << err;
+  EXPECT_NE(out.find("kept as it is"), std::string::npos) << out;
+  EXPECT_EQ(Slurp(demo + "/HOST.INI"), edited);
+}
+
+TEST_F(RptinstTest, ANewFolderKeepsAHistoryAndVerifies) {
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_TRUE(cfg.notices.empty());
+  EXPECT_EQ(cfg.history_dir, "history");
+  EXPECT_TRUE(cfg.verify);
+  ASSERT_EQ(Rptinst("--history=off --verify=OFF '" + dir + "/other'"), 2);  // no such folder
+  fs::create_directory(dir + "/other");
+  ASSERT_EQ(Rptinst("--history=off --verify=OFF '" + dir + "/other'"), 0) << err;
+  HostConfig other;
+  LoadHostConfig(other, dir + "/other/HOST.INI");
+  EXPECT_EQ(other.history_dir, "");
+  EXPECT_FALSE(other.verify);
+  EXPECT_EQ(Rptinst("--verify=maybe '" + folder + "'"), 2);
+  EXPECT_NE(err.find("--verify"), std::string::npos) << err;
+}
+
+TEST_F(RptinstTest, ARerunWithOneOptionKeepsEveryOtherSettingAndUnknownLine) {
+  fs::create_directory(folder + "/drive-c");
+  ASSERT_EQ(Rptinst("--port=COM2 --data-dir='C:\\ARCHIVE' --program-dir='C:\\RPT' "
+                    "--com1=virtual --com2=/dev/ttyUSB1 --drive=C:=drive-c --trace=bus.trace "
+                    "--virtual-memory=repeater.mem '" + folder + "'"),
+            0)
+      << err;
+  // A technician's own lines, and a header an older rptinst wrote.
+  std::string ini = Slurp(folder + "/HOST.INI");
+  ini.replace(ini.find("rptinst "), std::string("rptinst ").size() + 5, "rptinst 0.9.1");
+  ini += "VIRTUAL.NOISE = 0.01   # by hand\r\nSOMETHING.NEW = 7\n";
+  std::ofstream(folder + "/HOST.INI", std::ios::binary) << ini;
+
+  ASSERT_EQ(Rptinst("--com1=/dev/ttyUSB0 '" + folder + "'"), 0) << err;
+  std::string now = Slurp(folder + "/HOST.INI");
+  EXPECT_NE(now.find("COM1 = /dev/ttyUSB0\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("COM1 = virtual"), std::string::npos) << now;
+  EXPECT_NE(now.find("rptinst 0.9.1"), std::string::npos) << now;
+  EXPECT_NE(now.find("VIRTUAL.NOISE = 0.01   # by hand\r\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("SOMETHING.NEW = 7\n"), std::string::npos) << now;
+  EXPECT_EQ(Slurp(folder + "/HOST.INI.BAK"), ini);
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_EQ(cfg.com[1], "/dev/ttyUSB1");
+  EXPECT_EQ(cfg.drives[2], "drive-c");
+  EXPECT_EQ(cfg.trace_file, "bus.trace");
+  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.noise, 0.01);
+  InstallRecord rec = Install();
+  EXPECT_EQ(rec.port_word & kPortWordCom2, kPortWordCom2);
+  EXPECT_EQ(rec.data_directory, "C:\\ARCHIVE");
+  EXPECT_EQ(rec.program_directory, "C:\\RPT");
+  EXPECT_FALSE(fs::exists(folder + "/INSTALL.DTA.BAK"));
+
+  // An INSTALL.DTA option changes only that field; --force changes nothing more.
+  ASSERT_EQ(Rptinst("--force --data-dir='C:\\SITES' '" + folder + "'"), 0) << err;
+  rec = Install();
+  EXPECT_EQ(rec.data_directory, "C:\\SITES");
+  EXPECT_EQ(rec.port_word & kPortWordCom2, kPortWordCom2);
+  EXPECT_EQ(rec.program_directory, "C:\\RPT");
+  EXPECT_EQ(Slurp(folder + "/HOST.INI"), now);
+  // What the first run wrote and no option named stays as it was.
+  EXPECT_NE(now.find("HISTORY = history\nVERIFY = on\n"), std::string::npos) << now;
+}
+
+TEST_F(RptinstTest, ATrailingBackslashIsRefused) {
+  for (const char* d : {"C:\\CODEPLUG\\", "C:\\"}) {
+    EXPECT_EQ(Rptinst("--data-dir='" + std::string(d) + "' '" + folder + "'"), 2) << d;
+    EXPECT_NE(err.find("backslash"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(folder)) << d;
+  }
+}
+
+TEST_F(RptinstTest, AMissingDataDirectoryIsMadeInsideItsDrivesFolder) {
+  fs::create_directory(folder + "/drive-c");
+  ASSERT_EQ(Rptinst("--data-dir='C:\\CODEPLUG\\SITES' --drive=C:=drive-c '" + folder + "'"), 0)
+      << err;
+  EXPECT_TRUE(fs::is_directory(folder + "/drive-c/CODEPLUG/SITES"));
+  EXPECT_NE(out.find("data directory C:\\CODEPLUG\\SITES made as"), std::string::npos) << out;
+  // There already: nothing said.
+  ASSERT_EQ(Rptinst("--data-dir='C:\\CODEPLUG\\SITES' --drive=C:=drive-c '" + folder + "'"), 0);
+  EXPECT_EQ(out.find("made"), std::string::npos) << out;
+  // A drive whose folder is missing, or a host path: only a warning.
+  ASSERT_EQ(Rptinst("--data-dir='D:\\X' --drive=D:=nowhere '" + folder + "'"), 0);
+  EXPECT_FALSE(fs::exists(folder + "/nowhere"));
+  EXPECT_NE(err.find("data directory D:\\X"), std::string::npos) << err;
+  ASSERT_EQ(Rptinst("--data-dir='" + dir + "/hostdir' '" + folder + "'"), 0);
+  EXPECT_FALSE(fs::exists(dir + "/hostdir"));
+  EXPECT_NE(err.find("does not exist"), std::string::npos) << err;
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/exit_guard.h"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kEscDelayMs = 25;
+constexpr char32_t kCtrlC = 3;
 // Keys taken in one call; a long paste is read over several polls.
 constexpr int kMaxKeysPerPoll = 64;
 
@@ -34,22 +36,6 @@ void EnsureUtf8Locale() {
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
     if (std::setlocale(LC_CTYPE, name) != nullptr && CodesetIsUtf8()) return;
   }
-}
-
-// Breaks text into lines of at most width characters, at blanks where it can.
-std::string WrapLine(const std::string& text, size_t* pos, size_t width) {
-  while (*pos < text.size() && text[*pos] == ' ') ++*pos;
-  size_t rest = text.size() - *pos;
-  if (rest <= width) {
-    std::string line = text.substr(*pos);
-    *pos = text.size();
-    return line;
-  }
-  size_t cut = text.rfind(' ', *pos + width);
-  if (cut == std::string::npos || cut <= *pos) cut = *pos + width;
-  std::string line = text.substr(*pos, cut - *pos);
-  *pos = cut;
-  return line;
 }
 
 // A fallback sequence is bound when the entry leaves it free, or binds it to
@@ -87,10 +73,25 @@ ColorScheme SetUpColors() {
 
 CursesTerminal::CursesTerminal() {
   EnsureUtf8Locale();
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    const char* term = std::getenv("TERM");
+  const char* term = std::getenv("TERM");
+  if (term == nullptr) term = "unset";
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
     std::fprintf(stderr, "%s: cannot drive this terminal (TERM=%s); set TERM to its type.\n",
-                 program_invocation_short_name, term != nullptr ? term : "unset");
+                 program_invocation_short_name, term);
+    std::exit(1);
+  }
+  // Without cursor addressing every screen would come out as a stream of
+  // characters; nothing has been drawn yet, so leave before anything is.
+  const char* cup = tigetstr("cup");
+  if (cup == nullptr || cup == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    std::fprintf(stderr,
+                 "%s: this terminal (TERM=%s) cannot move its cursor, which a full-screen "
+                 "program needs; run it in a terminal window or on a console, with TERM set "
+                 "to that terminal's type.\n",
+                 program_invocation_short_name, term);
     std::exit(1);
   }
   cbreak();
@@ -124,6 +125,10 @@ CursesTerminal::~CursesTerminal() {
 }
 
 void CursesTerminal::DrawCell(size_t index) {
+  int row = static_cast<int>(index) / kScreenColumns + 1;
+  int col = static_cast<int>(index) % kScreenColumns;
+  if (fit_ == WindowFit::kShort) row = ShortWindowRowOf(row, notice_);
+  if (row == 0) return;
   const Cell& c = shown_[index];
   CellStyle st = StyleOf(colors_, c.attr);
   attr_t attrs = A_NORMAL;
@@ -133,36 +138,49 @@ void CursesTerminal::DrawCell(size_t index) {
   wchar_t text[2] = {glyphs_[c.ch], L'\0'};
   cchar_t cc;
   setcchar(&cc, text, attrs, static_cast<short>(st.pair), nullptr);
-  int row = static_cast<int>(index) / kScreenColumns;
-  int col = static_cast<int>(index) % kScreenColumns;
-  // At the bottom right of an 80 x 25 terminal the cell is drawn and only
-  // the cursor cannot advance, which is reported as an error.
-  mvwadd_wch(stdscr, row, col, &cc);
+  // At the bottom right of the window the cell is drawn and only the cursor
+  // cannot advance, which is reported as an error.
+  mvwadd_wch(stdscr, row - 1, col, &cc);
+}
+
+// The last row of a short window now shows the other one of rows 24 and 25.
+void CursesTerminal::DrawNoticeSwap() {
+  int row = notice_ ? kScreenRows : kMinWindowRows;
+  for (int col = 0; col < kScreenColumns; ++col) {
+    DrawCell(static_cast<size_t>((row - 1) * kScreenColumns + col));
+  }
 }
 
 void CursesTerminal::PlaceCursor() {
-  if (cursor_.visible) wmove(stdscr, cursor_.row - 1, cursor_.col - 1);
-  curs_set(cursor_.visible ? 1 : 0);
+  int row = cursor_.row;
+  if (fit_ == WindowFit::kShort) row = ShortWindowRowOf(row, notice_);
+  bool visible = cursor_.visible && row > 0;
+  if (visible) wmove(stdscr, row - 1, cursor_.col - 1);
+  curs_set(visible ? 1 : 0);
 }
 
 void CursesTerminal::ShowSizeMessage(int cols, int rows) {
-  std::string text = "This program needs a window of at least 80 x 25 characters; this one is " +
-                     std::to_string(cols) + " x " + std::to_string(rows) +
-                     ". Please make it larger.";
-  size_t pos = 0;
-  for (int row = 0; row < rows && pos < text.size(); ++row) {
-    std::string line = WrapLine(text, &pos, static_cast<size_t>(cols));
-    mvwaddnstr(stdscr, row, 0, line.c_str(), cols);
+  std::vector<std::string> lines = WindowTooSmallMessage(cols, rows);
+  for (size_t row = 0; row < lines.size(); ++row) {
+    mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), cols);
   }
+}
+
+void CursesTerminal::LeaveFromSizeMessage() {
+  endwin();
+  ExitGuardReleaseTerminal();
+  std::fprintf(stderr, "%s: ended at the request for a larger window.\n",
+               program_invocation_short_name);
+  std::exit(0);
 }
 
 void CursesTerminal::Redraw() {
   int rows = getmaxy(stdscr);
   int cols = getmaxx(stdscr);
-  fits_ = cols >= kScreenColumns && rows >= kScreenRows;
+  fit_ = FitOf(cols, rows);
   werase(stdscr);
   clearok(curscr, TRUE);
-  if (!fits_) {
+  if (fit_ == WindowFit::kTooSmall) {
     curs_set(0);
     ShowSizeMessage(cols, rows);
   } else {
@@ -174,10 +192,19 @@ void CursesTerminal::Redraw() {
 
 void CursesTerminal::Present(const Screen& screen) {
   bool changed = false;
+  bool drawn = fit_ != WindowFit::kTooSmall;
+  bool notice = NoticeLineInUse(screen);
+  bool swapped = notice != notice_;
+  notice_ = notice;
   for (size_t i = 0; i < shown_.size(); ++i) {
     if (screen.cells[i] == shown_[i]) continue;
     shown_[i] = screen.cells[i];
-    if (fits_) DrawCell(i);
+    if (drawn) DrawCell(i);
+    changed = true;
+  }
+  if (swapped) {
+    // The row coming into view is drawn whole, unchanged cells too.
+    if (fit_ == WindowFit::kShort) DrawNoticeSwap();
     changed = true;
   }
   CursorState cursor{CursorVisible(screen),
@@ -187,7 +214,7 @@ void CursesTerminal::Present(const Screen& screen) {
     cursor_ = cursor;
     changed = true;
   }
-  if (!changed || !fits_) return;
+  if (!changed || !drawn) return;
   PlaceCursor();
   wrefresh(stdscr);
 }
@@ -203,20 +230,33 @@ bool CursesTerminal::ReadAvailable(Keyboard& keyboard) {
       continue;
     }
     DecodedKey key = r == KEY_CODE_YES ? DecodeKeyCode(static_cast<int>(wc))
-                                  : DecodeCharacter(static_cast<char32_t>(wc));
+                                       : DecodeCharacter(static_cast<char32_t>(wc));
+    if (fit_ == WindowFit::kTooSmall &&
+        LeavesFromSizeMessage(key.kind == DecodedKey::kExtended, key.code)) {
+      LeaveFromSizeMessage();
+    }
     if (PushDecodedKey(keyboard, key)) any = true;
   }
   return any;
 }
 
+// A Ctrl+C the exit guard noted comes to the program as the key itself.
+bool CursesTerminal::TakeInterrupt(Keyboard& keyboard) {
+  if (!TakeInterruptRequest()) return false;
+  if (fit_ == WindowFit::kTooSmall) LeaveFromSizeMessage();
+  return PushDecodedKey(keyboard, DecodeCharacter(kCtrlC));
+}
+
 void CursesTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
   // The library may hold bytes already read (after an Esc that began no
   // sequence), so it is asked before the descriptor is waited on.
-  if (ReadAvailable(keyboard) || timeout_ms <= 0) return;
+  bool interrupted = TakeInterrupt(keyboard);
+  if (ReadAvailable(keyboard) || interrupted || timeout_ms <= 0) return;
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   int r = poll(&pfd, 1, timeout_ms);
   // r < 0 with EINTR (a resize, say) only ends the wait early.
   bool keys = ReadAvailable(keyboard);
+  keys = TakeInterrupt(keyboard) || keys;
   if (r > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && !keys) {
     // The terminal has gone: nothing will ever be typed. End as its SIGHUP
     // would have, even under nohup, so that no device stays held.

@@ -2,8 +2,11 @@
 // the terminal, each cell as the Unicode glyph of its code page 437 byte in
 // the colours of its attribute, so no byte of it ever reaches the terminal as
 // a control sequence. Only cells that changed since the last Present are
-// sent. A terminal smaller than 80 x 25 shows only a request for a larger
-// window until it is resized; a resize redraws everything.
+// sent. A window of 24 rows shows the notice line in place of row 24 while it
+// holds a notice; a smaller one shows only a request for a larger window,
+// from which F10, Esc and Ctrl+C end the program (platform/window_fit.h). A
+// resize redraws everything. A terminal that cannot place its cursor is
+// refused at the start.
 //
 // Keys are read through terminfo in keypad mode and handed on as PC keys
 // (platform/key_decoder.h); a lone Esc arrives after 25 ms. Waiting for
@@ -20,11 +23,13 @@
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/terminal_colors.h"
+#include "platform/window_fit.h"
 
 class CursesTerminal final : public Terminal {
  public:
   // Takes over the terminal on stdin and stdout. A terminal that the
-  // terminal library cannot drive ends the program with a message.
+  // terminal library cannot drive, or that cannot address its cursor (TERM
+  // dumb), ends the program with a message and exit status 1.
   CursesTerminal();
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
@@ -44,14 +49,18 @@ class CursesTerminal final : public Terminal {
 
   void Redraw();
   void DrawCell(size_t index);
+  void DrawNoticeSwap();
   void PlaceCursor();
+  [[noreturn]] void LeaveFromSizeMessage();
   void ShowSizeMessage(int cols, int rows);
   bool ReadAvailable(Keyboard& keyboard);
+  bool TakeInterrupt(Keyboard& keyboard);
 
   // What the terminal shows (or would show, while it is too small).
   std::array<Cell, kScreenColumns * kScreenRows> shown_{};
   CursorState cursor_;
-  bool fits_ = false;
+  WindowFit fit_ = WindowFit::kTooSmall;
+  bool notice_ = false;  // the Screen's row 25 holds a notice
   ColorScheme colors_;
   std::array<wchar_t, 256> glyphs_{};
 };

@@ -62,6 +62,9 @@ size_t g_reset_len = 0;
 
 bool g_installed = false;
 std::atomic<bool> g_restoring{false};
+std::atomic<bool> g_interrupt_requested{false};
+bool g_ask_on_interrupt = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Ways out that end the process: each is caught unless it was ignored.
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -186,6 +189,8 @@ void OnSignal(int sig) {
   raise(sig);
 }
 
+void OnInterrupt(int) { g_interrupt_requested.store(true); }
+
 void OnExit() {
   RestoreSerialDevices();
   RemoveTemporaryFiles();
@@ -215,6 +220,7 @@ void InstallHandlers() {
   sigaddset(&sa.sa_mask, SIGTTOU);
 
   for (int sig : kEndSignals) {
+    if (sig == SIGINT && g_ask_on_interrupt) continue;  // asked about, not an end
     struct sigaction old {};
     sigaction(sig, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;
@@ -231,6 +237,25 @@ void InstallExitGuard() {
   if (stdscr != nullptr) SaveTerminal();
   std::atexit(OnExit);
   InstallHandlers();
+}
+
+void ExitGuardAskOnInterrupt() {
+  struct sigaction old {};
+  sigaction(SIGINT, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  g_ask_on_interrupt = true;
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigemptyset(&sa.sa_mask);
+  // Not SA_RESTART: a wait for input returns at once to hand the key on.
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+bool TakeInterruptRequest() { return g_interrupt_requested.exchange(false); }
+
+void ExitGuardEndTerminalNow() {
+  if (g_terminal_held.exchange(false)) endwin();
 }
 
 void ExitGuardReleaseTerminal() { g_terminal_held.store(false); }

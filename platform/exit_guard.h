@@ -24,9 +24,23 @@ class SerialOs;
 // action. Without a terminal set up, only the serial devices are guarded.
 void InstallExitGuard();
 
+// From now on Ctrl+C (SIGINT) ends nothing by itself: it is only noted, and
+// the terminal hands it to the program as the key Ctrl+C (character 3), which
+// asks the technician. Noted inside a bus request, it waits until the request
+// is over like any key. The other ways out still end at once. A SIGINT that
+// was ignored at the start stays ignored. Call it before the terminal is set
+// up, so that no Ctrl+C ever finds the terminal library's own handler, which
+// would end the program; InstallExitGuard then leaves SIGINT alone.
+void ExitGuardAskOnInterrupt();
+// True once for every Ctrl+C noted since the last call.
+bool TakeInterruptRequest();
+
 // The terminal has been put back by its own library; the guard no longer
 // touches it.
 void ExitGuardReleaseTerminal();
+// Puts the terminal back now, as the normal end does, for a program that ends
+// from where it stands and still has a word for stderr.
+void ExitGuardEndTerminalNow();
 
 // Serial devices to restore on the way out (at most a few at once). Register
 // a device before raising its lines; remove it before closing it. The device

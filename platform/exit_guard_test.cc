@@ -100,6 +100,29 @@ TEST_F(ExitGuardTest, ASignalIgnoredAtStartStaysIgnored) {
   EXPECT_TRUE(DeviceHas(original_)) << "restored at the normal end instead";
 }
 
+TEST_F(ExitGuardTest, InAskingModeCtrlCIsOnlyNotedAndTheOtherWaysOutStillEnd) {
+  EXPECT_EXIT(
+      {
+        InstallExitGuard();
+        ExitGuardAskOnInterrupt();
+        OpenDevice();
+        raise(SIGINT);
+        raise(SIGINT);
+        bool first = TakeInterruptRequest();
+        bool second = TakeInterruptRequest();
+        raise(SIGINT);
+        std::exit(first && !second && TakeInterruptRequest() ? 5 : 6);
+      },
+      testing::ExitedWithCode(5), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "restored at the normal end";
+  EXPECT_EXIT((InstallExitGuard(), ExitGuardAskOnInterrupt(), OpenDevice(), raise(SIGTERM)),
+              testing::KilledBySignal(SIGTERM), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGTERM";
+  EXPECT_EXIT((InstallExitGuard(), ExitGuardAskOnInterrupt(), OpenDevice(), raise(SIGHUP)),
+              testing::KilledBySignal(SIGHUP), "");
+  EXPECT_TRUE(DeviceHas(original_)) << "SIGHUP";
+}
+
 TEST_F(ExitGuardTest, AHangUpEndsTheProgramAsSighupDoesEvenWhenItIsIgnored) {
   EXPECT_EXIT((InstallExitGuard(), OpenDevice(), ExitGuardEndOnHangUp()),
               testing::KilledBySignal(SIGHUP), "");

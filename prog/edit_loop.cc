@@ -191,11 +191,10 @@ bool EditKey(Editor& e, uint8_t key, bool extended) {
 }
 
 void RunEditLoop(Editor& e) {
-  Platform& p = *e.sh.platform;
   e.ed.field = 0;
   e.ed.field_row = 1;
   for (;;) {
-    PcKey key = ReadPcKey(p);
+    PcKey key = ReadShellKey(e.sh);
     if (EditKey(e, key.code, key.extended)) return;
   }
 }

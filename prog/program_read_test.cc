@@ -105,7 +105,8 @@ TEST_F(ProgramReadTest, ProgrammingAloneShowsNoVersion) {
 TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   Session s(dir);
   s.tp.p.host.virtual_repeater.power = false;
-  s.tp.terminal.Press({F(4), F(3), Ch(' ')});
+  // The second key acknowledges the notice that the codeplug was kept.
+  s.tp.terminal.Press({F(4), F(3), Ch(' '), Ch(' ')});
   EXPECT_FALSE(s.Run());
   EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
   EXPECT_EQ(s.Version(), std::string(19, ' '));
@@ -128,9 +129,9 @@ TEST_F(ProgramReadTest, AMemoryNotWrittenBackIsShownAfterTheTransferAndAtTheEnd)
   Session s(dir);
   s.tp.terminal.Press({F(4), F(2), F(2)});
   EXPECT_FALSE(s.Run());
-  const std::string warning =
-      "VIRTUAL.MEMORY = " + mem + ": cannot write: read-only - press a key";
-  EXPECT_NE(Text(s.tp.p, 1, 25, 80).find(warning.substr(0, 40)), std::string::npos) << Dump(s.tp.p);
+  const std::string row = Text(s.tp.p, 1, 25, 80);
+  EXPECT_NE(row.find("VIRTUAL.MEMORY = "), std::string::npos) << Dump(s.tp.p);
+  EXPECT_NE(row.find("repeater.mem: cannot write: read-only - press a key"), std::string::npos) << row;
   EXPECT_EQ(Text(s.tp.p, 3, 4, 26), std::string(26, ' '));  // the page waits behind it
 
   // Still read-only at the end: the last write-back fails too, for stderr.

@@ -113,4 +113,5 @@ const ShellTables kProgrammerTables = {
     .install_default_program_directory = "C:\\QVNL\\LUMENAR",
     .bus_result_key_line = "Press Any Key to Return to Menu     ",
     .bus_result_clears_alert = false,
+    .exit_prompt = kPromptExit,
 };

@@ -9,6 +9,7 @@
 #include "prog/programmer_tables.h"
 #include "shell/bus_screen.h"
 #include "shell/messages.h"
+#include "shell/screen_frame.h"
 
 namespace {
 
@@ -27,10 +28,15 @@ struct DirectionText {
   std::string_view counter;
 };
 
-constexpr std::array<DirectionText, 2> kCounterTexts = {{
+constexpr std::array<DirectionText, 3> kCounterTexts = {{
     {TransferDirection::kProgram, "Programming Block "},
     {TransferDirection::kRead, "Reading Block "},
+    {TransferDirection::kVerify, "Verifying Block "},
 }};
+
+constexpr size_t kAlertWidth = 36;
+constexpr int kKeyLineColumn = 44;
+constexpr int kKeyLineRow = 2;
 
 std::string_view CounterText(TransferDirection d) {
   for (const DirectionText& t : kCounterTexts) {
@@ -44,7 +50,7 @@ std::string_view CounterText(TransferDirection d) {
 // and the counter and the bar after each.
 class TransferScreen final : public ShellBusReport {
  public:
-  TransferScreen(Shell& sh, std::vector<std::string>* notices)
+  explicit TransferScreen(Shell& sh, std::vector<std::string>* notices = nullptr)
       : ShellBusReport(sh), notices_(notices) {}
 
   void Notice(std::string_view text) override {
@@ -72,20 +78,22 @@ class TransferScreen final : public ShellBusReport {
   std::vector<std::string>* notices_;
 };
 
-void RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
+bool RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
   SetTextColor(ScreenOf(sh), kLightGray);
   ShowPrompt(sh, kPromptAccessingBus);
   std::vector<std::string> notices;
   bool complete = TransferCodeplug(sh, bus, im, d, &notices);
   ClearScreen(ScreenOf(sh));
   if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
-  // What the ports said (a device gone, a slow adapter) would go with the
-  // clear: it stands on the notice line now, the last one on top, and again
-  // on the page that follows.
+  // What the ports said (a slow adapter, one that cannot see the busy line)
+  // would go with the clear: it stands on the notice line now, the last one
+  // on top. After a transfer that went through, no message has held it on
+  // the screen, so the page that follows shows it as well.
   for (const std::string& text : notices) ShowNotice(sh, text);
-  if (!notices.empty()) sh.notice_for_next_screen = notices.back();
+  if (complete && !notices.empty()) sh.notice_for_next_screen = notices.back();
   // A memory not written back at the close was drawn, and cleared, above.
   ShowSerialWarnings(sh);
+  return complete;
 }
 
 }  // namespace
@@ -109,10 +117,38 @@ bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferD
   return complete;
 }
 
-void ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
-  RunTransfer(sh, bus, im, TransferDirection::kProgram);
+bool ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
+  return RunTransfer(sh, bus, im, TransferDirection::kProgram);
 }
 
-void ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
-  RunTransfer(sh, bus, im, TransferDirection::kRead);
+bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
+  return RunTransfer(sh, bus, im, TransferDirection::kRead);
+}
+
+std::string VerifyDifferenceText(int block) {
+  std::string text = "Verify Failed: Block " + std::to_string(block) + " Differs";
+  text.resize(kAlertWidth, ' ');
+  return text;
+}
+
+VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im) {
+  SetTextColor(ScreenOf(sh), kLightGray);
+  ShowPrompt(sh, kPromptAccessingBus);
+  TransferScreen screen(sh);
+  BusReport* before = bus.report;
+  bus.report = &screen;
+  VerifyOutcome out = VerifyCodeplug(*sh.platform, bus, im);
+  bus.report = before;
+  if (out.first_difference >= 0) {
+    ShowPrompt(sh, kPromptClear);
+    const std::string text = VerifyDifferenceText(out.first_difference);
+    do {
+      ShowAlert(sh, text);
+      WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
+    } while (!KeyPressed(*sh.platform));
+    ClearScreenKeepAlert(sh);  // the block stays named on the menu page
+    return out;
+  }
+  ClearScreen(ScreenOf(sh));
+  return out;
 }

@@ -37,9 +37,20 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column);
 // verified once more on the cleared screen, so that "checksum fail: " and
 // the sum stand on row 4, which the menu page keeps, instead of being wiped
 // with the progress display. For the same reason the notices the ports gave
-// during the transfer are shown again on the cleared screen's row 25.
-void ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
-void ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+// during the transfer are shown again on the cleared screen's row 25, and,
+// after a transfer that went through, on the page drawn next.
+// Each returns true when every block went through.
+bool ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+
+// Reads back what was just programmed, with "Verifying Block n Of N" and the
+// bar, and clears the screen at the end. A read that fails shows its message
+// as a transfer's failure does; a block that differs is shown as an alert
+// naming it until a key is pressed, the key left for the next reader.
+VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im);
+
+// The alert of a verify that found block `block` different, 36 characters.
+std::string VerifyDifferenceText(int block);
 
 // The transfer with its progress drawn, without the prompt and the final
 // clear; a read ends by verifying the checksum of the image it leaves. The

@@ -294,9 +294,9 @@ TEST_F(TransferTest, NoRepeaterAttachedShowsPowerFaultOnceAndKeepsTheImage) {
 }
 
 // An FTDI adapter left at its 16 ms latency timer: no echo in time, so the
-// technician sees a power fault, and, on the cleared screen that follows, the
-// notice that says which timer to lower and how.
-TEST_F(TransferTest, ASlowFtdiShowsPowerFaultAndThenNamesItsLatencyTimer) {
+// technician sees a power fault with, on row 25, the notice that says which
+// timer to lower and how; the cleared screen after it says it again.
+TEST_F(TransferTest, ASlowFtdiShowsPowerFaultWithItsLatencyTimerNamed) {
   p.host.com[0] = "virtual:ftdi-16ms";
   f.tp.terminal.Press({F(10)});
   EXPECT_TRUE(RunScript([&] { ProgramCodeplug(sh, bus, im); }));
@@ -304,9 +304,19 @@ TEST_F(TransferTest, ASlowFtdiShowsPowerFaultAndThenNamesItsLatencyTimer) {
   EXPECT_EQ(At(watch.waits[0], kAlertColumn, kAlertRow, 36), "Serial Bus Failure. Power fault.    ");
   const std::string notice =
       "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer";
+  EXPECT_NE(At(watch.waits[0], 1, 25, 80).find(notice), std::string::npos);
   EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
   EXPECT_EQ(Text(p, kAlertColumn, kAlertRow, 36), std::string(36, ' '));  // the screen was cleared
-  // The page drawn next still says it; the one after that no more.
+}
+
+// A transfer that goes through waits for no key, so a notice it raised
+// would be gone with its screen: the page drawn next shows it, once.
+TEST_F(TransferTest, ANoticeOfATransferThatWentThroughStandsOnTheNextPage) {
+  p.host.com[0] = "virtual:cdc-acm";
+  EXPECT_TRUE(RunScript([&] { ProgramCodeplug(sh, bus, im); }));
+  EXPECT_TRUE(watch.waits.empty());
+  const std::string notice = "COM1 = virtual:cdc-acm: cdc-acm adapter, no collision detection";
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
   DrawScreenTitle(sh, kScreenProgramReadMenu);
   EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
   DrawScreenTitle(sh, kScreenProgramReadMenu);

@@ -19,6 +19,7 @@ int main() {
   if (!StandardInputIsTerminal("rptalign")) return 1;
   std::setlocale(LC_ALL, "");
   RealClock clock;
+  ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
   static Platform platform;
   std::vector<std::string> lost;
   {

@@ -18,6 +18,7 @@ int main() {
   if (!StandardInputIsTerminal("rptprog")) return 1;
   std::setlocale(LC_ALL, "");
   RealClock clock;
+  ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
   static Platform platform;
   std::vector<std::string> lost;
   {

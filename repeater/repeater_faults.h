@@ -33,6 +33,9 @@ struct RepeaterTestFaults {
   // Read frames of this bus address are never answered, on every attempt,
   // as a memory cell that cannot be read (-1: none).
   int32_t unanswered_read_address = -1;
+  // Writes to this bus address keep the byte with its lowest bit flipped, as
+  // a memory cell that does not hold what it was sent (-1: none).
+  int32_t corrupted_write_address = -1;
 };
 
 #endif  // REPEATER_REPEATER_FAULTS_H_

@@ -50,8 +50,10 @@ void ReadFrame(VirtualRepeater& r, uint64_t end) {
 void WriteFrame(VirtualRepeater& r, uint64_t) {
   ++r.counters.writes;
   uint8_t& cell = r.memory[FrameAddress(r.frame)];
-  if (cell != r.frame[2]) r.memory_dirty = true;
-  cell = r.frame[2];
+  uint8_t kept = r.frame[2];
+  if (FrameAddress(r.frame) == r.test.corrupted_write_address) kept ^= 0x01;
+  if (cell != kept) r.memory_dirty = true;
+  cell = kept;
 }
 
 void ControlFrame(VirtualRepeater& r, uint64_t) {

@@ -51,13 +51,12 @@ bool CharInClass(CharClass cls, uint8_t ch) {
 
 void EditLine(Shell& sh, std::string& text, EmptyRule rule, CharClass cls, int max_length,
               int column, int row) {
-  Platform& p = *sh.platform;
   const auto max = static_cast<size_t>(std::clamp(max_length, 1, kMaxEditLength));
   for (;;) {
     text.clear();
     DrawField(sh, text, max, column, row);
     for (;;) {
-      PcKey pressed = ReadPcKey(p);
+      PcKey pressed = ReadShellKey(sh);
       if (pressed.extended) {
         Beep(sh);
         continue;

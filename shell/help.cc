@@ -60,7 +60,6 @@ bool DrawHelpPage(Shell& sh, int start) {
 }  // namespace
 
 void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
-  Platform& p = *sh.platform;
   Screen& s = ScreenOf(sh);
   SetColours(s, kLightGray, kBlack);
   if (!FileExists(sh, kHelpFileName)) {
@@ -74,7 +73,7 @@ void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
   // Drawn once: the page stands as it is until a key waits, and a help file
   // of any size costs one read per page shown.
   if (!DrawHelpPage(sh, start)) ShowAlert(sh, kUnreadableAlert);
-  while (!KeyPressed(p)) {
+  while (!ShellKeyPressed(sh)) {
   }
   FlushKeyboard(sh);
   ClearScreen(s);

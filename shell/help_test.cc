@@ -307,6 +307,7 @@ TEST_F(ProgrammerHelpTest, WithoutTheInstallationFileTheMainMenuShowsTheAlert) {
 TEST_F(ProgrammerHelpTest, AFolderWithTheInstallationFileStartsWithoutAnAlert) {
   InstallBytes bytes{};
   ASSERT_TRUE(EncodeInstallRecord({0x8101, "C:\\ARCHIVE", "C:\\RPT"}, bytes));
+  std::filesystem::create_directory(dir + "/ARCHIVE");  // the data directory is there
   std::ofstream(dir + "/INSTALL.DTA", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   Run();

@@ -1,5 +1,7 @@
 #include "shell/host_notices.h"
 
+#include "platform/startup_checks.h"
+#include "shell/keys.h"
 #include "shell/messages.h"
 
 std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices) {
@@ -19,8 +21,15 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
     text += kNoticeKeyHint;
     do {
       ShowNotice(sh, text);
-    } while (!KeyPressed(p));
+    } while (!ShellKeyPressed(sh));
     ReadPcKey(p);  // the key only acknowledges
   }
   ShowNotice(sh, "");
+}
+
+std::vector<std::string> SerialPortNotices(const Platform& p, uint16_t port_word) {
+  constexpr uint16_t kCom2 = 0x8000;
+  const size_t index = (port_word & kCom2) != 0 ? 1 : 0;
+  const std::string& path = p.host.com[index];
+  return SerialDeviceNotices(index == 0 ? "COM1" : "COM2", path, CheckSerialDevicePath(path));
 }

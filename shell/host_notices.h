@@ -5,6 +5,7 @@
 #ifndef SHELL_HOST_NOTICES_H_
 #define SHELL_HOST_NOTICES_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,9 @@ std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notic
 // and goes on; row 25 is blank afterwards. Without notices nothing is drawn
 // and no key is awaited.
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices);
+
+// What the start-up checks find wrong with the serial device of the port the
+// port word selects (bit 15: COM2), looked at without opening it.
+std::vector<std::string> SerialPortNotices(const Platform& p, uint16_t port_word);
 
 #endif  // SHELL_HOST_NOTICES_H_

@@ -1,7 +1,13 @@
 #include "shell/keys.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <span>
 
+#include "platform/exit_guard.h"
+#include "platform/serial_port.h"
 #include "shell/messages.h"
 
 namespace {
@@ -38,20 +44,78 @@ void SetCursor(Shell& sh, int mode) {
 
 void FlushKeyboard(Shell& sh) {
   Platform& p = *sh.platform;
+  bool interrupt = false;
   for (int i = 0; i < 15; ++i) {
-    if (!KeyWaitingNow(p)) return;
-    if (KeyboardTakeByte(p.keyboard) == 0 && KeyboardHasByte(p.keyboard)) {
+    if (!KeyWaitingNow(p)) break;
+    uint8_t b = KeyboardTakeByte(p.keyboard);
+    if (b == 0 && KeyboardHasByte(p.keyboard)) {
       KeyboardTakeByte(p.keyboard);  // the scan code belongs to the same key
+    } else if (b == kKeyCtrlC) {
+      interrupt = true;
     }
+  }
+  if (interrupt) KeyboardPushChar(p.keyboard, kKeyCtrlC);
+}
+
+void EndProgram(Shell& sh) {
+  Platform& p = *sh.platform;
+  ClearScreen(ScreenOf(sh));
+  SetCursor(sh, 1);
+  Present(p);
+  // As main ends: the last write-back while its failure can be told, the
+  // terminal put back, then the warnings.
+  CloseSerialPorts(p);
+  std::vector<std::string> lost = TakeSerialWarnings(p);
+  p.terminal = nullptr;
+  ExitGuardEndTerminalNow();
+  std::exit(ReportWarningsAtExit(program_invocation_short_name, lost));
+}
+
+bool ExitQuestionEnds(Shell& sh, PromptKind prompt, uint8_t end_scan, uint8_t back_scan) {
+  Platform& p = *sh.platform;
+  Screen& s = ScreenOf(sh);
+  const Screen saved = s;
+  Beep(sh);
+  for (;;) {
+    do {
+      ShowPrompt(sh, prompt);
+    } while (!KeyPressed(p));
+    PcKey key = ReadPcKey(p);
+    if (key.extended && key.code == end_scan) return true;
+    if ((key.extended && key.code == back_scan) || (!key.extended && key.code == kKeyEsc)) break;
+  }
+  const uint64_t generation = s.generation;
+  s = saved;
+  s.generation = generation + 1;  // drawn again as it was
+  return false;
+}
+
+void AskToEndProgram(Shell& sh) {
+  if (ExitQuestionEnds(sh, sh.tables->exit_prompt, kScanF2, kScanF10)) EndProgram(sh);
+}
+
+PcKey ReadShellKey(Shell& sh) {
+  for (;;) {
+    PcKey key = ReadPcKey(*sh.platform);
+    if (key.extended || key.code != kKeyCtrlC) return key;
+    AskToEndProgram(sh);
   }
 }
 
-int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set) {
+bool ShellKeyPressed(Shell& sh) {
   Platform& p = *sh.platform;
+  if (!KeyPressed(p)) return false;
+  if (p.keyboard.buffer.front() != kKeyCtrlC) return true;
+  KeyboardTakeByte(p.keyboard);
+  AskToEndProgram(sh);
+  return false;
+}
+
+int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set) {
   const KeySet* ks = FindKeySet(sh, key_set);
   FlushKeyboard(sh);
   for (;;) {
-    PcKey key = ReadPcKey(p);
+    PcKey key = ReadShellKey(sh);
     int16_t code = 0;
     if (ks != nullptr) {
       if (key.extended ? Lookup(ks->extended, key.code, &code)

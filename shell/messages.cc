@@ -112,16 +112,15 @@ bool PromptAnsweredWithF2(Shell& sh, PromptKind kind) {
   Platform& p = *sh.platform;
   do {
     ShowPrompt(sh, kind);
-  } while (!KeyPressed(p));
+  } while (!ShellKeyPressed(sh));
   PcKey key = ReadPcKey(p);
   return key.extended && key.code == kScanF2;
 }
 
 bool AskYesNo(Shell& sh) {
   for (;;) {
-    uint8_t b = ReadKeyByte(*sh.platform);
-    if (b == 0) b = ReadKeyByte(*sh.platform);
-    uint8_t up = UpCase(b);
+    PcKey key = ReadShellKey(sh);
+    uint8_t up = UpCase(key.code);
     if (up == 'Y') return true;
     if (up == 'N') return false;
   }

@@ -85,6 +85,9 @@ struct ShellTables {
   // blanked once the key has come.
   std::string_view bus_result_key_line;
   bool bus_result_clears_alert;
+  // The PromptKind that Ctrl+C asks with, wherever the program is: F2 ends
+  // the program, F10 or Esc goes back.
+  PromptKind exit_prompt;
 };
 
 struct Shell {

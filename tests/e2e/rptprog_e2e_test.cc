@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +70,10 @@ class RptprogTest : public ::testing::Test {
                                      std::vector<std::string> env = {"LC_ALL=C.UTF-8"}) {
     auto t = std::make_unique<PtyTerminal>(cols, rows);
     EXPECT_FALSE(dir_.path().empty());
+    // The start-up checks would stop at a serial device this machine lacks.
+    if (!std::filesystem::exists(dir_.path() + "/HOST.INI")) {
+      std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = virtual\n";
+    }
     EXPECT_TRUE(t->Start(RptprogPath(), dir_.path(), env)) << RptprogPath();
     return t;
   }
@@ -209,8 +215,55 @@ TEST_P(RptprogSignalTest, EndsByTheSignalWithTheTerminalRestored) {
 INSTANTIATE_TEST_SUITE_P(
     WaysOut, RptprogSignalTest,
     ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
-                      SignalCase{"CtrlC", SIGINT, true}, SignalCase{"Crash", SIGSEGV, false}),
+                      SignalCase{"Crash", SIGSEGV, false}),
     [](const ::testing::TestParamInfo<SignalCase>& p) { return std::string(p.param.name); });
+
+// Ctrl+C ends nothing by itself: it asks the exit question wherever the
+// program is.
+TEST_F(RptprogTest, CtrlCAsksAndF10GoesBackToWhereItWas) {
+  auto t = StartAtMainMenu();
+  t->PressFunctionKey(2);  // the Change/Create/View page
+  // The page is whole once its key bar has been drawn after its last line.
+  ASSERT_TRUE(t->WaitUntil(
+      [&] {
+        return t->ScreenContains("F10 - EXIT/Return to Repeater Parameter Menu") &&
+               t->RowText(24).find("MENU     MENU") != std::string::npos &&
+               t->RowText(24).find("TO REP") != std::string::npos &&
+               t->Text(44, 2, 10) == "Select Fun";
+      },
+      kScreenTimeoutMs))
+      << Screen(*t);
+  const std::string before = Screen(*t);
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  EXPECT_TRUE(t->running());
+  t->PressFunctionKey(10);
+  ASSERT_TRUE(t->WaitUntil([&] { return Screen(*t) == before; }, kScreenTimeoutMs))
+      << Screen(*t) << "\nwas:\n" << before;
+  EXPECT_TRUE(t->running());
+}
+
+TEST_F(RptprogTest, CtrlCThenF2EndsWithStatusZeroAndTheTerminalAsItWas) {
+  auto t = StartAtMainMenu();
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitUntil([&] { return ExitPromptShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
+  t->PressFunctionKey(2);
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+TEST_F(RptprogTest, CtrlCLeavesFromTheSizeMessage) {
+  auto t = Start(60, 20);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("Ctrl+C to leave"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  t->TypeChar(U'c', VTERM_MOD_CTRL);
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
 
 TEST_F(RptprogTest, ALargerWindowShowsTheScreenAtTheTopLeft) {
   auto t = StartAtMainMenu(100, 30);
@@ -224,7 +277,7 @@ TEST_F(RptprogTest, ALargerWindowShowsTheScreenAtTheTopLeft) {
 
 TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
   auto t = Start(60, 20);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 24"); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("╔")) << Screen(*t);
@@ -232,7 +285,7 @@ TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
 
   t->Resize(80, 25);
   ASSERT_TRUE(t->WaitUntil([&] { return MainMenuShown(*t); }, kScreenTimeoutMs)) << Screen(*t);
-  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
   EXPECT_TRUE(CellsAre(*t, 80, 21, U"╝", kLightRed, kBlack));
   EXPECT_TRUE(CellsAre(*t, 44, 2, U"Select Function Key F1 - F10   ", kLightGray, kBlack));
@@ -241,7 +294,7 @@ TEST_F(RptprogTest, ASmallWindowAsksForALargerOneAndTheMenuFollowsTheResize) {
 TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
   auto t = StartAtMainMenu();
   t->Resize(70, 25);
-  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 25"); }, kScreenTimeoutMs))
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("80 x 24"); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
 
@@ -251,8 +304,79 @@ TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
   ASSERT_TRUE(t->WaitUntil([&] { return InvalidKeyShown(*t); }, kScreenTimeoutMs))
       << Screen(*t);
   EXPECT_TRUE(MainMenuShown(*t)) << Screen(*t);
-  EXPECT_FALSE(t->ScreenContains("80 x 25")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+}
+
+TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
+  // A device that is no serial line: the bus says so on the notice line.
+  std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = /dev/null\n";
+  auto t = StartAtMainMenu(80, 24);
+  EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 1, U"╔", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+  EXPECT_TRUE(CellsAre(*t, 1, 22, U"   F1      F2", kBlack, kLightGray));
+
+  t->PressFunctionKey(4);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("F3  -  READ Data"); }, kScreenTimeoutMs))
+      << Screen(*t);
+  t->PressFunctionKey(3);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("COM1 = /dev/null") != std::string::npos; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
+
+  // After the failure, the notice that the codeplug in memory was kept.
+  t->TypeChar(U' ');
+  ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("in memory was kept") != std::string::npos; },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+
+  // Once the notice line is blank again, row 24 is back.
+  t->TypeChar(U' ');
+  ASSERT_TRUE(t->WaitUntil(
+      [&] {
+        return t->RowText(24).find("COM1") == std::string::npos &&
+               PcColorOf(t->CellAt(1, 24).bg) == kLightGray;
+      },
+      kScreenTimeoutMs))
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Program/Read Codeplug Menu")) << Screen(*t);
+  EXPECT_TRUE(CellsAre(*t, 1, 23, U"  HELP", kBlack, kLightGray)) << Screen(*t);
+}
+
+class RptprogLeaveTest : public RptprogTest, public ::testing::WithParamInterface<int> {};
+
+// 0: Esc, else the function key.
+TEST_P(RptprogLeaveTest, TheSizeMessageSaysHowToLeaveAndItsKeysDo) {
+  auto t = Start(60, 20);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("Ctrl+C to leave"); },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  if (GetParam() == 0) {
+    t->PressKey(VTERM_KEY_ESCAPE);
+  } else {
+    t->PressFunctionKey(GetParam());
+  }
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 0);
+  EXPECT_TRUE(TerminalRestored(*t));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RptprogLeaveTest, ::testing::Values(0, 10),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return p.param == 0 ? std::string("Esc") : "F" + std::to_string(p.param);
+                         });
+
+TEST_F(RptprogTest, ATerminalThatCannotPlaceItsCursorIsRefused) {
+  auto t = Start(80, 25, {"TERM=dumb", "LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(t->WaitExit(kScreenTimeoutMs)) << Screen(*t);
+  ASSERT_TRUE(WIFEXITED(t->status())) << t->status();
+  EXPECT_EQ(WEXITSTATUS(t->status()), 1);
+  EXPECT_TRUE(t->ScreenContains("cannot move its cursor")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("KESTRANE")) << Screen(*t);
 }
 
 TEST_F(RptprogTest, AnEightColourTerminalShowsBrightColoursAsBold) {

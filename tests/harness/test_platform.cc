@@ -49,6 +49,9 @@ void ScriptTerminal::TypeAhead(std::initializer_list<Key> keys) {
 TestPlatform::TestPlatform() {
   p.terminal = &terminal;
   p.clock = &clock;
+  // No test talks to a device of the machine it runs on, and the start-up
+  // checks must not depend on which ones it has.
+  p.host.com = {"virtual", "virtual"};
   UseVirtualRepeater(p);
 }
 
