@@ -20,7 +20,9 @@ struct Recorder final : BusReport {
     done.emplace_back(block, blocks);
   }
   void TransferFailed(int16_t code) override { failures.push_back(code); }
-  void ByteFailed(uint16_t address, int16_t code) override { failed_bytes.emplace_back(address, code); }
+  void ByteFailed(uint16_t address, int16_t code) override {
+    failed_bytes.emplace_back(address, code);
+  }
   bool StopRequested() override { return static_cast<int>(done.size()) == stop_after_blocks; }
 
   int stop_after_blocks = -1;

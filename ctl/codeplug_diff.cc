@@ -41,8 +41,9 @@ bool FieldApplies(const TextField& f, int block) {
 // "byte 16" or "bytes 16-18", with the bytes of each side in hex.
 std::string RunLine(const std::string& place, size_t first, size_t n, const uint8_t* a,
                     const uint8_t* b) {
-  std::string where = n == 1 ? "byte " + std::to_string(first)
-                             : "bytes " + std::to_string(first) + "-" + std::to_string(first + n - 1);
+  std::string where = n == 1
+                          ? "byte " + std::to_string(first)
+                          : "bytes " + std::to_string(first) + "-" + std::to_string(first + n - 1);
   return place + ": " + where + ": " + HexBytes(a, n) + " -> " + HexBytes(b, n);
 }
 
@@ -92,8 +93,8 @@ void DiffModeWideCopies(std::vector<std::string>& out, const ArchiveBytes& a, co
     const uint8_t cb = ArchiveByte(b, block, f.byte);
     if (ca == cb) continue;
     if (ca == ArchiveByte(a, 1, f.byte) && cb == ArchiveByte(b, 1, f.byte)) continue;
-    out.push_back(BlockName(block) + ": " + f.label + " (its own copy): " + DisplayText(a, f, block) +
-                  " -> " + DisplayText(b, f, block));
+    out.push_back(BlockName(block) + ": " + f.label + " (its own copy): " +
+                  DisplayText(a, f, block) + " -> " + DisplayText(b, f, block));
   }
 }
 

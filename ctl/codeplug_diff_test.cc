@@ -63,7 +63,8 @@ TEST(CodeplugDiff, NamesExactlyTheChangedFieldsByTheirLabels) {
             }));
   // A copy that strays from mode 1's is named by its field.
   Byte(b, 3, 25) = 1;
-  EXPECT_EQ(DiffCodeplugs(a, b).back(), "Mode 3: Battery Tones (its own copy): Disabled -> Int Only");
+  EXPECT_EQ(DiffCodeplugs(a, b).back(),
+            "Mode 3: Battery Tones (its own copy): Disabled -> Int Only");
 }
 
 TEST(CodeplugDiff, NamesHiddenBytesAndAChecksumThatDoesNotMatch) {
@@ -76,15 +77,14 @@ TEST(CodeplugDiff, NamesHiddenBytesAndAChecksumThatDoesNotMatch) {
   Byte(b, 0, kModeCountByte) = 0;
   Byte(b, 130, 0) = 1;
   b[kArchiveDescriptionOffset + 50] = 'Q';
-  EXPECT_EQ(DiffCodeplugs(a, b),
-            (Lines{
-                "Description: byte 51: 00 -> 51",
-                "Global: # Modes Enabled: 3 -> 0",
-                "Global: byte 5: 00 -> 01",
-                "Mode 2: Encrypt Hybrid: Hybrid 1 -> byte 07 (no choice)",
-                "Mode 2: bytes 16-17: 0000 -> AABB",
-                "Block 130: byte 0: 00 -> 01",
-            }));
+  EXPECT_EQ(DiffCodeplugs(a, b), (Lines{
+                                     "Description: byte 51: 00 -> 51",
+                                     "Global: # Modes Enabled: 3 -> 0",
+                                     "Global: byte 5: 00 -> 01",
+                                     "Mode 2: Encrypt Hybrid: Hybrid 1 -> byte 07 (no choice)",
+                                     "Mode 2: bytes 16-17: 0000 -> AABB",
+                                     "Block 130: byte 0: 00 -> 01",
+                                 }));
 }
 
 TEST(CodeplugDiff, TheRepeatersScopeLeavesOutTheDescriptionAndBlocksPastTheCount) {

@@ -113,8 +113,8 @@ std::vector<TextField> BuildTextFields() {
       int k = FieldOfBinding(*pd, b);
       if (k < 0) continue;
       const FieldDef* fd = &pd->fields[static_cast<size_t>(k)];
-      TextField f{pt.table, ValueKindOf(fd->kind), {}, LabelOf(*pd, k, fd->kind),
-                  b.byte,   1,                     b.divisor, fd};
+      TextField f{
+          pt.table, ValueKindOf(fd->kind), {}, LabelOf(*pd, k, fd->kind), b.byte, 1, b.divisor, fd};
       f.key = f.kind == FieldValueKind::kName ? std::string(kNameKey) : KeyOf(f.label);
       if (f.kind == FieldValueKind::kName) f.width = kModeNameLength;
       out.push_back(std::move(f));
@@ -220,7 +220,8 @@ std::string DisplayText(const ArchiveBytes& a, const TextField& f, int block) {
     case FieldValueKind::kName: {
       if (v) return "\"" + NameText(a, block) + "\"";
       std::array<uint8_t, kModeNameLength> raw{};
-      for (int j = 0; j < kModeNameLength; ++j) raw[static_cast<size_t>(j)] = ArchiveByte(a, block, j);
+      for (int j = 0; j < kModeNameLength; ++j)
+        raw[static_cast<size_t>(j)] = ArchiveByte(a, block, j);
       return "bytes " + HexBytes(raw.data(), raw.size());
     }
   }

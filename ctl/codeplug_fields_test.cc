@@ -31,10 +31,10 @@ TEST(CodeplugFields, KeysAndLabelsComeFromThePageTables) {
   EXPECT_EQ(KeysOf(FieldTable::kGlobal),
             (std::vector<std::string>{"repeater_frequency_range", "modes_enabled", "cloakwire",
                                       "secure_option", "secure_half_full_dplx"}));
-  EXPECT_EQ(KeysOf(FieldTable::kModeWide),
-            (std::vector<std::string>{"ptt_priority", "drop_out_delay", "unit_recirculation_time",
-                                      "battery_tones", "rx_clear_alert_tones",
-                                      "tx_clear_alert_tones"}));
+  EXPECT_EQ(
+      KeysOf(FieldTable::kModeWide),
+      (std::vector<std::string>{"ptt_priority", "drop_out_delay", "unit_recirculation_time",
+                                "battery_tones", "rx_clear_alert_tones", "tx_clear_alert_tones"}));
   EXPECT_EQ(KeysOf(FieldTable::kMode),
             (std::vector<std::string>{"name", "repeat_enable", "encrypt_hybrid", "encrypt_type",
                                       "repeat_clear_style", "receive_code_style", "code_select",

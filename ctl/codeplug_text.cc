@@ -67,8 +67,8 @@ std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
     // Said where the key would stand, so that whoever edits the file knows
     // why it is missing and where its byte went.
     const uint8_t byte = ArchiveByte(a, block, f.byte);
-    std::string where = f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] number 1"
-                                                         : "in hidden below";
+    std::string where =
+        f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] number 1" : "in hidden below";
     if (f.kind == FieldValueKind::kName)
       return "# " + f.key + ": holds characters a text cannot keep; its bytes are " + where;
     return "# " + f.key + ": byte " + std::to_string(f.byte) + " holds " + HexBytes(&byte, 1) +
@@ -219,8 +219,9 @@ std::string CodeplugToText(const ArchiveBytes& a) {
   for (int m = 1; m <= kMaxModes; ++m) {
     if (m > count && IsDefaultRecord(a, m)) continue;
     if (m > count && !past_count_noted) {
-      out += "\n# Modes past modes_enabled are not programmed; their records are kept\n"
-             "# as the archive holds them.\n";
+      out +=
+          "\n# Modes past modes_enabled are not programmed; their records are kept\n"
+          "# as the archive holds them.\n";
       past_count_noted = true;
     }
     WriteMode(out, a, m);

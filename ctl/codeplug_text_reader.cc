@@ -142,7 +142,8 @@ bool ReadChoice(Reader& r, const TextField& f, const toml::node& n, const std::s
   }
   for (int v = 0; v < count; ++v) {
     std::string text = Lower(ChoiceText(f, v));
-    if (f.kind == FieldValueKind::kPttOrder) text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (f.kind == FieldValueKind::kPttOrder)
+      text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
     if (text == wanted) {
       value = v;
       return true;
@@ -211,8 +212,7 @@ bool ReadText(Reader& r, const toml::node& n, const std::string& where, size_t l
     }
   }
   if (v.size() > limit) {
-    r.Problem(LineOf(n), where,
-              "is " + std::to_string(v.size()) + " characters long; " + allowed);
+    r.Problem(LineOf(n), where, "is " + std::to_string(v.size()) + " characters long; " + allowed);
     return false;
   }
   text = v;
@@ -242,7 +242,8 @@ void ReadField(Reader& r, size_t index, const toml::node& n, int block, int mode
       ok = ReadText(r, n, where, kModeNameLength, name);
       break;
   }
-  if (!ok || !Give(r, offset, static_cast<size_t>(f.width), static_cast<int>(index), LineOf(n), where))
+  if (!ok ||
+      !Give(r, offset, static_cast<size_t>(f.width), static_cast<int>(index), LineOf(n), where))
     return;
   if (f.kind == FieldValueKind::kName) {
     name.resize(kModeNameLength, ' ');
@@ -318,7 +319,8 @@ const toml::table* TableAt(Reader& r, const toml::table& root, std::string_view 
   const toml::node* n = root.get(key);
   if (n == nullptr) return nullptr;
   const toml::table* t = n->as_table();
-  if (t == nullptr) r.Problem(LineOf(*n), std::string(key), "wants a table, [" + std::string(key) + "]");
+  if (t == nullptr)
+    r.Problem(LineOf(*n), std::string(key), "wants a table, [" + std::string(key) + "]");
   return t;
 }
 
@@ -440,11 +442,26 @@ void FillDefaults(Reader& r) {
 
 }  // namespace
 
-bool CodeplugFromText(std::string_view text, ArchiveBytes& out, std::vector<TextProblem>& problems) {
+bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
+                      std::vector<TextProblem>& problems) {
+  // Everything the text form holds is ASCII. Refusing the rest here also
+  // keeps it from toml++ 3.3, whose whitespace test of some non-ASCII
+  // characters reaches code it marks unreachable.
+  int line = 1;
+  for (char c : text) {
+    if (c == '\n') ++line;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      problems.push_back({line, {},
+                          "a character outside ASCII; the text form holds ASCII only, names and "
+                          "descriptions too"});
+      return false;
+    }
+  }
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
-    problems.push_back({static_cast<int>(e.source().begin.line), {},
+    problems.push_back({static_cast<int>(e.source().begin.line),
+                        {},
                         "not valid TOML: " + std::string(e.description())});
     return false;
   }

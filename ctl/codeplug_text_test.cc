@@ -21,7 +21,8 @@ uint8_t& Byte(ArchiveBytes& a, int block, int byte) {
 void SetName(ArchiveBytes& a, int block, std::string_view name) {
   std::string padded(name);
   padded.resize(kModeNameLength, ' ');
-  for (int j = 0; j < kModeNameLength; ++j) Byte(a, block, j) = static_cast<uint8_t>(padded[static_cast<size_t>(j)]);
+  for (int j = 0; j < kModeNameLength; ++j)
+    Byte(a, block, j) = static_cast<uint8_t>(padded[static_cast<size_t>(j)]);
 }
 
 void SetDescription(ArchiveBytes& a, std::string_view text) {
@@ -87,13 +88,13 @@ ArchiveBytes OddHiddenBytes() {
   Byte(a, 3, 21) = 0x21;
   Byte(a, 3, 28) = 0xDE;
   Byte(a, 3, 31) = 0xEF;
-  Byte(a, 3, 22) = 5;  // a mode-wide byte unlike record 1's
-  Byte(a, 1, 22) = 9;  // a PTT order that does not exist
+  Byte(a, 3, 22) = 5;    // a mode-wide byte unlike record 1's
+  Byte(a, 1, 22) = 9;    // a PTT order that does not exist
   Byte(a, 3, 4) = 0x01;  // an unprintable character in a name
   Byte(a, 40, 0) = 'X';  // a record past the count
   Byte(a, 40, 30) = 0x77;
   Byte(a, 130, 3) = 0x42;
-  a[1] ^= 0x55;  // a checksum that does not match
+  a[1] ^= 0x55;                             // a checksum that does not match
   a[kArchiveDescriptionOffset + 60] = 'Z';  // past the description's length
   return a;
 }
@@ -105,7 +106,9 @@ struct RoundTripCase {
 
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
-std::string CaseName(const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<RoundTripCase>& info) {
+  return info.param.name;
+}
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -115,69 +118,73 @@ TEST_P(RoundTrip, ImportOfExportIsByteIdentical) {
   ArchiveBytes back{};
   std::vector<TextProblem> problems;
   ASSERT_TRUE(CodeplugFromText(text, back, problems))
-      << (problems.empty() ? "" : FormatTextProblem("x.toml", problems[0])) << "\n" << text;
+      << (problems.empty() ? "" : FormatTextProblem("x.toml", problems[0])) << "\n"
+      << text;
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(back[i], a[i]) << "byte " << i << "\n" << text;
   EXPECT_EQ(CodeplugToText(back), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Archives, RoundTrip,
-    ::testing::Values(
-        RoundTripCase{"Default", DefaultArchive}, RoundTripCase{"ThreeModes", ThreeModes},
-        RoundTripCase{"AllModes", AllModes}, RoundTripCase{"OddHiddenBytes", OddHiddenBytes},
-        RoundTripCase{"NamesWithBlanksAndDigits",
-                      [] {
-                        ArchiveBytes a = ThreeModes();
-                        SetName(a, 1, " A 1");
-                        SetName(a, 2, "12345678");
-                        SetName(a, 3, "NO");
-                        Byte(a, 0, kModeCountByte) = 5;
-                        SetName(a, 4, "A\"B\\C  D");
-                        SetName(a, 5, "");
-                        Seal(a);
-                        return a;
-                      }},
-        RoundTripCase{"CountZero",
-                      [] {
-                        ArchiveBytes a = ThreeModes();
-                        Byte(a, 0, kModeCountByte) = 0;
-                        return a;
-                      }},
-        RoundTripCase{"CountBeyondTheImage",
-                      [] {
-                        ArchiveBytes a = AllModes();
-                        Byte(a, 0, kModeCountByte) = 200;
-                        return a;
-                      }},
-        RoundTripCase{"DescriptionLengthBeyond79",
-                      [] {
-                        ArchiveBytes a = ThreeModes();
-                        a[kArchiveDescriptionLengthOffset] = 200;
-                        return a;
-                      }},
-        RoundTripCase{"EmptyDescriptionWithLeftovers",
-                      [] {
-                        ArchiveBytes a = ThreeModes();
-                        a[kArchiveDescriptionLengthOffset] = 0;
-                        return a;
-                      }},
-        RoundTripCase{"RandomBytes",
-                      [] {
-                        std::mt19937 rng(7);
-                        ArchiveBytes a{};
-                        for (uint8_t& b : a) b = static_cast<uint8_t>(rng());
-                        return a;
-                      }},
-        RoundTripCase{"RandomSmallBytes",
-                      [] {
-                        // Mostly in range, so that fields and hidden bytes mix.
-                        std::mt19937 rng(11);
-                        ArchiveBytes a = DefaultArchive();
-                        for (size_t i = 0; i < kImageSize; ++i) a[i] = static_cast<uint8_t>(rng() % 4);
-                        a[kModeCountByte] = 77;
-                        return a;
-                      }}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Archives, RoundTrip,
+                         ::testing::Values(RoundTripCase{"Default", DefaultArchive},
+                                           RoundTripCase{"ThreeModes", ThreeModes},
+                                           RoundTripCase{"AllModes", AllModes},
+                                           RoundTripCase{"OddHiddenBytes", OddHiddenBytes},
+                                           RoundTripCase{"NamesWithBlanksAndDigits",
+                                                         [] {
+                                                           ArchiveBytes a = ThreeModes();
+                                                           SetName(a, 1, " A 1");
+                                                           SetName(a, 2, "12345678");
+                                                           SetName(a, 3, "NO");
+                                                           Byte(a, 0, kModeCountByte) = 5;
+                                                           SetName(a, 4, "A\"B\\C  D");
+                                                           SetName(a, 5, "");
+                                                           Seal(a);
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"CountZero",
+                                                         [] {
+                                                           ArchiveBytes a = ThreeModes();
+                                                           Byte(a, 0, kModeCountByte) = 0;
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"CountBeyondTheImage",
+                                                         [] {
+                                                           ArchiveBytes a = AllModes();
+                                                           Byte(a, 0, kModeCountByte) = 200;
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"DescriptionLengthBeyond79",
+                                                         [] {
+                                                           ArchiveBytes a = ThreeModes();
+                                                           a[kArchiveDescriptionLengthOffset] = 200;
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"EmptyDescriptionWithLeftovers",
+                                                         [] {
+                                                           ArchiveBytes a = ThreeModes();
+                                                           a[kArchiveDescriptionLengthOffset] = 0;
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"RandomBytes",
+                                                         [] {
+                                                           std::mt19937 rng(7);
+                                                           ArchiveBytes a{};
+                                                           for (uint8_t& b : a)
+                                                             b = static_cast<uint8_t>(rng());
+                                                           return a;
+                                                         }},
+                                           RoundTripCase{"RandomSmallBytes",
+                                                         [] {
+                                                           // Mostly in range, so that fields and
+                                                           // hidden bytes mix.
+                                                           std::mt19937 rng(11);
+                                                           ArchiveBytes a = DefaultArchive();
+                                                           for (size_t i = 0; i < kImageSize; ++i)
+                                                             a[i] = static_cast<uint8_t>(rng() % 4);
+                                                           a[kModeCountByte] = 77;
+                                                           return a;
+                                                         }}),
+                         CaseName);
 
 TEST(CodeplugText, WritesTheTablesInOrderWithChoicesAndSeconds) {
   const std::string text = CodeplugToText(ThreeModes());
@@ -211,8 +218,9 @@ TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   // copies in records 2 and 3 differ from it.
   EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
   EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
-  EXPECT_THAT(text, HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
-                              "stands for; it is kept in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text,
+              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
+                        "stands for; it is kept in hidden below\nencrypt_hybrid"));
   EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
   EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
   EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
@@ -258,9 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "allowed: description, hidden, global, mode_wide, mode, unused_blocks"},
         BadCase{"UnknownKey", "[global]\n\nfrequency = \"VHF\"\n", 3, "frequency",
                 "allowed: repeater_frequency_range, modes_enabled"},
-        BadCase{"NotAChoice", "[[mode]]\nnumber = 3\nrepeat_enable = \"Int Dplx\"\n", 3,
-                "repeat_enable (mode 3)",
-                "\"Int Dplx\" is not a choice; allowed: \"Int Duplex\", \"Ext Duplex\", \"Disabled\""},
+        BadCase{
+            "NotAChoice", "[[mode]]\nnumber = 3\nrepeat_enable = \"Int Dplx\"\n", 3,
+            "repeat_enable (mode 3)",
+            "\"Int Dplx\" is not a choice; allowed: \"Int Duplex\", \"Ext Duplex\", \"Disabled\""},
         BadCase{"ChoiceNotQuoted", "[global]\ncloakwire = 1\n", 2, "cloakwire",
                 "wants a quoted choice; allowed: \"Disabled\", \"Enabled\""},
         BadCase{"CountOutOfRange", "[global]\nmodes_enabled = 129\n", 2, "modes_enabled",
@@ -277,17 +286,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "ptt_priority", "\"Repeat, Local, Option\", \"Repeat, Option, Local\""},
         BadCase{"NameTooLong", "[[mode]]\nnumber = 1\nname = \"NINE CHAR\"\n", 3, "name (mode 1)",
                 "is 9 characters long; allowed: up to 8 characters"},
-        BadCase{"NameNotAscii", "[[mode]]\nnumber = 1\nname = \"CAF\xC3\x89\"\n", 3, "name (mode 1)",
-                "a character an archive cannot keep"},
+        BadCase{"NameNotAscii", "[[mode]]\nnumber = 1\nname = \"CAF\xC3\x89\"\n", 3, "",
+                "a character outside ASCII"},
+        BadCase{"NameWithAControlCharacter", "[[mode]]\nnumber = 1\nname = \"A\\u0001\"\n", 3,
+                "name (mode 1)", "a character an archive cannot keep"},
         BadCase{"ModeWithoutNumber", "[[mode]]\nname = \"A\"\n", 1, "[[mode]]", "has no number"},
         BadCase{"ModeNumberTwice", "[[mode]]\nnumber = 2\n[[mode]]\nnumber = 2\n", 4, "number",
                 "mode 2 is given already, at line 2"},
         BadCase{"ModeNumberOutOfRange", "[[mode]]\nnumber = 129\n", 2, "number",
                 "allowed: a whole number from 1 to 128"},
-        BadCase{"DescriptionTooLong",
-                "description = \"0123456789012345678901234567890123456789012345678901234567890123456789"
-                "0123456789\"\n",
-                1, "description", "is 80 characters long; allowed: up to 79 characters"},
+        BadCase{
+            "DescriptionTooLong",
+            "description = \"0123456789012345678901234567890123456789012345678901234567890123456789"
+            "0123456789\"\n",
+            1, "description", "is 80 characters long; allowed: up to 79 characters"},
         BadCase{"HiddenBadHex", "[[mode]]\nnumber = 1\nhidden = { 16 = \"0G\" }\n", 3,
                 "hidden (mode 1).16", "pairs of hex digits"},
         BadCase{"HiddenBadOffset", "[global]\nhidden = { 32 = \"00\" }\n", 2, "hidden.32",
@@ -295,10 +307,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"HiddenPastTheEnd", "[global]\nhidden = { 30 = \"000000\" }\n", 2, "hidden.30",
                 "runs past the end; 2 bytes fit from 30"},
         BadCase{"HiddenClashesWithAField",
-                "[[mode]]\nnumber = 2\nrepeat_enable = \"Disabled\"\nhidden = { 7 = \"2020\" }\n", 4,
-                "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
-        BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130",
-                "64 hex digits"},
+                "[[mode]]\nnumber = 2\nrepeat_enable = \"Disabled\"\nhidden = { 7 = \"2020\" }\n",
+                4, "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
+        BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130", "64 hex digits"},
         BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"}),
     BadCaseName);
 
@@ -306,8 +317,8 @@ TEST(CodeplugText, ReportsEveryProblemByLine) {
   ArchiveBytes out{};
   std::vector<TextProblem> problems;
   EXPECT_FALSE(CodeplugFromText(
-      "[global]\ncloakwire = \"On\"\n[[mode]]\nnumber = 1\nrepeat_enable = \"x\"\ncolour = 1\n", out,
-      problems));
+      "[global]\ncloakwire = \"On\"\n[[mode]]\nnumber = 1\nrepeat_enable = \"x\"\ncolour = 1\n",
+      out, problems));
   ASSERT_EQ(problems.size(), 3u);
   EXPECT_EQ(problems[0].line, 2);
   EXPECT_EQ(problems[1].line, 5);
@@ -319,9 +330,10 @@ TEST(CodeplugText, ReportsEveryProblemByLine) {
 TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
   ArchiveBytes out{};
   std::vector<TextProblem> problems;
-  ASSERT_TRUE(CodeplugFromText("[global]\nmodes_enabled = 2\n[mode_wide]\nbattery_tones = \"int & ext\"\n"
-                               "[[mode]]\nnumber = 2\nname = \"NO\"\nencrypt_type = \"  nvx \"\n",
-                               out, problems));
+  ASSERT_TRUE(
+      CodeplugFromText("[global]\nmodes_enabled = 2\n[mode_wide]\nbattery_tones = \"int & ext\"\n"
+                       "[[mode]]\nnumber = 2\nname = \"NO\"\nencrypt_type = \"  nvx \"\n",
+                       out, problems));
   ArchiveBytes want = DefaultArchive();
   Byte(want, 0, kModeCountByte) = 2;
   Byte(want, 1, 25) = 2;

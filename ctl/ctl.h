@@ -28,17 +28,17 @@ enum CtlExit : int {
 // What the command line asked for.
 struct CtlOptions {
   std::string verb;
-  std::string folder;       // -C: run as if started there
-  std::string port;         // --port COM1|COM2, empty: INSTALL.DTA's
-  std::string device;       // --device, empty: HOST.INI's
-  std::string trace;        // --trace, empty: HOST.INI's
+  std::string folder;  // -C: run as if started there
+  std::string port;    // --port COM1|COM2, empty: INSTALL.DTA's
+  std::string device;  // --device, empty: HOST.INI's
+  std::string trace;   // --trace, empty: HOST.INI's
   bool quiet = false;
   std::string description;  // --description for an archive that read writes
   bool description_given = false;
-  std::string output;       // -o
+  std::string output;  // -o
   std::vector<std::string> files;
-  bool stats = false;       // trace --stats
-  bool no_backup = false;   // program
+  bool stats = false;      // trace --stats
+  bool no_backup = false;  // program
   bool no_verify = false;
   bool yes = false;
 };
@@ -61,7 +61,7 @@ struct CtlIo {
 struct Ctl {
   CtlIo io;
   CtlOptions opt;
-  HostConfig host;   // HOST.INI, with --device and --trace applied
+  HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
   Platform platform;  // for the bus: no screen, no terminal
 };

@@ -19,7 +19,9 @@ std::string Hex4(uint16_t v) {
 
 }  // namespace
 
-bool Interrupted(const Ctl& ctl) { return ctl.io.interrupted != nullptr && *ctl.io.interrupted != 0; }
+bool Interrupted(const Ctl& ctl) {
+  return ctl.io.interrupted != nullptr && *ctl.io.interrupted != 0;
+}
 
 void CtlReport::Begin(std::string action) {
   action_ = std::move(action);
@@ -57,13 +59,15 @@ void CtlReport::BlockDone(TransferDirection, int block, int count) {
   last_block = block;
   blocks = count;
   if (ctl_.opt.quiet) return;
-  std::string text = action_ + " block " + std::to_string(block + 1) + " of " + std::to_string(count);
+  std::string text =
+      action_ + " block " + std::to_string(block + 1) + " of " + std::to_string(count);
   if (!ctl_.io.error_is_terminal) {
     std::fprintf(ctl_.io.err, "%s\n", text.c_str());
     return;
   }
   const uint64_t elapsed = NowMicros(ctl_.platform) - started_us_;
-  const uint64_t left_us = elapsed / static_cast<uint64_t>(block + 1) * static_cast<uint64_t>(count - block - 1);
+  const uint64_t left_us =
+      elapsed / static_cast<uint64_t>(block + 1) * static_cast<uint64_t>(count - block - 1);
   text += ", " + std::to_string((left_us + kMicrosPerSecond - 1) / kMicrosPerSecond) + " s left";
   std::string line = "\r" + text;
   if (text.size() < line_length_) line.append(line_length_ - text.size(), ' ');
@@ -93,9 +97,10 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   }
   if (!IsVirtualDevice(b.setup.device)) {
     // Opening a tty raises DTR, which claims the bus: look before.
-    std::string problem = DeviceProblem(b.setup.device);
+    std::string problem = DeviceProblemText(b.setup.device);
     if (!problem.empty()) {
-      code = CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
+      code =
+          CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
       return false;
     }
   }
@@ -121,8 +126,8 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
 
 std::string BusFailureText(const CtlBus& b) {
   const int16_t code = b.report.failure.value_or(static_cast<int16_t>(b.bus.result & 0xFF));
-  std::string text = "bus failure: " + std::string(BusResultName(code)) + " (code " +
-                     std::to_string(code) + ")";
+  std::string text =
+      "bus failure: " + std::string(BusResultName(code)) + " (code " + std::to_string(code) + ")";
   if (b.report.last_block >= 0) {
     text += " in block " + std::to_string(b.report.last_block) + " of blocks 0 to " +
             std::to_string(b.report.blocks - 1);

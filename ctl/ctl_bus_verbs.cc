@@ -1,6 +1,4 @@
 // The verbs that talk to the repeater: read, program, verify and probe.
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,7 +35,8 @@ ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
 std::string Blocks(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }
 
 // Keeps a copy in the history folder; the result for the caller to judge.
-HistoryResult Keep(Ctl& ctl, HistoryKind kind, const CodeplugImage& im, std::string_view description) {
+HistoryResult Keep(Ctl& ctl, HistoryKind kind, const CodeplugImage& im,
+                   std::string_view description) {
   ArchiveRecord rec;
   rec.image = im;
   SetSystemDescription(rec, description);
@@ -112,7 +111,8 @@ int VerbRead(Ctl& ctl) {
   const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
   CodeplugFileKind kind = CodeplugFileKindOf(output);
   if (kind == CodeplugFileKind::kUnknown)
-    return CtlFail(ctl, kExitUsage, "-o " + output + ": the name must end in .UDT or .toml, or be -");
+    return CtlFail(ctl, kExitUsage,
+                   "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   CtlBus b(ctl);
   int code = kExitOk;
@@ -132,8 +132,9 @@ int VerbRead(Ctl& ctl) {
   std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
   if (kind == CodeplugFileKind::kStandardStream) {
     std::fwrite(bytes.data(), 1, bytes.size(), ctl.io.out);
-    return std::fflush(ctl.io.out) == 0 ? kExitOk
-                                        : CtlFail(ctl, kExitUsage, "cannot write the standard output");
+    return std::fflush(ctl.io.out) == 0
+               ? kExitOk
+               : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
   if (!WriteOutputFile(ctl.platform.files, ctl.platform.host, output, bytes, why))
@@ -179,7 +180,8 @@ int VerbProgram(Ctl& ctl) {
   const int n = ModeCount(image);
   if (n > kLastBlock)
     return CtlFail(ctl, kExitUsage,
-                   name + ": its mode count is " + std::to_string(n) + ", beyond the 131 blocks an image holds");
+                   name + ": its mode count is " + std::to_string(n) +
+                       ", beyond the 131 blocks an image holds");
   const std::string description = DescriptionText(file).value_or(std::string(kDefaultDescription));
 
   CtlBus b(ctl);
@@ -193,8 +195,9 @@ int VerbProgram(Ctl& ctl) {
   const std::string where = PortName(b.setup.port) + " = " + b.setup.device;
   if (!ctl.opt.yes) {
     bool interrupted = false;
-    std::string question = "Program " + name + " (" + std::to_string(n) + (n == 1 ? " mode" : " modes") +
-                           ", \"" + description + "\") into the repeater on " + where + "?";
+    std::string question = "Program " + name + " (" + std::to_string(n) +
+                           (n == 1 ? " mode" : " modes") + ", \"" + description +
+                           "\") into the repeater on " + where + "?";
     if (!Confirmed(ctl, question, interrupted)) {
       if (interrupted) return Interrupt(ctl, "nothing was programmed");
       return CtlFail(ctl, kExitUsage, "not confirmed; nothing was programmed");
@@ -204,18 +207,21 @@ int VerbProgram(Ctl& ctl) {
   std::string before_path;
   if (!ctl.opt.no_backup) {
     if (HistoryFolderOf(ctl.platform.host, ctl.platform.files).empty())
-      return CtlFail(ctl, kExitUsage,
-                     "HISTORY is off in HOST.INI, so what the repeater holds cannot be kept; nothing "
-                     "was programmed (--no-backup programs without keeping it)");
+      return CtlFail(
+          ctl, kExitUsage,
+          "HISTORY is off in HOST.INI, so what the repeater holds cannot be kept; nothing "
+          "was programmed (--no-backup programs without keeping it)");
     CodeplugImage before = DefaultImage();
     ControllerVersion version;
-    TransferOutcome o = CtlTransfer(b, before, TransferDirection::kRead, version, "Backup: reading");
+    TransferOutcome o =
+        CtlTransfer(b, before, TransferDirection::kRead, version, "Backup: reading");
     if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was programmed");
     HistoryResult h = Keep(ctl, HistoryKind::kBefore, before, kDefaultDescription);
     if (h.status != HistoryStatus::kKept)
       return CtlFail(ctl, kExitUsage, HistoryWhy(h) + "; nothing was programmed");
     before_path = h.path;
-    b.report.Finish("Kept what the repeater held (" + Blocks(ModeCount(before)) + ") in " + before_path);
+    b.report.Finish("Kept what the repeater held (" + Blocks(ModeCount(before)) + ") in " +
+                    before_path);
   }
 
   ControllerVersion unused;

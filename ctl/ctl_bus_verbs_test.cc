@@ -149,8 +149,9 @@ TEST(CtlProgram, AskedOnATerminalAndRefusedWithoutOne) {
   f.answer = "n\n";
   CtlRun declined = f.Run({"program", "NEW.UDT"}, true);
   EXPECT_EQ(declined.code, kExitUsage);
-  EXPECT_THAT(declined.err, HasSubstr("Program NEW.UDT (4 modes, \"REPEATER\") into the repeater on "
-                                      "COM1 = virtual? [y/N] "));
+  EXPECT_THAT(declined.err,
+              HasSubstr("Program NEW.UDT (4 modes, \"REPEATER\") into the repeater on "
+                        "COM1 = virtual? [y/N] "));
   EXPECT_THAT(declined.err, HasSubstr("not confirmed; nothing was programmed"));
   EXPECT_EQ(f.Memory(), before);
 
@@ -176,8 +177,9 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
-  EXPECT_THAT(r.err, HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
-                               "before any block, COM1 = virtual"));
+  EXPECT_THAT(r.err,
+              HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
+                        "before any block, COM1 = virtual"));
   EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
 }
 
@@ -190,7 +192,8 @@ TEST(CtlProgram, NoHistoryNoProgrammingUnlessAskedFor) {
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_THAT(r.err, HasSubstr("HISTORY is off"));
   EXPECT_EQ(f.Memory(), before);
-  EXPECT_EQ(f.Run({"-q", "program", "NEW.UDT", "--yes", "--no-backup", "--no-verify"}).code, kExitOk);
+  EXPECT_EQ(f.Run({"-q", "program", "NEW.UDT", "--yes", "--no-backup", "--no-verify"}).code,
+            kExitOk);
   EXPECT_NE(f.Memory(), before);
 }
 
@@ -203,12 +206,16 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
   };
   const Case cases[] = {
       {"", {"probe"}, kExitOk, "COM1 = virtual: the repeater answers; controller version 2.5\n"},
-      {"VIRTUAL.POWER = off\n", {"probe"}, kExitBus,
+      {"VIRTUAL.POWER = off\n",
+       {"probe"},
+       kExitBus,
        "COM1 = virtual: no echo (code 8) reading the controller version at 8002: nothing answers"},
       {"VIRTUAL.BUSY = stuck\n", {"probe"}, kExitBus, "busy line locked (code 7)"},
       {"VIRTUAL.BADCHECK = 1\n", {"probe"}, kExitBus, "bad check (code 3)"},
       {"VIRTUAL.DROP = 1\n", {"probe"}, kExitBus, "no reply (code 5)"},
-      {"", {"--device", "/nonexistent/ttyUSB9", "probe"}, kExitBus,
+      {"",
+       {"--device", "/nonexistent/ttyUSB9", "probe"},
+       kExitBus,
        "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
   };
   for (const Case& c : cases) {
@@ -226,7 +233,10 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   f.interrupted = 1;
   CtlRun r = f.Run({"read", "-o", "R.UDT", "--trace", "trace.txt"});
   EXPECT_EQ(r.code, kExitInterrupted);
-  EXPECT_THAT(r.err, HasSubstr("Reading block 1 of 5\nrptctl: interrupted after block 1 of 5: nothing was written"));
+  EXPECT_THAT(
+      r.err,
+      HasSubstr(
+          "Reading block 1 of 5\nrptctl: interrupted after block 1 of 5: nothing was written"));
   EXPECT_FALSE(f.Exists("R.UDT"));
   EXPECT_TRUE(f.History().empty());
   // The end frame went out and the line was put back.

@@ -1,7 +1,6 @@
 #include "ctl/ctl_command_line.h"
 
 #include <CLI/CLI.hpp>
-
 #include <array>
 #include <sstream>
 #include <string>
@@ -46,46 +45,50 @@ struct VerbDef {
 };
 
 void SetupRead(CLI::App& v, CtlOptions& opt, Positionals&) {
-  v.add_option("-o,--output", opt.output,
-               "FILE.UDT, FILE.toml, or - (the default)")
+  v.add_option("-o,--output", opt.output, "FILE.UDT, FILE.toml, or - (the default)")
       ->option_text("FILE");
-  v.add_option("--description", opt.description,
-               "an archive's description (default REPEATER)")
+  v.add_option("--description", opt.description, "an archive's description (default REPEATER)")
       ->option_text("TEXT");
 }
 
 void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to program, FILE.UDT or FILE.toml")->required();
+  v.add_option("FILE", pos.first, "the codeplug to program, FILE.UDT or FILE.toml")
+      ->type_name("")
+      ->required();
   v.add_flag("-y,--yes", opt.yes, "program without asking (needed with no terminal)");
   v.add_flag("--no-backup", opt.no_backup, "do not keep what the repeater held before");
   v.add_flag("--no-verify", opt.no_verify, "do not read back and compare afterwards");
 }
 
 void SetupFileOnly(CLI::App& v, CtlOptions&, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to compare with, .UDT or .toml")->required();
+  v.add_option("FILE", pos.first, "the codeplug to compare with, .UDT or .toml")
+      ->type_name("")
+      ->required();
 }
 
 void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the archive file to write out")->required();
-  v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")
-      ->option_text("FILE");
+  v.add_option("FILE", pos.first, "the archive file to write out")->type_name("")->required();
+  v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")->option_text("FILE");
 }
 
 void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
   v.add_option("FILE", pos.first, "FILE.toml, or - for the standard input")
+      ->type_name("")
       ->required();
   v.add_option("-o,--output", opt.output, "the archive file to write, FILE.UDT")
       ->option_text("FILE")
+      ->type_name("")
       ->required();
 }
 
 void SetupDiff(CLI::App& v, CtlOptions&, Positionals& pos) {
-  v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->required();
-  v.add_option("B", pos.second, "the second codeplug, B.UDT or B.toml")->required();
+  v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->type_name("")->required();
+  v.add_option("B", pos.second, "the second codeplug, B.UDT or B.toml")->type_name("")->required();
 }
 
 void SetupTrace(CLI::App& v, CtlOptions& opt, Positionals& pos) {
   v.add_option("FILE", pos.first, "the bus trace (HOST.INI's TRACE, or --trace)")
+      ->type_name("")
       ->required();
   v.add_flag("--stats", opt.stats, "the link's figures instead of the frames");
 }
@@ -184,14 +187,14 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   app.get_formatter()->column_width(30);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("--version", std::string("rptctl ") + RPT_VERSION, "show the version and exit");
+  app.set_version_flag("--version", std::string("rptctl ") + RPT_VERSION,
+                       "show the version and exit");
   app.add_option("-C", opt.folder, "run in FOLDER; file names are taken from there")
       ->option_text("FOLDER");
   app.add_option("--port", opt.port, "the serial port instead of INSTALL.DTA's")
       ->option_text("COM1|COM2")
       ->check(CLI::IsMember({"COM1", "COM2"}, CLI::ignore_case));
-  app.add_option("--device", opt.device,
-                 "the device behind the port instead of HOST.INI's")
+  app.add_option("--device", opt.device, "the device behind the port instead of HOST.INI's")
       ->option_text("PATH|virtual[:KIND]");
   app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
   app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes on the error output");

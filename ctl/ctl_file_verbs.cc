@@ -50,12 +50,14 @@ int VerbExport(Ctl& ctl) {
 
 int VerbImport(Ctl& ctl) {
   if (CodeplugFileKindOf(ctl.opt.output) != CodeplugFileKind::kArchive)
-    return CtlFail(ctl, kExitUsage,
-                   "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
+    return CtlFail(
+        ctl, kExitUsage,
+        "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
   std::string input = ctl.opt.files.at(0);
   ArchiveBytes a{};
   // The standard input carries the text form.
-  if (!Load(ctl, input == kStandardStream ? std::string(kStandardStream) : input, a)) return kExitUsage;
+  if (!Load(ctl, input == kStandardStream ? std::string(kStandardStream) : input, a))
+    return kExitUsage;
   return Save(ctl, ctl.opt.output, a);
 }
 
@@ -78,7 +80,8 @@ int VerbTrace(Ctl& ctl) {
   DecodedTrace t;
   TraceDecodeProblem problem;
   if (!DecodeBusTrace(text, t, problem))
-    return CtlFail(ctl, kExitUsage, name + ":" + std::to_string(problem.line) + ": " + problem.message);
+    return CtlFail(ctl, kExitUsage,
+                   name + ":" + std::to_string(problem.line) + ": " + problem.message);
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
   std::fputs(out.c_str(), ctl.io.out);
   return kExitOk;

@@ -54,7 +54,8 @@ CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
   return CodeplugFileKind::kUnknown;
 }
 
-bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out, std::string& why) {
+bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out,
+                   std::string& why) {
   out.clear();
   if (name == kStandardStream) return ReadFd(STDIN_FILENO, out, why);
   std::string path = HostPathOf(host, name, "");
@@ -73,8 +74,9 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
   const std::string shown = name == kStandardStream ? "standard input" : std::string(name);
   CodeplugFileKind kind = CodeplugFileKindOf(name);
   if (kind == CodeplugFileKind::kUnknown) {
-    messages.push_back(shown + ": not a codeplug file; its name must end in .UDT (an archive) or "
-                               ".toml (the text form)");
+    messages.push_back(shown +
+                       ": not a codeplug file; its name must end in .UDT (an archive) or "
+                       ".toml (the text form)");
     return false;
   }
   std::string content;

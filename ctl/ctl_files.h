@@ -27,7 +27,8 @@ CodeplugFileKind CodeplugFileKindOf(std::string_view name);
 constexpr size_t kMaxInputFileSize = 4 * 1024 * 1024;
 
 // The whole of a file (of the standard input for "-"); false with why set.
-bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out, std::string& why);
+bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out,
+                   std::string& why);
 
 // A codeplug from an archive or a text file. False after naming what is
 // wrong, one message a line (a text file's problems each with its line).

@@ -1,9 +1,8 @@
 // info: what the folder's files say, checked as far as can be done without
 // opening the line.
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -81,9 +80,10 @@ int VerbInfo(Ctl& ctl) {
   if (IsVirtualDevice(device)) {
     device += ": " + VirtualDescription(ctl.host.virtual_repeater);
   } else {
-    std::string problem = DeviceProblem(device);
+    std::string problem = DeviceProblemText(device);
     std::string driver = DriverOf(device);
-    std::string kind = driver.empty() ? "a serial device" : "a serial device (driver " + driver + ")";
+    std::string kind =
+        driver.empty() ? "a serial device" : "a serial device (driver " + driver + ")";
     device += ": " + (problem.empty() ? kind + ", usable" : problem);
   }
   if (!ctl.opt.device.empty()) device += " (from --device)";
@@ -91,7 +91,8 @@ int VerbInfo(Ctl& ctl) {
 
   std::string data = setup.data_directory;
   std::string data_host = HostPathOf(ctl.host, setup.data_directory, "");
-  data += " = " + Shown(data_host) + " (" + DirectoryState(data_host.empty() ? "." : data_host) + ")";
+  data +=
+      " = " + Shown(data_host) + " (" + DirectoryState(data_host.empty() ? "." : data_host) + ")";
   Line(ctl, "data directory", data);
 
   std::string drives;
@@ -105,15 +106,17 @@ int VerbInfo(Ctl& ctl) {
 
   std::string history = HistoryFolderOf(ctl.host, ctl.files);
   Line(ctl, "history",
-       history.empty() ? "off: program keeps no copy of what the repeater held"
-                       : history + " (" + DirectoryState(history, "not there yet; made when first needed") + ")");
+       history.empty()
+           ? "off: program keeps no copy of what the repeater held"
+           : history + " (" + DirectoryState(history, "not there yet; made when first needed") +
+                 ")");
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
   Line(ctl, "help file",
        std::string(kHelpFileName) + (::access(kHelpFileName, R_OK) == 0 ? " found" : " not found"));
   Line(ctl, "HOST.INI",
        ::access("HOST.INI", R_OK) != 0 ? "not found: every default"
-       : ctl.host.notices.empty()      ? "found"
-                                       : "found, with " + std::to_string(ctl.host.notices.size()) +
-                                        " warnings (above)");
+       : ctl.host.notices.empty()
+           ? "found"
+           : "found, with " + std::to_string(ctl.host.notices.size()) + " warnings (above)");
   return kExitOk;
 }

@@ -1,14 +1,12 @@
 #include "ctl/ctl_setup.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "ctl/ctl_files.h"
 #include "files/install_file.h"
+#include "platform/startup_checks.h"
 
 namespace {
 
@@ -71,22 +69,20 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   return true;
 }
 
-std::string DeviceProblem(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT)
+std::string DeviceProblemText(const std::string& path) {
+  DeviceCheck check = CheckSerialDevicePath(path);
+  switch (check.problem) {
+    case DeviceProblem::kNone:
+      return {};
+    case DeviceProblem::kMissing:
       return "missing: no such device (is the adapter plugged in? ls /dev/ttyUSB* /dev/ttyS*)";
-    if (errno == EACCES)
-      return "not permitted: add yourself to the dialout group (sudo usermod -aG dialout $USER) "
-             "and log in again";
-    return std::strerror(errno);
-  }
-  if (!S_ISCHR(st.st_mode)) return "not a serial device (not a character device)";
-  if (::access(path.c_str(), R_OK | W_OK) != 0) {
-    if (errno == EACCES)
-      return "not permitted: add yourself to the dialout group (sudo usermod -aG dialout $USER) "
-             "and log in again";
-    return std::strerror(errno);
+    case DeviceProblem::kNotCharacterDevice:
+      return "not a serial device (not a character device)";
+    case DeviceProblem::kNotPermitted: {
+      const std::string group = check.group.empty() ? "dialout" : check.group;
+      return "not permitted: add yourself to the " + group + " group (sudo usermod -aG " + group +
+             " $USER) and log in again";
+    }
   }
   return {};
 }

@@ -13,9 +13,9 @@ struct CtlSetup {
   bool install_found = false;
   std::string install_problem;  // why INSTALL.DTA could not be read in full
   uint16_t port_word = 0;
-  int port = 0;                 // 0 COM1, 1 COM2
-  std::string device;           // what stands behind the port
-  std::string data_directory;   // as INSTALL.DTA holds it
+  int port = 0;                // 0 COM1, 1 COM2
+  std::string device;          // what stands behind the port
+  std::string data_directory;  // as INSTALL.DTA holds it
 };
 
 // Reads INSTALL.DTA (defaults when it is missing, as rptprog takes them)
@@ -27,9 +27,10 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup);
 std::string PortName(int port);
 
 // What is wrong with a serial device path before it is opened (opening a
-// tty raises DTR, which claims the bus): missing, not a character device,
-// or not permitted, with what to do about it. Empty when it looks usable.
-std::string DeviceProblem(const std::string& path);
+// tty raises DTR, which claims the bus), by platform's check: missing, not
+// a character device, or not permitted, with what to do about it. Empty
+// when it looks usable.
+std::string DeviceProblemText(const std::string& path);
 
 bool IsVirtualDevice(const std::string& device);
 

@@ -14,7 +14,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 std::string ArchiveText(const ArchiveBytes& a) { return std::string(a.begin(), a.end()); }
 
@@ -38,7 +37,8 @@ TEST(CtlCommandLine, HelpNamesEveryCommandAndTheExitStatus) {
   CtlFixture f;
   CtlRun r = f.RunPlain({"--help"});
   EXPECT_EQ(r.code, kExitOk);
-  for (const char* verb : kCtlVerbs) EXPECT_THAT(r.out, HasSubstr(std::string("\n  ") + verb + " "));
+  for (const char* verb : kCtlVerbs)
+    EXPECT_THAT(r.out, HasSubstr(std::string("\n  ") + verb + " "));
   EXPECT_THAT(r.out, HasSubstr("Usage: rptctl [OPTIONS] COMMAND"));
   EXPECT_THAT(r.out, HasSubstr("Exit status: 0 done, 1 the codeplugs differ"));
   EXPECT_EQ(r.err, "");
@@ -48,7 +48,8 @@ TEST(CtlCommandLine, HelpNamesEveryCommandAndTheExitStatus) {
     EXPECT_THAT(v.out, HasSubstr(std::string("Usage: rptctl ") + verb)) << verb;
     EXPECT_THAT(v.out, HasSubstr("Every command also takes -C FOLDER")) << verb;
     std::istringstream lines(v.out);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << verb << ": " << line;
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(line.size(), 80u) << verb << ": " << line;
   }
 }
 
@@ -117,14 +118,16 @@ TEST(CtlFiles, DosNamesGoThroughTheDrivesOfHostIni) {
 TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
   CtlFixture f;
   f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
-  f.WriteFile("bad.toml", "[global]\nmodes_enabled = 200\n[[mode]]\nnumber = 1\nname = \"TOO LONG NAME\"\n");
+  f.WriteFile("bad.toml",
+              "[global]\nmodes_enabled = 200\n[[mode]]\nnumber = 1\nname = \"TOO LONG NAME\"\n");
   CtlRun r = f.Run({"import", "bad.toml", "-o", "OLD.UDT"});
   EXPECT_EQ(r.code, kExitUsage);
-  EXPECT_EQ(r.err,
-            "rptctl: bad.toml:2: modes_enabled: 200 is out of range; allowed: a whole number from 1 "
-            "to 128\n"
-            "rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 characters, "
-            "letters, digits, blanks and ASCII punctuation\n");
+  EXPECT_EQ(
+      r.err,
+      "rptctl: bad.toml:2: modes_enabled: 200 is out of range; allowed: a whole number from 1 "
+      "to 128\n"
+      "rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 characters, "
+      "letters, digits, blanks and ASCII punctuation\n");
   EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "the old file stays";
 }
 
@@ -136,7 +139,8 @@ TEST(CtlFiles, FilesThatAreNotCodeplugsAreRefused) {
               HasSubstr("SHORT.UDT: 100 bytes; an archive file holds 4304"));
   EXPECT_THAT(f.Run({"export", "notes.txt"}).err,
               HasSubstr("notes.txt: not a codeplug file; its name must end in .UDT"));
-  EXPECT_THAT(f.Run({"export", "MISSING.UDT"}).err, HasSubstr("MISSING.UDT: No such file or directory"));
+  EXPECT_THAT(f.Run({"export", "MISSING.UDT"}).err,
+              HasSubstr("MISSING.UDT: No such file or directory"));
   CtlRun r = f.Run({"export", "SHORT.UDT", "-o", "x.UDT"});
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_THAT(r.err, HasSubstr("export writes the text form"));
@@ -170,9 +174,10 @@ TEST(CtlDiff, NamesTheChangedFieldsAndExitsOneWhenTheyDiffer) {
 
 TEST(CtlTrace, DecodesAFileAndItsFigures) {
   CtlFixture f;
-  f.WriteFile("trace.txt",
-              "0 OPEN 9600 8N1\n10 DTR 1\n11 TX 01\n1053 RX 01\n1054 TX 01\n2096 RX 01\n2097 TX 03\n"
-              "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n9000 CLOSE\n");
+  f.WriteFile(
+      "trace.txt",
+      "0 OPEN 9600 8N1\n10 DTR 1\n11 TX 01\n1053 RX 01\n1054 TX 01\n2096 RX 01\n2097 TX 03\n"
+      "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n9000 CLOSE\n");
   CtlRun r = f.Run({"trace", "trace.txt"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_THAT(r.out, HasSubstr("    0.000010  01 01 03 08 08  control 0101  03    ok"));

@@ -8,9 +8,9 @@
 
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
+#include "ctl/bus_result_names.h"
 #include "protocol/bus_protocol.h"
 #include "protocol/crc8.h"
-#include "ctl/bus_result_names.h"
 
 namespace {
 
@@ -100,7 +100,9 @@ struct Attempt {
   bool busy_after_release = false;
   bool ri_seen_after_release = false;
 
-  bool SendingDone() const { return mismatch || echoes < sent.size() || sent.size() >= kFrameBytes; }
+  bool SendingDone() const {
+    return mismatch || echoes < sent.size() || sent.size() >= kFrameBytes;
+  }
 };
 
 int16_t ResultOf(const Attempt& a) {
@@ -109,7 +111,8 @@ int16_t ResultOf(const Attempt& a) {
   if ((a.sent[3] & kOpcodeReplyBit) != 0) {
     if (a.reply.empty()) return kBusNoReply;
     if (a.reply.size() < kFrameBytes) return kBusReplyIncomplete;
-    if (FrameCheck(std::span<const uint8_t>(a.reply.data(), kFrameBytes)) != 0) return kBusReplyCheck;
+    if (FrameCheck(std::span<const uint8_t>(a.reply.data(), kFrameBytes)) != 0)
+      return kBusReplyCheck;
     if (a.sent[3] == kReadOpcode && a.reply[3] != kReadReplyCode) return kBusReplyCode;
     return kBusOk;
   }
@@ -121,7 +124,8 @@ int16_t ResultOf(const Attempt& a) {
 // Whether an attempt sent the same frame as the one a frame holds so far.
 bool SameFrame(const TraceFrame& f, const Attempt& a) {
   size_t n = std::min<size_t>({f.bytes.size(), a.sent.size(), 4});
-  return n > 0 && std::equal(a.sent.begin(), a.sent.begin() + static_cast<ptrdiff_t>(n), f.bytes.begin());
+  return n > 0 &&
+         std::equal(a.sent.begin(), a.sent.begin() + static_cast<ptrdiff_t>(n), f.bytes.begin());
 }
 
 struct SessionBuilder {
@@ -255,8 +259,8 @@ std::string FrameLine(const TraceFrame& f) {
   std::string line = PadLeft(Seconds(f.start_us), 12) + "  " + bytes + "  " +
                      Pad(std::string(KindOf(f)), 8) + Pad(address, 6) + Pad(data, 6) +
                      Pad(std::string(BusResultName(f.result)), 18) +
-                     PadLeft(std::to_string(f.attempts), 3) + PadLeft(Ms(f.end_us - f.start_us), 10) +
-                     PadLeft(Ms(f.minimum_us), 9);
+                     PadLeft(std::to_string(f.attempts), 3) +
+                     PadLeft(Ms(f.end_us - f.start_us), 10) + PadLeft(Ms(f.minimum_us), 9);
   if (!f.failures.empty()) line += "  retried: " + FailureList(f.failures);
   return line;
 }
@@ -347,7 +351,9 @@ std::string FormatTraceFrames(const DecodedTrace& t) {
   std::string out;
   for (const TraceSession& s : t.sessions) {
     out += "line opened at " + s.settings + "\n";
-    out += "        time  frame           kind    addr  data  result          tries   time ms   min ms\n";
+    out +=
+        "        time  frame           kind    addr  data  result          tries   time ms   min "
+        "ms\n";
     for (const TraceFrame& f : s.frames) out += FrameLine(f) + "\n";
     out += s.closed ? "line closed\n" : "line not closed: the trace ends here\n";
   }
@@ -394,7 +400,8 @@ std::string FormatTraceStats(const TraceStats& s) {
   for (const auto& [code, n] : s.retries_by_cause) retries += n;
   std::string out;
   out += "frames          " + std::to_string(s.frames) + " (" + std::to_string(s.writes) +
-         " writes, " + std::to_string(s.reads) + " reads, " + std::to_string(s.others) + " other)\n";
+         " writes, " + std::to_string(s.reads) + " reads, " + std::to_string(s.others) +
+         " other)\n";
   out += "attempts        " + std::to_string(s.attempts) + "\n";
   out += "retries         " + std::to_string(retries);
   for (size_t i = 0; i < s.retries_by_cause.size(); ++i) {

@@ -26,17 +26,17 @@ enum class TraceEventKind : uint8_t { kOpen, kClose, kDtr, kRi, kTx, kRx };
 struct BusTraceEvent {
   uint64_t time_us = 0;
   TraceEventKind kind = TraceEventKind::kOpen;
-  uint8_t value = 0;      // the byte of TX and RX, the level of DTR and RI
-  uint32_t baud = 0;      // OPEN
-  std::string framing;    // OPEN: "8N1"
+  uint8_t value = 0;    // the byte of TX and RX, the level of DTR and RI
+  uint32_t baud = 0;    // OPEN
+  std::string framing;  // OPEN: "8N1"
 };
 
 // One line of a trace; false when it is not one.
 bool ParseTraceLine(std::string_view line, BusTraceEvent& out);
 
 struct TraceFrame {
-  uint64_t start_us = 0;  // the first claim of the line, from the line's OPEN
-  uint64_t end_us = 0;    // the last attempt's release or last reply byte
+  uint64_t start_us = 0;       // the first claim of the line, from the line's OPEN
+  uint64_t end_us = 0;         // the last attempt's release or last reply byte
   std::vector<uint8_t> bytes;  // as sent in full, check byte included
   int attempts = 0;
   std::vector<int16_t> failures;  // the BusResult of each failed attempt

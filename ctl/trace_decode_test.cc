@@ -45,8 +45,8 @@ TEST(TraceDecode, ParsesEveryKindOfLine) {
   EXPECT_EQ(e.value, 0x3F);
   ASSERT_TRUE(ParseTraceLine("14021 RI 0\r", e));
   EXPECT_EQ(e.kind, TraceEventKind::kRi);
-  for (const char* bad : {"", "x TX 00", "10 TX 0", "10 TX 000", "10 DTR 2", "10 BEEP", "10 OPEN 9600",
-                          "10 CLOSE now", "10 RX GG"}) {
+  for (const char* bad : {"", "x TX 00", "10 TX 0", "10 TX 000", "10 DTR 2", "10 BEEP",
+                          "10 OPEN 9600", "10 CLOSE now", "10 RX GG"}) {
     EXPECT_FALSE(ParseTraceLine(bad, e)) << bad;
   }
 }
@@ -86,7 +86,9 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
-std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info) {
+  return info.param.name;
+}
 
 class TraceFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -114,28 +116,42 @@ TEST_P(TraceFault, TheTraceTellsWhatTheDriverSaw) {
 
 uint16_t ReadVersion(BusFixture& bus) { return bus.Read(kVersionMajorBusAddress); }
 uint16_t WriteByte(BusFixture& bus) { return bus.Send(0x20, 0x40, 0x5A, 0x07); }
-std::vector<int16_t> Times(int n, int16_t code) { return std::vector<int16_t>(static_cast<size_t>(n), code); }
+std::vector<int16_t> Times(int n, int16_t code) {
+  return std::vector<int16_t>(static_cast<size_t>(n), code);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, TraceFault,
     ::testing::Values(
         FaultCase{"CleanRead", [](BusFixture&) {}, ReadVersion, 1, {}, kBusOk},
         FaultCase{"CleanWrite", [](BusFixture&) {}, WriteByte, 1, {}, kBusOk},
-        FaultCase{"WrongReplyCode", [](BusFixture& b) { b.Repeater().test.wrong_code_replies = 1; },
-                  ReadVersion, 2, {kBusReplyCode}, kBusOk},
-        FaultCase{"ReplyBrokenOff", [](BusFixture& b) { b.Repeater().test.cut_replies = 1; },
-                  ReadVersion, 2, {kBusReplyIncomplete}, kBusOk},
+        FaultCase{"WrongReplyCode",
+                  [](BusFixture& b) { b.Repeater().test.wrong_code_replies = 1; },
+                  ReadVersion,
+                  2,
+                  {kBusReplyCode},
+                  kBusOk},
+        FaultCase{"ReplyBrokenOff",
+                  [](BusFixture& b) { b.Repeater().test.cut_replies = 1; },
+                  ReadVersion,
+                  2,
+                  {kBusReplyIncomplete},
+                  kBusOk},
         FaultCase{"BadCheckEveryTime", [](BusFixture& b) { b.Repeater().settings.bad_check = 1.0; },
                   ReadVersion, 5, Times(5, kBusReplyCheck), kBusReplyCheck},
-        FaultCase{"NoReply", [](BusFixture& b) { b.Repeater().settings.drop = 1.0; }, ReadVersion, 9,
-                  Times(9, kBusNoReply), kBusNoReply},
-        FaultCase{"EchoMismatch", [](BusFixture& b) { b.Repeater().settings.noise = 1.0; }, WriteByte,
-                  9, Times(9, kBusEchoMismatch), kBusEchoMismatch},
+        FaultCase{"NoReply", [](BusFixture& b) { b.Repeater().settings.drop = 1.0; }, ReadVersion,
+                  9, Times(9, kBusNoReply), kBusNoReply},
+        FaultCase{"EchoMismatch", [](BusFixture& b) { b.Repeater().settings.noise = 1.0; },
+                  WriteByte, 9, Times(9, kBusEchoMismatch), kBusEchoMismatch},
         FaultCase{"BusyAfterWrite",
                   [](BusFixture& b) { b.Repeater().settings.busy = VirtualBusy::kAfterWrite; },
                   WriteByte, 9, Times(9, kBusBusyAfterWrite), kBusBusyAfterWrite},
-        FaultCase{"PowerOff", [](BusFixture& b) { b.Repeater().settings.power = false; }, ReadVersion,
-                  1, {kBusNoEcho}, kBusNoEcho}),
+        FaultCase{"PowerOff",
+                  [](BusFixture& b) { b.Repeater().settings.power = false; },
+                  ReadVersion,
+                  1,
+                  {kBusNoEcho},
+                  kBusNoEcho}),
     FaultCaseName);
 
 // A noisy line, as a technician meets it: the decoded frames agree one for
