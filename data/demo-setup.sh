@@ -1,7 +1,6 @@
 #!/bin/sh
 # Lays out the demo folder for rptprog and rptalign with rptinst:
-#   COM1            the virtual repeater behind a modelled PL2303 USB
-#                   adapter (virtual:pl2303), whose memory is kept in
+#   COM1            the virtual repeater, whose memory is kept in
 #                   DEMO_DIR/repeater.mem between runs
 #   drive C:        DEMO_DIR/drive-c, so archive files land in
 #                   DEMO_DIR/drive-c/ARCHIVE (the data directory C:\ARCHIVE)
@@ -43,7 +42,7 @@ mkdir "$fresh/drive-c"
 "$build/rptinst" \
   --port=COM1 \
   --data-dir='C:\ARCHIVE' \
-  --com1=virtual:pl2303 \
+  --com1=virtual \
   --virtual-memory=repeater.mem \
   --drive='C:=drive-c' \
   "$fresh" >/dev/null

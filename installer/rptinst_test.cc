@@ -225,7 +225,7 @@ TEST_F(RptinstTest, TheDemoSetUpIsRepeatableAndKeepsTheDemosData) {
   HostConfig cfg;
   LoadHostConfig(cfg, demo + "/HOST.INI");
   EXPECT_TRUE(cfg.notices.empty());
-  EXPECT_EQ(cfg.com[0], "virtual:pl2303");  // the demo runs behind a modelled adapter
+  EXPECT_EQ(cfg.com[0], "virtual");
   EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
   EXPECT_EQ(HostPathOf(cfg, "C:\\ARCHIVE\\NAME.UDT", demo), demo + "/drive-c/ARCHIVE/NAME.UDT");
   folder = demo;
