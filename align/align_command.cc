@@ -37,7 +37,7 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
   std::array<uint8_t, 4> frame{};
   if (!AlignFrame(action, frame)) return;
   Platform& p = *al.shell.platform;
-  al.bus_report.notices.clear();
+  al.bus_report.drawn_notices.clear();
   BusOpen(p, al.bus);
   BusSendFrame(p, al.bus, frame[0], frame[1], frame[2], frame[3]);
   const bool sent = al.bus.result == kBusOk;
@@ -48,6 +48,6 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
   BusClose(p, al.bus);
   // The screen is drawn again after the command; a failure showed them.
   if (sent) KeepNoticesAsWarnings(al.shell, al.bus_report);
-  al.bus_report.notices.clear();
+  al.bus_report.drawn_notices.clear();
   ShowSerialWarnings(al.shell);
 }

@@ -53,7 +53,9 @@ struct BusFixture {
     FlushTrace(p.serial.trace);
     std::ifstream in(trace_path);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("# ", 0) != 0) lines.push_back(line);  // not the run's header
+    }
     return lines;
   }
   // The events of the trace without their times.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 
+#include "platform/serial_port.h"
 #include "protocol/crc8.h"
 
 namespace {
@@ -171,6 +172,10 @@ void HandleTimeout(Request& rq) {
       break;
     case kStateAfterWrite:
       Release(rq);
+      // "Does another station hold the line one unit after I let it go" is
+      // asked of the bus: an adapter that reports the line late must first
+      // have reported our own release.
+      SerialAwaitLineReport(rq.p, ws.registers[kRegMsr]);
       WaitUnits(rq.p, ws, 1);
       if (BusyLine(rq)) {
         SetResult(rq, kBusBusyAfterWrite);
@@ -190,13 +195,20 @@ void HandleTimeout(Request& rq) {
 // free.
 bool ClaimBus(Request& rq) {
   BusWorkspace& ws = rq.ws;
+  // Where each look is a round trip to a USB adapter, 0x9FFF of them take a
+  // minute; the wait ends as well once it has lasted as long as those looks
+  // and its settle waits take on the 8250.
+  uint64_t start = BusTimeUs(rq.p);
+  uint64_t settled = 0;
   for (;;) {
-    if (++ws.busy_poll_counter >= kBusyPollLimit) {
+    bool too_long = BusTimeUs(rq.p) - start >= settled + kBusyWaitLimitUs;
+    if (++ws.busy_poll_counter >= kBusyPollLimit || too_long) {
       SetResult(rq, kBusBusyLocked);
       return false;
     }
     if (BusyLine(rq)) continue;
     WaitUnits(rq.p, ws, ws.settle_units);
+    settled += uint64_t{ws.settle_units} * kWaitUnitUs;
     if (!BusyLine(rq)) break;
   }
   Assert(rq);

@@ -3,6 +3,9 @@
 // one is due, and sends a byte's frame again on any fault until the attempts
 // run out, so a noisy line costs time but never a wrong byte. A reply whose
 // check does not come out 0 counts as broken and is never taken as data.
+//
+// The wait for a free bus ends with result 7 after 0x9FFF looks, or once it
+// has lasted as long as they would on the 8250, whichever comes first.
 #ifndef BUS_FRAME_REQUEST_H_
 #define BUS_FRAME_REQUEST_H_
 
@@ -32,6 +35,9 @@ constexpr uint8_t kSettleUnits = 12;
 constexpr uint8_t kSlowSettleUnits = 78;
 constexpr uint8_t kAttemptLimit = 10;       // reaching it ends the request
 constexpr uint16_t kBusyPollLimit = 0x9FFF;  // looks at a busy line before giving up
+// How long those looks take on the 8250, which bounds the wait for a free
+// bus in time as well (its settle waits not counted).
+constexpr uint64_t kBusyWaitLimitUs = uint64_t{kBusyPollLimit} * kMsrLookUs;
 
 
 // Runs a frame request to its end and writes its BusResult into the low

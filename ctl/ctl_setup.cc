@@ -7,6 +7,7 @@
 #include "ctl/ctl_files.h"
 #include "files/install_file.h"
 #include "platform/startup_checks.h"
+#include "repeater/adapter_model.h"
 
 namespace {
 
@@ -58,12 +59,23 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
 
   std::string& device = ctl.host.com[static_cast<size_t>(setup.port)];
   if (!ctl.opt.device.empty()) {
-    if (IsVirtualDevice(ctl.opt.device) && ctl.opt.device.size() > kVirtual.size()) {
-      CtlFail(ctl, kExitUsage,
-              "--device " + ctl.opt.device + ": this build models no USB adapters; use virtual");
-      return false;
+    const bool is_virtual = IsVirtualDevice(ctl.opt.device);
+    if (is_virtual && ctl.opt.device.size() > kVirtual.size()) {
+      const std::string kind = Lower(ctl.opt.device.substr(kVirtual.size() + 1));
+      if (FindAdapterModel(kind) == nullptr) {
+        std::string kinds;
+        for (const AdapterModelCosts& m : AdapterModels()) {
+          kinds += kinds.empty() ? "" : ", ";
+          kinds += m.name;
+        }
+        CtlFail(ctl, kExitUsage,
+                "--device " + ctl.opt.device + ": no such adapter model (one of " + kinds + ")");
+        return false;
+      }
+      device = std::string(kVirtual) + ":" + kind;
+    } else {
+      device = is_virtual ? std::string(kVirtual) : ctl.opt.device;
     }
-    device = IsVirtualDevice(ctl.opt.device) ? std::string(kVirtual) : ctl.opt.device;
   }
   setup.device = device;
   return true;

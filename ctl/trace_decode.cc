@@ -319,6 +319,7 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
     pos = end + 1;
     ++line_number;
     if (line.empty() || line == "\r") continue;
+    if (line.front() == '#') continue;  // a run's header (platform/bus_trace.h), no event
     BusTraceEvent e;
     if (!ParseTraceLine(line, e)) {
       problem = {line_number, "not a bus trace line: \"" + std::string(line.substr(0, 60)) + "\""};

@@ -9,6 +9,8 @@
 // An echo that differs, a reply that breaks off or has a wrong check or
 // code, a busy line seen right after a write's release: each ends an
 // attempt, and the next attempt at the same bytes belongs to the same frame.
+// A line that begins with "#" (each run's header) is no event and is passed
+// over.
 #ifndef CTL_TRACE_DECODE_H_
 #define CTL_TRACE_DECODE_H_
 

@@ -62,6 +62,19 @@ TEST(TraceDecode, ABadLineIsNamed) {
   EXPECT_THAT(problem.message, HasSubstr("starts with OPEN"));
 }
 
+// Runs appended to one file each begin with a header line; it is no event.
+TEST(TraceDecode, RunHeadersArePassedOver) {
+  DecodedTrace t;
+  TraceDecodeProblem problem;
+  EXPECT_TRUE(DecodeBusTrace("# rptprog 2026-12-24 05:00:00 COM1 = /dev/ttyUSB0 adapter ftdi\n"
+                             "0 OPEN 9600 8N1\n9 CLOSE\n"
+                             "# rptalign 2026-12-24 05:10:00 COM1 = virtual adapter virtual\n"
+                             "0 OPEN 9600 8N1\n7 CLOSE\n",
+                             t, problem))
+      << problem.line << ": " << problem.message;
+  EXPECT_EQ(t.sessions.size(), 2u);
+}
+
 struct FaultCase {
   const char* name;
   std::function<void(BusFixture&)> fault;

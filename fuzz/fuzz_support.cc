@@ -69,7 +69,12 @@ std::string GetScratchFile(std::string_view name) {
 std::vector<Key> KeysOf(std::span<const uint8_t> bytes) {
   std::vector<Key> keys;
   keys.reserve(bytes.size());
-  for (uint8_t b : bytes) keys.push_back(b < 0x80 ? Ch(static_cast<char>(b)) : kSpecialKeys[b & 0x1F]);
+  for (uint8_t b : bytes) {
+    // Ctrl+C's exit question ends the process at F2, which a fuzz run cannot
+    // outlive; the menus' own exit questions are still reached through F10.
+    if (b == 0x03) continue;
+    keys.push_back(b < 0x80 ? Ch(static_cast<char>(b)) : kSpecialKeys[b & 0x1F]);
+  }
   return keys;
 }
 

@@ -5,6 +5,8 @@
 # makes a target fail is kept as BUILD/fuzz-artifacts/NAME-crash-... and the
 # script ends with status 1 once every target has run.
 #   sh fuzz/run.sh BUILD SECONDS [NAME...]
+# FUZZ_SEED fixes libFuzzer's random seed (CI uses one, so that a run repeats
+# what it did before); unset or 0, each run takes a new one.
 set -u
 build=${1:?usage: run.sh BUILD SECONDS [NAME...]}
 seconds=${2:?usage: run.sh BUILD SECONDS [NAME...]}
@@ -30,7 +32,7 @@ for name in "$@"; do
   mkdir -p "$work"
   # -timeout: an input that runs for 10 s is a hang; a run that never asks
   # for another key would end in it.
-  "$exe" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  "$exe" -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz-artifacts/$name-" "$work" "$seeds" >"$log" 2>&1
   rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)

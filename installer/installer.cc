@@ -381,10 +381,11 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
       ->option_text("DIR")
       ->group(kInstall);
-  app.add_option("--com1", o.com1, "serial device of COM1, or virtual")
+  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND (a modelled USB adapter: "
+                 "ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)")
       ->option_text("DEVICE")
       ->group(kHostIni);
-  app.add_option("--com2", o.com2, "serial device of COM2, or virtual")
+  app.add_option("--com2", o.com2, "serial device of COM2, virtual, or virtual:KIND")
       ->option_text("DEVICE")
       ->group(kHostIni);
   app.add_option("--drive", drives, "host directory that stands for drive X")

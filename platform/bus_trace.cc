@@ -78,13 +78,11 @@ void GiveUp(BusTrace& trace) {
 
 BusTrace::~BusTrace() { CloseTrace(*this); }
 
-void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
-                std::vector<std::string>& notices) {
-  if (!Ready(trace, notices)) return;
-  std::string line = std::to_string(time_us);
-  line += ' ';
-  line += event;
-  line += '\n';
+namespace {
+
+// Keeps one whole line for the file, writing out what waits first when it
+// would not fit.
+void AppendLine(BusTrace& trace, const std::string& line, std::vector<std::string>& notices) {
   assert(line.size() <= kTraceBufferBytes);
   size_t length = trace.pending_length.load();
   if (length + line.size() > kTraceBufferBytes) {
@@ -98,6 +96,26 @@ void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
   std::memcpy(trace.pending.data() + length, line.data(), line.size());
   // Only now does the line count: a signal writes it whole or not at all.
   trace.pending_length.store(length + line.size());
+}
+
+}  // namespace
+
+void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
+                std::vector<std::string>& notices) {
+  if (!Ready(trace, notices)) return;
+  std::string line = std::to_string(time_us);
+  line += ' ';
+  line += event;
+  line += '\n';
+  AppendLine(trace, line, notices);
+}
+
+void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::string>& notices) {
+  if (!Ready(trace, notices)) return;
+  std::string line = "# ";
+  line += text.substr(0, kTraceBufferBytes - 3);
+  line += '\n';
+  AppendLine(trace, line, notices);
 }
 
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,

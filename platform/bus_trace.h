@@ -10,7 +10,11 @@
 //   15100 CLOSE            the line put back as it was before OPEN
 //
 // The same for every backend, so a run against the virtual repeater and one
-// against a real device can be laid side by side.
+// against a real device can be laid side by side. The first time a program
+// run touches a port, a header line goes before its events, so that runs in
+// one growing file can be told apart:
+//
+//   # rptprog 2026-12-24 04:50:07 COM1 = /dev/ttyUSB0 adapter ftdi
 #ifndef PLATFORM_BUS_TRACE_H_
 #define PLATFORM_BUS_TRACE_H_
 
@@ -41,6 +45,8 @@ struct BusTrace {
 // that cannot be written is named once in notices and left alone.
 void TraceEvent(BusTrace& trace, uint64_t time_us, std::string_view event,
                 std::vector<std::string>& notices);
+// "# <text>": a line that is no event, such as a run's header.
+void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::string>& notices);
 // "TX 3F", "RX 00".
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices);

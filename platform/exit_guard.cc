@@ -13,6 +13,8 @@
 
 #include <curses.h>
 
+#include "platform/serial_os.h"
+
 namespace {
 
 // Everything a signal handler reads is set up beforehand; the handler only
@@ -21,8 +23,9 @@ namespace {
 constexpr int kMaxSerialDevices = 8;
 
 struct SerialSlot {
-  std::atomic<int> fd{-1};  // -1: free; set only after saved is complete
+  std::atomic<int> fd{-1};  // -1: free; set only after saved and os are complete
   termios saved{};
+  SerialOs* os = nullptr;   // null: the host's calls directly
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -58,6 +61,7 @@ std::array<char, 512> g_reset{};
 size_t g_reset_len = 0;
 
 bool g_installed = false;
+std::atomic<bool> g_restoring{false};
 std::atomic<bool> g_interrupt_requested{false};
 bool g_ask_on_interrupt = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -118,14 +122,25 @@ void SaveTerminal() {
   g_terminal_held.store(true);
 }
 
+// A device that outlives the program (a pty bridge) must not stay refused
+// to everyone else, so exclusive use ends too.
 void RestoreSerialDevices() {
+  g_restoring.store(true);
   for (SerialSlot& slot : g_serial) {
     int fd = slot.fd.load();
     if (fd < 0) continue;
-    tcsetattr(fd, TCSANOW, &slot.saved);
     int lines = TIOCM_DTR | TIOCM_RTS;
+    if (slot.os != nullptr) {
+      slot.os->SetAttr(fd, slot.saved);
+      slot.os->ClearModemBits(fd, lines);
+      slot.os->Exclusive(fd, false);
+      continue;
+    }
+    tcsetattr(fd, TCSANOW, &slot.saved);
     ioctl(fd, TIOCMBIC, &lines);
+    ioctl(fd, TIOCNXCL);
   }
+  g_restoring.store(false);
 }
 
 void WritePendingOutputs() {
@@ -245,12 +260,13 @@ void ExitGuardEndTerminalNow() {
 
 void ExitGuardReleaseTerminal() { g_terminal_held.store(false); }
 
-void ExitGuardAddSerialDevice(int fd, const termios& saved) {
+void ExitGuardAddSerialDevice(int fd, const termios& saved, SerialOs* os) {
   if (fd < 0) return;
   ExitGuardRemoveSerialDevice(fd);
   for (SerialSlot& slot : g_serial) {
     if (slot.fd.load() >= 0) continue;
     slot.saved = saved;
+    slot.os = os;
     slot.fd.store(fd);
     return;
   }
@@ -264,6 +280,10 @@ void ExitGuardRemoveSerialDevice(int fd) {
     slot.fd.compare_exchange_strong(expected, -1);
   }
 }
+
+void ExitGuardRestoreSerialDevices() { RestoreSerialDevices(); }
+
+bool ExitGuardRestoring() { return g_restoring.load(); }
 
 void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length) {
   if (fd < 0) return;

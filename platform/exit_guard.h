@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstddef>
 
+class SerialOs;
+
 // Installs the signal handlers; call once the terminal has been set up.
 // Handlers go in after the terminal library's own, which would end the
 // program without our clean-up. A signal that was ignored when the program
@@ -41,9 +43,19 @@ void ExitGuardReleaseTerminal();
 void ExitGuardEndTerminalNow();
 
 // Serial devices to restore on the way out (at most a few at once). Register
-// a device before raising its lines; remove it before closing it.
-void ExitGuardAddSerialDevice(int fd, const termios& saved);
+// a device before raising its lines; remove it before closing it. The device
+// is restored through os (null: the host's own calls), which must stay valid
+// while the device is registered; each of its calls used here must be safe
+// in a signal handler.
+void ExitGuardAddSerialDevice(int fd, const termios& saved, SerialOs* os = nullptr);
 void ExitGuardRemoveSerialDevice(int fd);
+
+// What every way out does to the registered serial devices: their saved
+// settings back, DTR and RTS dropped, exclusive use cleared. For tests.
+void ExitGuardRestoreSerialDevices();
+// True while the guard restores the devices: a SerialOs called now may be
+// inside a signal handler and must do no more than its plain calls.
+bool ExitGuardRestoring();
 
 // Output kept in memory that must reach its file on every way out (the bus
 // trace): when a signal ends the program the guard writes data[0, *length)

@@ -100,12 +100,14 @@ sigset_t StopSignals() {
 
 }  // namespace
 
-void MaskInterrupts(Platform&) {
+void MaskInterrupts(Platform& p) {
   sigset_t set = StopSignals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
+  EnterRealtime(p.realtime);
 }
 
-void UnmaskInterrupts(Platform&) {
+void UnmaskInterrupts(Platform& p) {
+  LeaveRealtime(p.realtime);
   sigset_t set = StopSignals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/keyboard.h"
+#include "platform/realtime.h"
 #include "platform/screen.h"
 #include "platform/serial_port.h"
 #include "platform/terminal.h"
@@ -38,6 +39,7 @@ struct Platform {
   HostConfig host;
   FileSystem files;
   SerialPorts serial;
+  RealtimeState realtime;  // asked for during bus requests when wanted
   uint16_t equipment_word = kEquipmentColor80;
   int tone_hz = 0;             // the speaker's tone, 0 when silent
   int tones_started = 0;       // counts every tone, for tests
@@ -80,7 +82,9 @@ PcKey ReadPcKey(Platform& p);
 
 // What masking the processor's interrupts around a bus request stands for
 // on this host: the job-control stops (Ctrl+Z) wait until the request is
-// over, so the program is never stopped holding the repeater's busy line.
+// over, so the program is never stopped holding the repeater's busy line,
+// and the request runs at the lowest scheduling latency granted
+// (platform/realtime.h) when the program wants it.
 void MaskInterrupts(Platform& p);
 void UnmaskInterrupts(Platform& p);
 

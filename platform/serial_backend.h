@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class Clock;
+class SerialOs;
 struct Platform;
 struct VirtualSettings;
 
@@ -72,15 +75,37 @@ class SerialBackend {
   // True when received bytes queue up (a device's kernel buffer) rather than
   // overwrite the receive buffer as on the 8250.
   virtual bool QueuesReceivedBytes() const = 0;
+  // True when a call may block on the host's time, as each control transfer
+  // of a USB adapter does: the port then counts what a call took toward the
+  // fixed wait that follows it, and never against a time-out.
+  virtual bool CallsTakeTime() const { return false; }
+  // After the PC released DTR: waits until the line as MSR shows it can
+  // have followed, where the device shows it late (an adapter that reports
+  // the modem lines now and then), and returns the bus time the wait ended.
+  virtual uint64_t WaitForLineReport(Platform&, uint64_t t) { return t; }
+  // What stands behind the line, for the trace's header: "virtual", or the
+  // kind of adapter a device turned out to be.
+  virtual std::string AdapterName() const { return "virtual"; }
+  // The OS seam behind a device backend, for tests and benchmarks.
+  virtual SerialOs* Os() { return nullptr; }
 };
 
-// Makes the backend of a port whose HOST.INI entry is "virtual". The virtual
-// repeater is a device above the host layer: a program that offers it puts
-// its maker into SerialPorts::make_virtual. Its notices go to notices, a
-// failure that loses the technician's work to warnings (SerialPorts).
-using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualSettings& settings,
-                                                              const LineSettings& pc_line,
-                                                              std::vector<std::string>& notices,
-                                                              std::vector<std::string>& warnings);
+// What the maker of a virtual port's backend is given.
+struct VirtualLineRequest {
+  const std::string& port_name;  // "COM1"
+  // The adapter model after "virtual:", in lower case; empty for "virtual".
+  std::string_view model;
+  const VirtualSettings& settings;
+  const LineSettings& pc_line;
+  Clock& clock;
+  std::vector<std::string>& notices;
+  // A failure that loses the technician's work (SerialPorts::warnings).
+  std::vector<std::string>& warnings;
+};
+
+// Makes the backend of a port whose HOST.INI entry is "virtual" or
+// "virtual:KIND". The virtual repeater is a device above the host layer: a
+// program that offers it puts its maker into SerialPorts::make_virtual.
+using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualLineRequest& request);
 
 #endif  // PLATFORM_SERIAL_BACKEND_H_

@@ -1,24 +1,14 @@
 #include "platform/serial_device.h"
 
-#include <fcntl.h>
-#include <linux/serial.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/exit_guard.h"
 #include "platform/platform.h"
+#include "platform/serial_adapter.h"
 
 namespace {
 
@@ -38,6 +28,14 @@ constexpr std::array<ErrorText, 9> kErrorTexts = {{
     {ENOTTY, "not a serial device"},
     {EISDIR, "not a serial device"},
 }};
+
+// What a call fails with once the device has gone: a hung-up tty gives EIO,
+// an unplugged USB adapter ENODEV or ENXIO.
+constexpr std::array<int, 3> kGoneErrors = {EIO, ENODEV, ENXIO};
+
+bool Gone(int error) {
+  return std::find(kGoneErrors.begin(), kGoneErrors.end(), error) != kGoneErrors.end();
+}
 
 struct Speed {
   uint32_t baud;
@@ -77,13 +75,14 @@ tcflag_t FramingFlags(const LineSettings& s) {
 class DeviceBackend final : public SerialBackend {
  public:
   DeviceBackend(const std::string& name, const std::string& path,
-                std::vector<std::string>& notices)
-      : name_(name), path_(path), notices_(notices) {
+                std::vector<std::string>& notices, Clock& clock, std::unique_ptr<SerialOs> os)
+      : name_(name), path_(path), notices_(notices), clock_(clock), os_(std::move(os)) {
     Open();
   }
   ~DeviceBackend() override { Release(); }
 
-  void SetLine(const LineSettings& s, LineEvent e, uint64_t) override {
+  void SetLine(const LineSettings& s, LineEvent e, uint64_t t) override {
+    Sync(t);
     if (e == LineEvent::kOpen && fd_ < 0 && retry_) {
       retry_ = false;
       Open();
@@ -99,27 +98,41 @@ class DeviceBackend final : public SerialBackend {
     }
   }
 
-  void SetDtr(bool on, uint64_t) override {
+  void SetDtr(bool on, uint64_t t) override {
+    Sync(t);
     if (fd_ < 0 || !modem_lines_) return;
-    int bits = TIOCM_DTR;
-    ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits);
-  }
-
-  void Transmit(uint8_t byte, uint64_t) override {
-    if (fd_ < 0) return;
-    while (write(fd_, &byte, 1) < 0 && errno == EINTR) {
+    if (!on && traits_->caches_modem_lines && traits_->shows_busy_line) {
+      // The count before our own change, to know when the adapter has
+      // reported it.
+      counters_usable_ = os_->Counters(fd_, before_release_) == 0;
+      report_pending_ = true;
     }
+    int error = on ? os_->SetModemBits(fd_, TIOCM_DTR) : os_->ClearModemBits(fd_, TIOCM_DTR);
+    Check(error);
   }
 
-  bool TakeByte(uint64_t, uint8_t& byte) override {
+  void Transmit(uint8_t byte, uint64_t t) override {
+    Sync(t);
+    if (fd_ < 0) return;
+    size_t done = 0;
+    Check(os_->Write(fd_, &byte, 1, done));
+  }
+
+  bool TakeByte(uint64_t t, uint8_t& byte) override {
+    Sync(t);
     if (!Fill()) return false;
     byte = rx_[rx_pos_++];
     return true;
   }
 
-  uint8_t ModemStatus(uint64_t) override {
+  uint8_t ModemStatus(uint64_t t) override {
+    Sync(t);
     int bits = 0;
-    if (fd_ < 0 || !modem_lines_ || ioctl(fd_, TIOCMGET, &bits) != 0) return 0;
+    if (fd_ < 0 || !modem_lines_) return 0;
+    if (int error = os_->ModemBits(fd_, bits); error != 0) {
+      Check(error);
+      return 0;
+    }
     uint8_t msr = 0;
     if (bits & TIOCM_CTS) msr |= 0x10;
     if (bits & TIOCM_DSR) msr |= 0x20;
@@ -130,24 +143,30 @@ class DeviceBackend final : public SerialBackend {
 
   uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
     if (rx_pos_ < rx_len_) return from;
+    Sync(from);
     if (fd_ < 0) {
       p.clock->SleepUntil(deadline);
       return deadline;
     }
-    for (;;) {
-      uint64_t now = NowMicros(p);
-      if (now >= deadline) return deadline;
-      uint64_t left = deadline - now;
-      timespec ts{static_cast<time_t>(left / 1000000u), static_cast<long>(left % 1000000u * 1000u)};
-      pollfd pfd{fd_, POLLIN, 0};
-      int n = ppoll(&pfd, 1, &ts, nullptr);
-      if (n > 0 && (pfd.revents & POLLIN) != 0) {
-        return std::clamp(NowMicros(p), from, deadline);
-      }
-      if (n < 0 && errno == EINTR) continue;
-      // Timed out, or the device hung up: the rest of the unit is plain time.
-      p.clock->SleepUntil(deadline);
-      return deadline;
+    uint64_t now = NowMicros(p);
+    if (now >= deadline) return deadline;
+    PollOutcome outcome = os_->Poll(fd_, deadline - now);
+    if (outcome == PollOutcome::kReadable) return std::clamp(NowMicros(p), from, deadline);
+    if (outcome == PollOutcome::kHangup) Lost();
+    // Timed out, or the device hung up: the rest of the wait is plain time.
+    p.clock->SleepUntil(deadline);
+    return deadline;
+  }
+
+  uint64_t WaitForLineReport(Platform&, uint64_t t) override {
+    if (!report_pending_ || fd_ < 0) return t;
+    report_pending_ = false;
+    Sync(t);
+    uint64_t start = clock_.NowMicros();
+    uint64_t limit = start + kLineReportLimitUs;
+    for (uint64_t now = start;; now = clock_.NowMicros()) {
+      if (Reported() || fd_ < 0 || now >= limit) return std::max(t, now);
+      clock_.SleepUntil(std::min(now + kLineReportPollUs, limit));
     }
   }
 
@@ -156,10 +175,40 @@ class DeviceBackend final : public SerialBackend {
   uint64_t MaxLagUs() const override { return 500; }
   uint64_t SleepSlackUs() const override { return 0; }
   bool QueuesReceivedBytes() const override { return true; }
+  bool CallsTakeTime() const override { return true; }
+  SerialOs* Os() override { return os_.get(); }
+  std::string AdapterName() const override {
+    return fd_ < 0 && !opened_once_ ? "none" : std::string(traits_->name);
+  }
 
  private:
-  void Notice(const std::string& what) {
-    notices_.push_back(name_ + " = " + path_ + ": " + what);
+  void Notice(const std::string& what) { notices_.push_back(name_ + " = " + path_ + ": " + what); }
+
+  // The device acts at the bus time of the call, never before it: a
+  // simulated adapter lives on the clock, and a real one on the host's time,
+  // which bus time never runs ahead of for long.
+  void Sync(uint64_t t) {
+    if (clock_.NowMicros() < t) clock_.SleepUntil(t);
+  }
+
+  void Check(int error) {
+    if (fd_ >= 0 && Gone(error)) Lost();
+  }
+
+  // The adapter has shown our release of DTR: its RI count moved, or, where
+  // it keeps no count, RI reads clear.
+  bool Reported() {
+    if (counters_usable_) {
+      serial_icounter_struct now{};
+      int error = os_->Counters(fd_, now);
+      if (error == 0) return now.rng != before_release_.rng;
+      Check(error);
+      return true;
+    }
+    int bits = 0;
+    int error = os_->ModemBits(fd_, bits);
+    Check(error);
+    return error != 0 || (bits & TIOCM_RNG) == 0;
   }
 
   void Open() {
@@ -167,59 +216,73 @@ class DeviceBackend final : public SerialBackend {
       notices_.push_back(name_ + ": no serial device named in HOST.INI");
       return;
     }
-    int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      Notice(DeviceErrorText(errno));
+    int fd = -1;
+    if (int error = os_->Open(path_, fd); error != 0) {
+      Notice(DeviceErrorText(error));
       return;
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int error = errno;
-      close(fd);
-      Notice(DeviceErrorText(error == EWOULDBLOCK ? EBUSY : error));
+    if (int error = os_->Lock(fd); error != 0) {
+      os_->Close(fd);
+      Notice(DeviceErrorText(error));
       return;
     }
-    if (tcgetattr(fd, &saved_) != 0) {
-      close(fd);
+    if (os_->GetAttr(fd, saved_) != 0) {
+      os_->Close(fd);
       Notice(DeviceErrorText(ENOTTY));
       return;
     }
-    ioctl(fd, TIOCEXCL);
+    os_->Exclusive(fd, true);
     fd_ = fd;
-    ExitGuardAddSerialDevice(fd_, saved_);
+    opened_once_ = true;
+    rx_pos_ = rx_len_ = 0;
+    report_pending_ = false;
+    ExitGuardAddSerialDevice(fd_, saved_, os_.get());
+    traits_ = &AdapterOfDriver(os_->Identify(path_).driver);
     int bits = 0;
-    modem_lines_ = ioctl(fd_, TIOCMGET, &bits) == 0;
-    if (!modem_lines_) Notice("no modem lines, the busy line reads free");
+    modem_lines_ = os_->ModemBits(fd_, bits) == 0;
+    if (!modem_lines_) {
+      Notice("no modem lines, the busy line reads free");
+    } else if (!traits_->shows_busy_line) {
+      Notice(std::string(traits_->name) + " adapter, no collision detection");
+    }
     LowerDtrAndRts();
     AskLowLatency();
-    CheckUsbLatency();
   }
 
   void LowerDtrAndRts() {
-    if (!modem_lines_) return;
-    int bits = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd_, TIOCMBIC, &bits);
-  }
-
-  void AskLowLatency() {
-    serial_struct ss{};
-    if (ioctl(fd_, TIOCGSERIAL, &ss) != 0) return;
-    ss.flags |= ASYNC_LOW_LATENCY;
-    ioctl(fd_, TIOCSSERIAL, &ss);
+    if (fd_ < 0 || !modem_lines_) return;
+    Check(os_->ClearModemBits(fd_, TIOCM_DTR | TIOCM_RTS));
   }
 
   // A USB adapter holds received bytes back for its latency timer; above a
-  // millisecond the echoes come too late for the bus timing.
-  void CheckUsbLatency() {
-    char* real = realpath(path_.c_str(), nullptr);
-    if (real == nullptr) return;
-    std::string tty = real;
-    std::free(real);
-    tty = tty.substr(tty.rfind('/') + 1);
-    std::string sysfs = UsbLatencyTimerPath(tty);
-    std::ifstream in(sysfs);
-    int ms = 0;
-    if (!(in >> ms) || ms <= 1) return;
-    notices_.push_back(name_ + " latency " + std::to_string(ms) + " ms: echo 1 > " + sysfs);
+  // millisecond the echoes come too late for the bus timing. A device that
+  // keeps no such setting (a pty) says nothing.
+  void AskLowLatency() {
+    serial_struct ss{};
+    if (os_->GetSerial(fd_, ss) != 0) return;
+    low_latency_before_ = (ss.flags & ASYNC_LOW_LATENCY) != 0;
+    low_latency_asked_ = true;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    serial_struct now{};
+    bool set = os_->SetSerial(fd_, ss) == 0 && os_->GetSerial(fd_, now) == 0 &&
+               (now.flags & ASYNC_LOW_LATENCY) != 0;
+    DeviceIdentity id = os_->Identify(path_);
+    if (id.latency_timer_ms > 1) {
+      notices_.push_back(name_ + " latency timer " + std::to_string(id.latency_timer_ms) +
+                         " ms: echo 1 > " + id.latency_timer_path);
+    } else if (!set) {
+      Notice("low latency could not be set");
+    }
+  }
+
+  void PutBackLowLatency() {
+    if (!low_latency_asked_) return;
+    low_latency_asked_ = false;
+    serial_struct ss{};
+    if (os_->GetSerial(fd_, ss) != 0) return;
+    if (((ss.flags & ASYNC_LOW_LATENCY) != 0) == low_latency_before_) return;
+    ss.flags ^= ASYNC_LOW_LATENCY;
+    os_->SetSerial(fd_, ss);
   }
 
   void SetUp(const LineSettings& s) {
@@ -232,43 +295,76 @@ class DeviceBackend final : public SerialBackend {
     speed_t speed = NearestSpeed(LineBaud(s));
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
-    tcsetattr(fd_, TCSANOW, &t);
-    tcflush(fd_, TCIOFLUSH);
+    Check(os_->SetAttr(fd_, t));
+    if (fd_ < 0) return;
+    os_->Flush(fd_);
     rx_pos_ = rx_len_ = 0;
     // Setting the line may raise them again.
     LowerDtrAndRts();
   }
 
   void Restore() {
-    tcsetattr(fd_, TCSANOW, &saved_);
+    Check(os_->SetAttr(fd_, saved_));
     LowerDtrAndRts();
   }
 
+  // Puts the device back as it was found and closes it. Exclusive use ends
+  // first: a device that outlives the program (a pty bridge) must not stay
+  // refused to everyone else.
   void Release() {
     if (fd_ < 0) return;
+    int fd = fd_;
     Restore();
-    ExitGuardRemoveSerialDevice(fd_);
-    close(fd_);
+    if (fd_ < 0) return;  // it went away meanwhile
+    PutBackLowLatency();
+    os_->Exclusive(fd, false);
+    ExitGuardRemoveSerialDevice(fd);
+    os_->Close(fd);
     fd_ = -1;
+  }
+
+  // The device hung up or was unplugged: nothing of it is kept, and the
+  // next line open looks for it afresh under the same name.
+  void Lost() {
+    int fd = fd_;
+    fd_ = -1;
+    ExitGuardRemoveSerialDevice(fd);
+    os_->Close(fd);
+    rx_pos_ = rx_len_ = 0;
+    report_pending_ = false;
+    low_latency_asked_ = false;
+    retry_ = true;
+    Notice("device went away");
   }
 
   bool Fill() {
     if (rx_pos_ < rx_len_) return true;
     if (fd_ < 0) return false;
-    ssize_t n = read(fd_, rx_.data(), rx_.size());
-    if (n <= 0) return false;
+    size_t got = 0;
+    int error = os_->Read(fd_, rx_.data(), rx_.size(), got);
+    if (error != 0) Check(error);
+    if (got == 0) return false;
     rx_pos_ = 0;
-    rx_len_ = static_cast<size_t>(n);
+    rx_len_ = got;
     return true;
   }
 
   std::string name_;
   std::string path_;
   std::vector<std::string>& notices_;
+  Clock& clock_;
+  std::unique_ptr<SerialOs> os_;
   int fd_ = -1;
   termios saved_{};
+  const AdapterTraits* traits_ = &AdapterOfDriver("");
   bool modem_lines_ = false;
   bool retry_ = false;
+  bool opened_once_ = false;
+  bool low_latency_asked_ = false;
+  bool low_latency_before_ = false;
+  bool report_pending_ = false;
+  bool counters_usable_ = false;
+  serial_icounter_struct before_release_{};
   std::array<uint8_t, 256> rx_{};
   size_t rx_pos_ = 0;
   size_t rx_len_ = 0;
@@ -285,11 +381,8 @@ std::string DeviceErrorText(int error) {
   return text;
 }
 
-std::string UsbLatencyTimerPath(const std::string& tty_name) {
-  return "/sys/bus/usb-serial/devices/" + tty_name + "/latency_timer";
-}
-
 std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const std::string& path,
-                                                 std::vector<std::string>& notices) {
-  return std::make_unique<DeviceBackend>(name, path, notices);
+                                                 std::vector<std::string>& notices, Clock& clock,
+                                                 std::unique_ptr<SerialOs> os) {
+  return std::make_unique<DeviceBackend>(name, path, notices, clock, std::move(os));
 }

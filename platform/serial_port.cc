@@ -1,5 +1,6 @@
 #include "platform/serial_port.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string_view>
@@ -10,13 +11,32 @@
 
 namespace {
 
-bool IsVirtual(std::string_view what) {
+// "virtual", or "virtual:" and an adapter model, any case; the model comes
+// back in lower case.
+bool IsVirtual(std::string_view what, std::string& model) {
   constexpr std::string_view kVirtual = "virtual";
-  if (what.size() != kVirtual.size()) return false;
-  for (size_t i = 0; i < what.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(what[i])) != kVirtual[i]) return false;
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  if (what.size() < kVirtual.size()) return false;
+  for (size_t i = 0; i < kVirtual.size(); ++i) {
+    if (lower(what[i]) != kVirtual[i]) return false;
   }
+  model.clear();
+  if (what.size() == kVirtual.size()) return true;
+  if (what[kVirtual.size()] != ':') return false;
+  for (char c : what.substr(kVirtual.size() + 1)) model += lower(c);
   return true;
+}
+
+void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
+  if (p.serial.trace.path.empty()) return;
+  DateTime d = p.clock->LocalDateTime();
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  std::string text = p.serial.program.empty() ? "-" : p.serial.program;
+  text += std::string(" ") + when + " " + line.name + " = " + what + " adapter " +
+          line.backend->AdapterName();
+  TraceComment(p.serial.trace, text, p.serial.notices);
 }
 
 SerialLine& Line(Platform& p, int port) {
@@ -24,16 +44,23 @@ SerialLine& Line(Platform& p, int port) {
   if (!line.backend) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
-    if (IsVirtual(what) && p.serial.make_virtual != nullptr) {
-      line.backend = p.serial.make_virtual(p.host.virtual_repeater, line.active, p.serial.notices,
-                                           p.serial.warnings);
-    } else if (IsVirtual(what)) {
-      p.serial.notices.push_back(line.name + " = " + what +
-                                 ": no virtual repeater in this program");
-      line.backend = MakeDeviceBackend(line.name, "", p.serial.notices);
+    std::string model;
+    bool virtual_line = IsVirtual(what, model);
+    if (virtual_line && p.serial.make_virtual != nullptr) {
+      line.backend = p.serial.make_virtual(VirtualLineRequest{
+          line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices,
+          p.serial.warnings});
+    } else if (virtual_line) {
+      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
+      line.backend = MakeDeviceBackend(line.name, "", p.serial.notices, *p.clock, MakeHostSerialOs());
     } else {
-      line.backend = MakeDeviceBackend(line.name, what, p.serial.notices);
+      line.backend =
+          MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock, MakeHostSerialOs());
     }
+  }
+  if (!line.header_written) {
+    line.header_written = true;
+    TraceHeader(p, line, p.host.com[static_cast<size_t>(port)]);
   }
   // A pause between requests (or a wake-up far too late) leaves bus time
   // behind; waits that far in the past would no longer be waits.
@@ -60,23 +87,51 @@ int PortOfAddress(uint16_t address) {
   return -1;
 }
 
+namespace {
+
+// A register access whose backend call blocked moves bus time on by what it
+// took, so that the time-out after it runs whole; the fixed wait after it
+// counts that time.
+template <typename Access>
+auto Timed(Platform& p, SerialLine& line, Access&& access) {
+  if (!line.backend->CallsTakeTime()) {
+    p.serial.blocked_us = 0;
+    return access();
+  }
+  uint64_t before = std::max(NowMicros(p), p.serial.bus_time_us);
+  auto value = access();
+  uint64_t after = NowMicros(p);
+  p.serial.blocked_us = after > before ? after - before : 0;
+  p.serial.bus_time_us += p.serial.blocked_us;
+  return value;
+}
+
+}  // namespace
+
 uint8_t PortIn(Platform& p, uint16_t address) {
   int port = PortOfAddress(address);
   if (port < 0) return 0xFF;
-  return UartRead(p.serial, Line(p, port), address & 7);
+  SerialLine& line = Line(p, port);
+  return Timed(p, line, [&] { return UartRead(p.serial, line, address & 7); });
 }
 
 void PortOut(Platform& p, uint16_t address, uint8_t value) {
   int port = PortOfAddress(address);
   if (port < 0) return;
-  UartWrite(p.serial, Line(p, port), address & 7, value);
+  SerialLine& line = Line(p, port);
+  Timed(p, line, [&] {
+    UartWrite(p.serial, line, address & 7, value);
+    return 0;
+  });
 }
 
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   int port = PortOfAddress(address);
   SerialLine* line = port >= 0 ? &Line(p, port) : nullptr;
+  uint64_t blocked = std::exchange(p.serial.blocked_us, 0);
   uint64_t deadline = p.serial.bus_time_us + us;
   if (line == nullptr || !until_data) {
+    deadline -= std::min<uint64_t>(blocked, us);
     uint64_t slack = line == nullptr ? 0 : line->backend->SleepSlackUs();
     if (deadline > NowMicros(p) + slack) p.clock->SleepUntil(deadline);
     p.serial.bus_time_us = deadline;
@@ -86,6 +141,18 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
   if ((line->uart.lsr & kLsrDataReady) != 0) return;
   p.serial.bus_time_us = line->backend->WaitForByte(p, p.serial.bus_time_us, deadline);
   UartReceive(p.serial, *line);
+}
+
+void SerialAwaitLineReport(Platform& p, uint16_t address) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  SerialLine& line = Line(p, port);
+  uint64_t end = line.backend->WaitForLineReport(p, p.serial.bus_time_us);
+  // What the last access blocked counts no more once the line was waited for.
+  if (end > p.serial.bus_time_us) {
+    p.serial.bus_time_us = end;
+    p.serial.blocked_us = 0;
+  }
 }
 
 uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }

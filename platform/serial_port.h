@@ -41,6 +41,10 @@ struct SerialPorts {
 
   std::array<SerialLine, 2> lines;  // COM1, COM2
   uint64_t bus_time_us = 0;
+  // What the last register access took on the host's time, beyond bus time
+  // (a backend whose calls block): it counts toward the fixed wait that
+  // follows, which is measured from the start of that access.
+  uint64_t blocked_us = 0;
   BusTrace trace;
   // The BIOS tick count lives here because the bus calibration is its only
   // reader.
@@ -53,6 +57,8 @@ struct SerialPorts {
   // missed, and one left at the end of the run goes to stderr with exit
   // status 1.
   std::vector<std::string> warnings;
+  // The program's name, for the trace's header.
+  std::string program;
   // Makes the backend of a "virtual" port; without one such a port is a
   // line with nothing attached.
   VirtualBackendMaker make_virtual = nullptr;
@@ -65,8 +71,15 @@ void PortOut(Platform& p, uint16_t address, uint8_t value);
 
 // Waits us microseconds of bus time on the port that `address` belongs to.
 // With until_data the wait ends as soon as that port's UART holds a received
-// byte, at the byte's arrival, so an echo is taken the moment it comes.
+// byte, at the byte's arrival, so an echo is taken the moment it comes; such
+// a wait is a time-out and runs whole from the end of the access before it.
+// A fixed wait (without until_data) counts the time that access blocked.
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data);
+
+// After the PC released DTR, waits until MSR can show the line as it is
+// now: at once on a UART, up to a few milliseconds on an adapter that
+// reports its modem lines late (SerialBackend::WaitForLineReport).
+void SerialAwaitLineReport(Platform& p, uint16_t address);
 
 uint64_t BusTimeUs(const Platform& p);
 // Sleeps until the Clock has reached bus time: a wait may leave the Clock a

@@ -73,6 +73,7 @@ struct SerialLine {
   bool open = false;
   uint64_t opened_at_us = 0;        // the trace's time origin
   bool ring_seen = false;           // RI as last read, to trace its changes
+  bool header_written = false;      // the trace's header for this run
 };
 
 LineSettings UartLineSettings(const Uart& u);

@@ -117,7 +117,7 @@ TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
 }
 
 // A memory file of the wrong size is never written over; a read that goes
-// through says so once its screen is gone, until a key.
+// through says so on the page that follows it.
 TEST_F(ProgramReadTest, AMemoryFileOfTheWrongSizeIsToldAfterACompleteRead) {
   const std::string mem = dir + "/repeater.mem";
   {
@@ -127,17 +127,11 @@ TEST_F(ProgramReadTest, AMemoryFileOfTheWrongSizeIsToldAfterACompleteRead) {
   Session s(dir);
   s.tp.terminal.Press({F(4), F(3)});
   EXPECT_FALSE(s.Run());
+  EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
   const std::string row = Text(s.tp.p, 1, 25, 80);
-  EXPECT_NE(row.find("not 65536 bytes, factory contents used - press a key"),
-            std::string::npos)
+  EXPECT_NE(row.find("repeater.mem: not 65536 bytes"), std::string::npos)
       << Dump(s.tp.p);
   EXPECT_EQ(fs::file_size(mem), 100u);
-
-  Session t(dir);
-  t.tp.terminal.Press({F(4), F(3), Ch(' ')});
-  EXPECT_FALSE(t.Run());
-  EXPECT_EQ(Text(t.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
-  EXPECT_EQ(Text(t.tp.p, 1, 25, 80), std::string(80, ' '));
 }
 
 // The repeater's memory file cannot be written back at the end of the

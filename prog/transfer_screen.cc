@@ -50,7 +50,13 @@ std::string_view CounterText(TransferDirection d) {
 // and the counter and the bar after each.
 class TransferScreen final : public ShellBusReport {
  public:
-  using ShellBusReport::ShellBusReport;
+  explicit TransferScreen(Shell& sh, std::vector<std::string>* notices = nullptr)
+      : ShellBusReport(sh), notices_(notices) {}
+
+  void Notice(std::string_view text) override {
+    ShellBusReport::Notice(text);
+    if (notices_ != nullptr) notices_->emplace_back(text);
+  }
 
   void TransferBegins(TransferDirection) override {
     WriteAt(sh_, kScale, kProgressColumn, kScaleRow, false, false);
@@ -69,14 +75,22 @@ class TransferScreen final : public ShellBusReport {
 
  private:
   int bar_start_column_ = 0;
+  std::vector<std::string>* notices_;
 };
 
 bool RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
   SetTextColor(ScreenOf(sh), kLightGray);
   ShowPrompt(sh, kPromptAccessingBus);
-  bool complete = TransferCodeplug(sh, bus, im, d);
+  std::vector<std::string> notices;
+  bool complete = TransferCodeplug(sh, bus, im, d, &notices);
   ClearScreen(ScreenOf(sh));
   if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  // What the ports said (a slow adapter, one that cannot see the busy line)
+  // would go with the clear: it stands on the notice line now, the last one
+  // on top. After a transfer that went through, no message has held it on
+  // the screen, so the page that follows shows it as well.
+  for (const std::string& text : notices) ShowNotice(sh, text);
+  if (complete && !notices.empty()) sh.notice_for_next_screen = notices.back();
   // A memory not written back at the close was drawn, and cleared, above.
   ShowSerialWarnings(sh);
   return complete;
@@ -92,17 +106,14 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column) {
   return {start_column, start_column + static_cast<int>(width)};
 }
 
-bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
-  TransferScreen screen(sh);
+bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+                      std::vector<std::string>* notices) {
+  TransferScreen screen(sh, notices);
   BusReport* before = bus.report;
   bus.report = &screen;
   bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);
   bus.report = before;
   if (d == TransferDirection::kRead) VerifyChecksum(sh, im);
-  // A failure's notices stood beside its message until its key; those of a
-  // complete transfer (a memory file not kept, a trace not written) are told
-  // with the warnings, each until a key, as the screen is cleared.
-  if (complete) KeepNoticesAsWarnings(sh, screen);
   return complete;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bus/bus_requests.h"
 #include "bus/codeplug_transfer.h"
@@ -35,7 +36,9 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column);
 // clear the screen at the end. After a complete read the checksum is
 // verified once more on the cleared screen, so that "checksum fail: " and
 // the sum stand on row 4, which the menu page keeps, instead of being wiped
-// with the progress display.
+// with the progress display. For the same reason the notices the ports gave
+// during the transfer are shown again on the cleared screen's row 25, and,
+// after a transfer that went through, on the page drawn next.
 // Each returns true when every block went through.
 bool ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
 bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
@@ -52,7 +55,9 @@ std::string VerifyDifferenceText(int block);
 // The transfer with its progress drawn, without the prompt and the final
 // clear; a read ends by verifying the checksum of the image it leaves. The
 // controller version goes to the shell. Returns true when every block went
-// through (for a read: when the image was replaced).
-bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d);
+// through (for a read: when the image was replaced). The notices the ports
+// gave meanwhile are shown as they come and, with notices, kept there too.
+bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+                      std::vector<std::string>* notices = nullptr);
 
 #endif  // PROG_TRANSFER_SCREEN_H_

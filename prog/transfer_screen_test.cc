@@ -10,6 +10,7 @@
 #include "prog/programmer_tables.h"
 #include "protocol/crc8.h"
 #include "shell/messages.h"
+#include "shell/screen_frame.h"
 
 namespace {
 
@@ -290,6 +291,36 @@ TEST_F(TransferTest, NoRepeaterAttachedShowsPowerFaultOnceAndKeepsTheImage) {
     }
     EXPECT_EQ(t.p.keyboard.buffer.size(), 2u);  // the key stays for the menu
   }
+}
+
+// An FTDI adapter left at its 16 ms latency timer: no echo in time, so the
+// technician sees a power fault with, on row 25, the notice that says which
+// timer to lower and how; the cleared screen after it says it again.
+TEST_F(TransferTest, ASlowFtdiShowsPowerFaultWithItsLatencyTimerNamed) {
+  p.host.com[0] = "virtual:ftdi-16ms";
+  f.tp.terminal.Press({F(10)});
+  EXPECT_TRUE(RunScript([&] { ProgramCodeplug(sh, bus, im); }));
+  ASSERT_EQ(watch.waits.size(), 1u);
+  EXPECT_EQ(At(watch.waits[0], kAlertColumn, kAlertRow, 36), "Serial Bus Failure. Power fault.    ");
+  const std::string notice =
+      "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer";
+  EXPECT_NE(At(watch.waits[0], 1, 25, 80).find(notice), std::string::npos);
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
+  EXPECT_EQ(Text(p, kAlertColumn, kAlertRow, 36), std::string(36, ' '));  // the screen was cleared
+}
+
+// A transfer that goes through waits for no key, so a notice it raised
+// would be gone with its screen: the page drawn next shows it, once.
+TEST_F(TransferTest, ANoticeOfATransferThatWentThroughStandsOnTheNextPage) {
+  p.host.com[0] = "virtual:cdc-acm";
+  EXPECT_TRUE(RunScript([&] { ProgramCodeplug(sh, bus, im); }));
+  EXPECT_TRUE(watch.waits.empty());
+  const std::string notice = "COM1 = virtual:cdc-acm: cdc-acm adapter, no collision detection";
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
+  DrawScreenTitle(sh, kScreenProgramReadMenu);
+  EXPECT_NE(Text(p, 1, 25, 80).find(notice), std::string::npos) << Dump(p);
+  DrawScreenTitle(sh, kScreenProgramReadMenu);
+  EXPECT_EQ(Text(p, 1, 25, 80), std::string(80, ' '));
 }
 
 TEST_F(TransferTest, AByteThatNeverAnswersEndsTheReadAfterItsBlockAndKeepsTheImage) {

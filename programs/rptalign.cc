@@ -18,7 +18,8 @@
 int main() {
   if (!StandardInputIsTerminal("rptalign")) return 1;
   std::setlocale(LC_ALL, "");
-  RealClock clock;
+  // Static as the platform is, and made first, so it outlives every port.
+  static RealClock clock;
   ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
   static Platform platform;
   std::vector<std::string> lost;
@@ -26,6 +27,8 @@ int main() {
     CursesTerminal terminal;
     InstallExitGuard();
     platform.clock = &clock;
+    platform.realtime.wanted = true;
+    platform.serial.program = "rptalign";
     platform.terminal = &terminal;
     UseVirtualRepeater(platform);
     LoadHostConfig(platform.host, "HOST.INI");

@@ -8,6 +8,7 @@
 #include "ctl/ctl.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
+#include "platform/serial_port.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ void OnInterrupt(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RealClock clock;
+  // Static as ctl is, and made first, so the clock outlives the ports that
+  // wait on it while they are put back.
+  static RealClock clock;
   InstallExitGuard();
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
@@ -37,9 +40,18 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, &guard_action);
 
   static Ctl ctl;
+  ctl.platform.realtime.wanted = true;
+  ctl.platform.serial.program = "rptctl";
   ctl.io.input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   ctl.io.error_is_terminal = ::isatty(STDERR_FILENO) == 1;
   ctl.io.clock = &clock;
   ctl.io.interrupted = &interrupted;
-  return RunCtl(ctl, argc, argv);
+  int status = RunCtl(ctl, argc, argv);
+  // The ports are put back here, while a failure to do so can still be told
+  // of and counted: a memory write-back that failed is lost work.
+  CloseSerialPorts(ctl.platform);
+  if (ReportWarningsAtExit("rptctl", TakeSerialWarnings(ctl.platform)) != 0 && status == 0) {
+    status = kExitBus;
+  }
+  return status;
 }

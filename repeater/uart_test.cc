@@ -39,7 +39,9 @@ struct UartTest : ::testing::Test {
     FlushTrace(p.serial.trace);
     std::ifstream in(p.host.trace_file);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("# ", 0) != 0) lines.push_back(line);  // not the run's header
+    }
     return lines;
   }
   VirtualRepeater& R() { return *VirtualRepeaterOf(p, 0); }

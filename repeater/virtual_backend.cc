@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/serial_device.h"
 #include "platform/serial_port.h"
+#include "repeater/adapter_model.h"
 
 namespace {
 
@@ -49,9 +51,25 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
   return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
-void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualBackend; }
+std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
+  if (rq.model.empty()) {
+    return MakeVirtualBackend(rq.settings, rq.pc_line, rq.notices, rq.warnings);
+  }
+  const AdapterModelCosts* costs = FindAdapterModel(rq.model);
+  if (costs != nullptr) {
+    return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices,
+                                   nullptr, &rq.warnings);
+  }
+  rq.notices.push_back(rq.port_name + " = virtual:" + std::string(rq.model) +
+                       ": no such adapter model");
+  return MakeDeviceBackend(rq.port_name, "", rq.notices, rq.clock, MakeHostSerialOs());
+}
+
+void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualLine; }
 
 VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
-  auto* backend = dynamic_cast<VirtualBackend*>(&SerialBackendOf(p, port));
-  return backend != nullptr ? &backend->Repeater() : nullptr;
+  SerialBackend& backend = SerialBackendOf(p, port);
+  if (auto* plain = dynamic_cast<VirtualBackend*>(&backend)) return &plain->Repeater();
+  if (auto* model = dynamic_cast<AdapterModel*>(backend.Os())) return &model->Repeater();
+  return nullptr;
 }

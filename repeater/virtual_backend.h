@@ -1,5 +1,5 @@
 // The virtual repeater as a serial line's backend. A program that offers
-// "virtual" in HOST.INI plugs it in with UseVirtualRepeater before the first
+// "virtual" (and "virtual:KIND") in HOST.INI plugs it in with UseVirtualRepeater before the first
 // bus request; tests and benchmarks reach the repeater behind a port with
 // VirtualRepeaterOf.
 #ifndef REPEATER_VIRTUAL_BACKEND_H_
@@ -18,11 +18,18 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
                                                   std::vector<std::string>& notices,
                                                   std::vector<std::string>& warnings);
 
-// Makes "virtual" ports of p virtual repeaters.
+// The backend of a "virtual" port, or of a "virtual:KIND" one: the serial
+// device code over a model of that USB adapter (repeater/adapter_model.h).
+// An unknown kind is named on the notice line and the port has nothing
+// attached.
+std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& request);
+
+// Makes "virtual" and "virtual:KIND" ports of p virtual repeaters.
 void UseVirtualRepeater(Platform& p);
 
-// The repeater behind a port whose backend is the virtual repeater, or null.
-// Makes the port's backend when there is none yet.
+// The repeater behind a port whose backend is the virtual repeater, plain
+// or behind a model adapter, or null. Makes the port's backend when there is
+// none yet.
 VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
 
 #endif  // REPEATER_VIRTUAL_BACKEND_H_

@@ -60,13 +60,13 @@ void ShowSerialWarnings(Shell& sh) {
 
 void KeepNoticesAsWarnings(Shell& sh, ShellBusReport& report) {
   std::vector<std::string>& w = sh.platform->serial.warnings;
-  w.insert(w.begin(), report.notices.begin(), report.notices.end());
-  report.notices.clear();
+  w.insert(w.begin(), report.drawn_notices.begin(), report.drawn_notices.end());
+  report.drawn_notices.clear();
 }
 
 void ShellBusReport::Notice(std::string_view text) {
   ShowNotice(sh_, text);
-  notices.emplace_back(text);
+  drawn_notices.emplace_back(text);
 }
 
 void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }

@@ -34,7 +34,7 @@ class ShellBusReport : public BusReport {
 
   // Every notice drawn since the caller last emptied it: a screen that is
   // redrawn after the requests would wipe them unread.
-  std::vector<std::string> notices;
+  std::vector<std::string> drawn_notices;
 
  protected:
   Shell& sh_;

@@ -69,4 +69,8 @@ void DrawScreenTitle(Shell& sh, ScreenNumber screen) {
   for (int row = 2; row <= 5; ++row) PutCharAt(s, kFrameVertical, 40, row);
   PutCharAt(s, kFrameTeeUp, 40, 6);
   SetGreyOnBlack(s);
+  if (!sh.notice_for_next_screen.empty()) {
+    ShowNotice(sh, sh.notice_for_next_screen);
+    sh.notice_for_next_screen.clear();
+  }
 }

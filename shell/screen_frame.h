@@ -21,6 +21,8 @@ void ClearScreenKeepAlert(Shell& sh);
 void DrawFrame(Shell& sh, int left, int top, int right, int bottom);
 // Header texts of the screen number (screens outside the program's table get
 // only the frame), then the frame in light red; leaves light grey on black.
+// A notice kept for the next screen (Shell::notice_for_next_screen) goes on
+// row 25, and is then forgotten.
 void DrawScreenTitle(Shell& sh, ScreenNumber screen);
 
 #endif  // SHELL_SCREEN_FRAME_H_

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "bus/controller_version.h"
@@ -93,6 +94,9 @@ struct Shell {
   Platform* platform;
   const ShellTables* tables;
   ControllerVersion controller_version;
+  // A notice that must outlive the screen that raised it (a device gone
+  // during a transfer): the next screen title puts it back on row 25, once.
+  std::string notice_for_next_screen = {};
 };
 
 inline Screen& ScreenOf(Shell& sh) { return sh.platform->screen; }

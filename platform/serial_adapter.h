@@ -1,0 +1,28 @@
+// Kinds of serial adapter, told apart by the driver that serves the tty, and
+// what each means for the busy line: whether reading the modem lines asks
+// the adapter or a copy its reports keep, and whether it reports the ring
+// indicator at all.
+#ifndef PLATFORM_SERIAL_ADAPTER_H_
+#define PLATFORM_SERIAL_ADAPTER_H_
+
+#include <string_view>
+
+enum class AdapterKind { kUnknown, kUart, kFtdi, kCp210x, kPl2303, kCh341, kCdcAcm };
+
+struct AdapterTraits {
+  AdapterKind kind;
+  std::string_view name;  // as the trace and the notices give it
+  // TIOCMGET answers from a copy that the adapter's own reports refresh, so
+  // a change of the busy line shows only once it has been reported.
+  bool caches_modem_lines;
+  // False: RI is never reported, so nothing on the bus can be seen holding
+  // the busy line.
+  bool shows_busy_line;
+};
+
+// The traits of a driver's name; an unknown or empty name (a pty) gives
+// kUnknown, whose modem lines are taken as they read.
+const AdapterTraits& AdapterOfDriver(std::string_view driver);
+const AdapterTraits& AdapterTraitsOf(AdapterKind kind);
+
+#endif  // PLATFORM_SERIAL_ADAPTER_H_

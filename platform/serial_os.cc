@@ -1,0 +1,179 @@
+#include "platform/serial_os.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+int Result(int rc) { return rc == 0 ? 0 : errno; }
+
+template <typename Arg>
+int Ioctl(int fd, unsigned long request, Arg arg) {
+  int rc;
+  do {
+    rc = ioctl(fd, request, arg);
+  } while (rc < 0 && errno == EINTR);
+  return rc < 0 ? errno : 0;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+class HostSerialOs final : public SerialOs {
+ public:
+  int Open(const std::string& path, int& fd) override {
+    int saved = errno;
+    fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    errno = saved;
+    return error;
+  }
+
+  void Close(int fd) override {
+    int saved = errno;
+    close(fd);
+    errno = saved;
+  }
+
+  int Lock(int fd) override {
+    int saved = errno;
+    int error = Result(flock(fd, LOCK_EX | LOCK_NB));
+    errno = saved;
+    return error == EWOULDBLOCK ? EBUSY : error;
+  }
+
+  int Read(int fd, uint8_t* bytes, size_t size, size_t& got) override {
+    int saved = errno;
+    got = 0;
+    ssize_t n;
+    do {
+      n = read(fd, bytes, size);
+    } while (n < 0 && errno == EINTR);
+    int error = 0;
+    if (n > 0) {
+      got = static_cast<size_t>(n);
+    } else if (n < 0 && errno != EAGAIN) {
+      error = errno;
+    }
+    errno = saved;
+    return error;
+  }
+
+  int Write(int fd, const uint8_t* bytes, size_t size, size_t& done) override {
+    int saved = errno;
+    done = 0;
+    ssize_t n;
+    do {
+      n = write(fd, bytes, size);
+    } while (n < 0 && errno == EINTR);
+    int error = n < 0 ? errno : 0;
+    if (n > 0) done = static_cast<size_t>(n);
+    errno = saved;
+    return error;
+  }
+
+  PollOutcome Poll(int fd, uint64_t timeout_us) override {
+    int saved = errno;
+    timespec ts{static_cast<time_t>(timeout_us / 1000000u),
+                static_cast<long>(timeout_us % 1000000u * 1000u)};
+    pollfd pfd{fd, POLLIN, 0};
+    int n = ppoll(&pfd, 1, &ts, nullptr);
+    errno = saved;
+    if (n <= 0) return PollOutcome::kTimeout;  // EINTR too: the caller's deadline decides
+    if ((pfd.revents & POLLIN) != 0) return PollOutcome::kReadable;
+    if ((pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return PollOutcome::kHangup;
+    return PollOutcome::kTimeout;
+  }
+
+  int GetAttr(int fd, termios& t) override {
+    int saved = errno;
+    int error = Result(tcgetattr(fd, &t));
+    errno = saved;
+    return error;
+  }
+
+  int SetAttr(int fd, const termios& t) override {
+    int saved = errno;
+    int error = Result(tcsetattr(fd, TCSANOW, &t));
+    errno = saved;
+    return error;
+  }
+
+  int Flush(int fd) override {
+    int saved = errno;
+    int error = Result(tcflush(fd, TCIOFLUSH));
+    errno = saved;
+    return error;
+  }
+
+  int ModemBits(int fd, int& bits) override { return Keep([&] { return Ioctl(fd, TIOCMGET, &bits); }); }
+  int SetModemBits(int fd, int bits) override {
+    return Keep([&] { return Ioctl(fd, TIOCMBIS, &bits); });
+  }
+  int ClearModemBits(int fd, int bits) override {
+    return Keep([&] { return Ioctl(fd, TIOCMBIC, &bits); });
+  }
+  int Counters(int fd, serial_icounter_struct& c) override {
+    return Keep([&] { return Ioctl(fd, TIOCGICOUNT, &c); });
+  }
+  int GetSerial(int fd, serial_struct& s) override {
+    return Keep([&] { return Ioctl(fd, TIOCGSERIAL, &s); });
+  }
+  int SetSerial(int fd, const serial_struct& s) override {
+    return Keep([&] { return Ioctl(fd, TIOCSSERIAL, &s); });
+  }
+  int Exclusive(int fd, bool on) override {
+    return Keep([&] { return Ioctl(fd, on ? TIOCEXCL : TIOCNXCL, nullptr); });
+  }
+
+  DeviceIdentity Identify(const std::string& path) override {
+    DeviceIdentity id;
+    int saved = errno;
+    // A stable name (/dev/serial/by-id/...) is a link to the tty itself.
+    char* real = realpath(path.c_str(), nullptr);
+    if (real != nullptr) {
+      id.tty = BaseName(real);
+      std::free(real);
+      char target[PATH_MAX];
+      ssize_t n = readlink(TtyDriverLinkPath(id.tty).c_str(), target, sizeof target - 1);
+      if (n > 0) id.driver = BaseName(std::string(target, static_cast<size_t>(n)));
+      std::string latency = TtyLatencyTimerPath(id.tty);
+      std::ifstream in(latency);
+      int ms = 0;
+      if (in >> ms) {
+        id.latency_timer_ms = ms;
+        id.latency_timer_path = latency;
+      }
+    }
+    errno = saved;
+    return id;
+  }
+
+ private:
+  template <typename Fn>
+  static int Keep(Fn&& call) {
+    int saved = errno;
+    int error = call();
+    errno = saved;
+    return error;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SerialOs> MakeHostSerialOs() { return std::make_unique<HostSerialOs>(); }
+
+std::string TtyDriverLinkPath(const std::string& tty) {
+  return "/sys/class/tty/" + tty + "/device/driver";
+}
+
+std::string TtyLatencyTimerPath(const std::string& tty) {
+  return "/sys/class/tty/" + tty + "/device/latency_timer";
+}

@@ -1,0 +1,424 @@
+#include "repeater/adapter_model.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+
+#include "platform/exit_guard.h"
+#include "platform/serial_device.h"
+
+namespace {
+
+constexpr uint64_t kNever = UINT64_MAX;
+
+const std::vector<AdapterModelCosts> kModels = {
+    // kind, name, driver, tty, read, dtr, lag, ring, byte delay, tick, low-latency tick, counters
+    {AdapterModelKind::kIdeal, "ideal", "serial8250", "ttyS0", 0, 0, 0, true, 0, 0, 0, true},
+    {AdapterModelKind::kFtdi, "ftdi", "ftdi_sio", "ttyUSB0", 1000, 1000, 0, true, 0, 16000, 1000,
+     true},
+    {AdapterModelKind::kFtdi16ms, "ftdi-16ms", "ftdi_sio", "ttyUSB0", 1000, 1000, 0, true, 0,
+     16000, 0, true},
+    {AdapterModelKind::kCp210x, "cp210x", "cp210x", "ttyUSB0", 1000, 1000, 0, true, 500, 0, 0,
+     false},
+    {AdapterModelKind::kPl2303, "pl2303", "pl2303", "ttyUSB0", 0, 1000, 1000, true, 500, 0, 0,
+     true},
+    {AdapterModelKind::kCh341, "ch341", "ch341-uart", "ttyUSB0", 0, 1000, 1000, true, 500, 0, 0,
+     true},
+    {AdapterModelKind::kCdcAcm, "cdc-acm", "cdc_acm", "ttyACM0", 0, 1000, 0, false, 500, 0, 0,
+     true},
+};
+
+struct Speed {
+  speed_t code;
+  uint32_t baud;
+};
+
+constexpr std::array<Speed, 17> kSpeeds = {{
+    {B50, 50}, {B75, 75}, {B110, 110}, {B134, 134}, {B150, 150}, {B200, 200},
+    {B300, 300}, {B600, 600}, {B1200, 1200}, {B1800, 1800}, {B2400, 2400},
+    {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400},
+    {B57600, 57600}, {B115200, 115200},
+}};
+
+uint32_t BaudOf(speed_t code) {
+  for (const Speed& s : kSpeeds) {
+    if (s.code == code) return s.baud;
+  }
+  return 9600;
+}
+
+// The settings a tty has before anyone sets it: 9600 baud 8N1, cooked.
+termios OwnTermios() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | HUPCL | CLOCAL;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+  return t;
+}
+
+bool SameTermios(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace
+
+const std::vector<AdapterModelCosts>& AdapterModels() { return kModels; }
+
+const AdapterModelCosts* FindAdapterModel(std::string_view name) {
+  for (const AdapterModelCosts& m : kModels) {
+    if (m.name == name) return &m;
+  }
+  return nullptr;
+}
+
+const AdapterModelCosts& AdapterModelOf(AdapterModelKind kind) {
+  for (const AdapterModelCosts& m : kModels) {
+    if (m.kind == kind) return m;
+  }
+  return kModels.front();
+}
+
+AdapterModel::AdapterModel(const AdapterModelCosts& costs, const VirtualSettings& settings,
+                           Clock& clock, std::vector<std::string>& notices,
+                           std::vector<std::string>* warnings)
+    : costs_(costs), clock_(clock), own_(OwnTermios()), current_(own_) {
+  InitVirtualRepeater(repeater_, settings, SettingsOf(own_), notices);
+  repeater_.warnings = warnings;
+}
+
+AdapterModel::~AdapterModel() { EndRepeaterMemory(repeater_); }
+
+void AdapterModel::Block(uint64_t us) {
+  if (us == 0 || ExitGuardRestoring()) return;
+  clock_.SleepUntil(Now() + us);
+}
+
+int AdapterModel::Failure(int fd) const {
+  if (fd >= 0 && fd == dead_fd_) return EIO;
+  if (fd >= 0 && fd == open_fd_ && !plugged_) return EIO;
+  return EBADF;
+}
+
+uint64_t AdapterModel::Deliver(uint64_t arrival) const {
+  uint64_t tick = low_latency_ && costs_.low_latency_tick_us != 0 ? costs_.low_latency_tick_us
+                                                                    : costs_.tick_us;
+  if (tick == 0) return arrival + costs_.byte_delay_us;
+  return (arrival + tick - 1) / tick * tick;
+}
+
+void AdapterModel::NoteHold() {
+  const VirtualRepeater& r = repeater_;
+  if (r.hold_until <= r.hold_from) return;
+  if (r.hold_from == last_hold_from_ && r.hold_until == last_hold_until_) return;
+  last_hold_from_ = r.hold_from;
+  last_hold_until_ = r.hold_until;
+  held_.push_back(Held{r.hold_from, r.hold_until});
+  Prune();
+}
+
+void AdapterModel::Pump() {
+  uint64_t now = Now();
+  for (uint64_t next = RepeaterNextArrival(repeater_); next <= now;
+       next = RepeaterNextArrival(repeater_)) {
+    uint8_t byte = 0;
+    if (!RepeaterTakeByte(repeater_, next, byte)) break;
+    NoteHold();
+    if (plugged_) to_host_.push_back(HostByte{Deliver(next), byte});
+  }
+  RepeaterRing(repeater_, now);  // a reply whose time has come goes out
+  NoteHold();
+}
+
+bool AdapterModel::LineAt(uint64_t t) const {
+  const VirtualSettings& s = repeater_.settings;
+  if (!s.power) return false;
+  if (s.busy == VirtualBusy::kStuck) return true;
+  return std::any_of(held_.begin(), held_.end(),
+                     [t](const Held& h) { return h.from <= t && t < h.until; });
+}
+
+// The edges of the busy line, the union of every hold, up to t.
+uint64_t AdapterModel::EdgesBy(uint64_t t) const {
+  const VirtualSettings& s = repeater_.settings;
+  if (!s.power || s.busy == VirtualBusy::kStuck) return pruned_edges_;
+  std::vector<Held> begun;
+  for (const Held& h : held_) {
+    if (h.from <= t) begun.push_back(h);
+  }
+  std::sort(begun.begin(), begun.end(), [](const Held& a, const Held& b) { return a.from < b.from; });
+  uint64_t edges = pruned_edges_;
+  for (size_t i = 0; i < begun.size();) {
+    uint64_t until = begun[i].until;
+    size_t j = i + 1;
+    while (j < begun.size() && begun[j].from <= until) until = std::max(until, begun[j++].until);
+    ++edges;                 // it rose
+    if (until <= t) ++edges;  // and fell again
+    i = j;
+  }
+  return edges;
+}
+
+// Holds long over are folded into the count; a new hold never begins that
+// far back.
+void AdapterModel::Prune() {
+  constexpr size_t kKeep = 64;
+  constexpr uint64_t kHorizonUs = 100000;
+  if (held_.size() <= kKeep) return;
+  uint64_t now = Now();
+  if (now < kHorizonUs) return;
+  uint64_t horizon = now - kHorizonUs;
+  std::sort(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.from < b.from; });
+  std::vector<Held> kept;
+  for (size_t i = 0; i < held_.size();) {
+    uint64_t until = held_[i].until;
+    size_t j = i + 1;
+    while (j < held_.size() && held_[j].from <= until) until = std::max(until, held_[j++].until);
+    if (until < horizon) {
+      pruned_edges_ += 2;
+    } else {
+      kept.insert(kept.end(), held_.begin() + static_cast<long>(i), held_.begin() + static_cast<long>(j));
+    }
+    i = j;
+  }
+  held_ = std::move(kept);
+}
+
+void AdapterModel::SetDtr(bool on) {
+  if (on == dtr_) return;
+  dtr_ = on;
+  uint64_t t = Now();
+  RepeaterSetDtr(repeater_, on);
+  if (on) {
+    held_.push_back(Held{t, kNever});
+    return;
+  }
+  for (Held& h : held_) {
+    if (h.until == kNever) h.until = t;
+  }
+  Prune();
+}
+
+LineSettings AdapterModel::SettingsOf(const termios& t) const {
+  static constexpr std::array<uint8_t, 4> kWordBits = {0, 1, 2, 3};  // CS5 to CS8
+  LineSettings s;
+  uint32_t baud = BaudOf(cfgetospeed(&t));
+  s.divisor = static_cast<uint16_t>((kUartBaseBaud + baud / 2) / baud);
+  uint8_t framing = kWordBits[static_cast<size_t>((t.c_cflag & CSIZE) >> 4)];
+  if (t.c_cflag & CSTOPB) framing |= 0x04;
+  if (t.c_cflag & PARENB) {
+    framing |= 0x08;
+    bool odd = (t.c_cflag & PARODD) != 0;
+    if (t.c_cflag & CMSPAR) {
+      framing |= odd ? 0x20 : 0x30;  // mark, space
+    } else if (!odd) {
+      framing |= 0x10;
+    }
+  }
+  s.framing = framing;
+  return s;
+}
+
+int AdapterModel::Open(const std::string&, int& fd) {
+  fd = -1;
+  if (!plugged_) return ENOENT;
+  // One user at a time; TIOCEXCL refuses anyone but root even after the
+  // holder has gone, until it is cleared.
+  if (open_fd_ >= 0 || exclusive_) return EBUSY;
+  fd = open_fd_ = next_fd_++;
+  // Opening a tty raises DTR and RTS.
+  Pump();
+  SetDtr(true);
+  return 0;
+}
+
+void AdapterModel::Close(int fd) {
+  if (fd == dead_fd_) dead_fd_ = -1;
+  if (fd < 0 || fd != open_fd_) return;
+  open_fd_ = -1;
+  // The last close of a tty with HUPCL drops DTR.
+  if (current_.c_cflag & HUPCL) SetDtr(false);
+}
+
+int AdapterModel::Lock(int fd) { return Usable(fd) ? 0 : Failure(fd); }
+
+int AdapterModel::Read(int fd, uint8_t* bytes, size_t size, size_t& got) {
+  got = 0;
+  if (!Usable(fd)) return Failure(fd);
+  Pump();
+  uint64_t now = Now();
+  while (got < size && !to_host_.empty() && to_host_.front().at <= now) {
+    bytes[got++] = to_host_.front().value;
+    to_host_.pop_front();
+  }
+  return 0;
+}
+
+int AdapterModel::Write(int fd, const uint8_t* bytes, size_t size, size_t& done) {
+  done = 0;
+  if (!Usable(fd)) return Failure(fd);
+  Pump();
+  for (; done < size; ++done) RepeaterTransmit(repeater_, bytes[done], Now());
+  NoteHold();
+  return 0;
+}
+
+PollOutcome AdapterModel::Poll(int fd, uint64_t timeout_us) {
+  if (!Usable(fd)) return PollOutcome::kHangup;
+  Pump();
+  uint64_t now = Now();
+  uint64_t next = to_host_.empty() ? kNever : to_host_.front().at;
+  uint64_t arrival = RepeaterNextArrival(repeater_);
+  if (next == kNever && arrival != kNever) next = Deliver(arrival);
+  if (next <= now) return PollOutcome::kReadable;
+  if (next <= now + timeout_us) {
+    clock_.SleepUntil(next);
+    Pump();
+    return PollOutcome::kReadable;
+  }
+  clock_.SleepUntil(now + timeout_us);
+  return PollOutcome::kTimeout;
+}
+
+int AdapterModel::GetAttr(int fd, termios& t) {
+  if (!Usable(fd)) return Failure(fd);
+  t = current_;
+  return 0;
+}
+
+int AdapterModel::SetAttr(int fd, const termios& t) {
+  if (!Usable(fd)) return Failure(fd);
+  Pump();
+  current_ = t;
+  LineSettings s = SettingsOf(t);
+  if (SameTermios(t, own_)) {
+    if (!line_open_) return 0;
+    line_open_ = false;
+    // On the exit guard's way out nothing is written.
+    RepeaterSetLine(repeater_, s, ExitGuardRestoring() ? LineEvent::kChange : LineEvent::kClose);
+    return 0;
+  }
+  RepeaterSetLine(repeater_, s, line_open_ ? LineEvent::kChange : LineEvent::kOpen);
+  line_open_ = true;
+  return 0;
+}
+
+int AdapterModel::Flush(int fd) {
+  if (!Usable(fd)) return Failure(fd);
+  Pump();
+  to_host_.clear();
+  return 0;
+}
+
+int AdapterModel::ModemBits(int fd, int& bits) {
+  bits = 0;
+  if (!Usable(fd)) return Failure(fd);
+  Block(costs_.modem_read_us);
+  Pump();
+  uint64_t now = Now();
+  uint64_t seen = now > costs_.report_lag_us ? now - costs_.report_lag_us : 0;
+  if (dtr_) bits |= TIOCM_DTR;
+  if (costs_.reports_ring && LineAt(seen)) bits |= TIOCM_RNG;
+  return 0;
+}
+
+int AdapterModel::SetModemBits(int fd, int bits) {
+  if (!Usable(fd)) return Failure(fd);
+  if ((bits & TIOCM_DTR) == 0) return 0;
+  Block(costs_.dtr_write_us);
+  Pump();
+  SetDtr(true);
+  return 0;
+}
+
+int AdapterModel::ClearModemBits(int fd, int bits) {
+  if (!Usable(fd)) return Failure(fd);
+  if ((bits & TIOCM_DTR) == 0) return 0;
+  Block(costs_.dtr_write_us);
+  Pump();
+  SetDtr(false);
+  return 0;
+}
+
+int AdapterModel::Counters(int fd, serial_icounter_struct& c) {
+  c = {};
+  if (!Usable(fd)) return Failure(fd);
+  if (!costs_.counters) return EINVAL;
+  Pump();
+  uint64_t now = Now();
+  uint64_t seen = now > costs_.report_lag_us ? now - costs_.report_lag_us : 0;
+  c.rng = costs_.reports_ring ? static_cast<int>(EdgesBy(seen)) : 0;
+  return 0;
+}
+
+int AdapterModel::GetSerial(int fd, serial_struct& s) {
+  s = {};
+  if (!Usable(fd)) return Failure(fd);
+  s.baud_base = static_cast<int>(kUartBaseBaud);
+  if (low_latency_) s.flags |= ASYNC_LOW_LATENCY;
+  return 0;
+}
+
+int AdapterModel::SetSerial(int fd, const serial_struct& s) {
+  if (!Usable(fd)) return Failure(fd);
+  // An adapter with a latency timer that has no low-latency setting keeps
+  // its default whatever is asked.
+  bool ignored = costs_.tick_us != 0 && costs_.low_latency_tick_us == 0;
+  if (!ignored) low_latency_ = (s.flags & ASYNC_LOW_LATENCY) != 0;
+  return 0;
+}
+
+int AdapterModel::Exclusive(int fd, bool on) {
+  if (!Usable(fd)) return Failure(fd);
+  exclusive_ = on;
+  return 0;
+}
+
+DeviceIdentity AdapterModel::Identify(const std::string&) {
+  DeviceIdentity id;
+  if (!plugged_) return id;
+  id.tty = costs_.tty;
+  id.driver = costs_.driver;
+  if (costs_.tick_us != 0) {
+    uint64_t tick = low_latency_ && costs_.low_latency_tick_us != 0 ? costs_.low_latency_tick_us
+                                                                      : costs_.tick_us;
+    id.latency_timer_ms = static_cast<int>(tick / 1000);
+    id.latency_timer_path = TtyLatencyTimerPath(id.tty);
+  }
+  return id;
+}
+
+void AdapterModel::Unplug() {
+  if (!plugged_) return;
+  Pump();
+  plugged_ = false;
+  dead_fd_ = open_fd_;
+  open_fd_ = -1;
+  exclusive_ = false;
+  low_latency_ = false;
+  line_open_ = false;
+  current_ = own_;
+  to_host_.clear();
+  SetDtr(false);
+}
+
+void AdapterModel::Plug() { plugged_ = true; }
+
+std::unique_ptr<SerialBackend> MakeAdapterModelBackend(const std::string& name,
+                                                       const AdapterModelCosts& costs,
+                                                       const VirtualSettings& settings,
+                                                       Clock& clock,
+                                                       std::vector<std::string>& notices,
+                                                       AdapterModel** model,
+                                                       std::vector<std::string>* warnings) {
+  auto os = std::make_unique<AdapterModel>(costs, settings, clock, notices, warnings);
+  if (model != nullptr) *model = os.get();
+  return MakeDeviceBackend(name, "virtual:" + std::string(costs.name), notices, clock,
+                           std::move(os));
+}
