@@ -223,8 +223,10 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
     }
     std::string help = "rptctl --help";
     std::vector<CLI::App*> chosen = app.get_subcommands();
-    if (!chosen.empty()) help = "rptctl " + chosen.front()->get_name() + " --help";
     std::string what = e.what();
+    // A command's own help does not list the options every command takes.
+    const bool global = app.get_option_no_throw(what.substr(0, what.find(':'))) != nullptr;
+    if (!chosen.empty() && !global) help = "rptctl " + chosen.front()->get_name() + " --help";
     if (chosen.empty()) {
       std::string stray = FirstStrayWord(argc, argv);
       if (!stray.empty()) {

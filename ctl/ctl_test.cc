@@ -64,7 +64,8 @@ TEST(CtlCommandLine, UsageErrorsExitTwoAndSayWhatIsWrong) {
       {{"frob"}, "rptctl: \"frob\" is not a command; the commands are read"},
       {{"diff", "a.UDT"}, "rptctl: B is required\n(see rptctl diff --help)"},
       {{"import", "a.toml"}, "--output is required"},
-      {{"--port", "COM3", "info"}, "COM3 not in {COM1,COM2}"},
+      {{"--port", "COM3", "info"}, "COM3 not in {COM1,COM2}\n(see rptctl --help)"},
+      {{"info", "--port", "COM3"}, "COM3 not in {COM1,COM2}\n(see rptctl --help)"},
       {{"export", "a.UDT", "--bogus"}, "--bogus"},
   };
   CtlFixture f;
