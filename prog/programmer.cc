@@ -67,7 +67,9 @@ void ProgramImage(Programmer& pg) {
   if (!v.complete) {
     Tell(pg, kNotVerified);
   } else if (v.first_difference < 0) {
-    Tell(pg, kVerified);
+    // Nothing to acknowledge: it stands on the page drawn next, as the ports'
+    // notices of a transfer that went through do.
+    sh.notice_for_next_screen = std::string(kVerified);
   }
 }
 

@@ -140,8 +140,13 @@ TEST_F(TransferHistoryTest, VerifyOnReadsBackAndSaysSo) {
   EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
   EXPECT_EQ(Repeater().counters.writes, 2 * kBlockSize);
   EXPECT_EQ(Repeater().counters.reads, 2 * kBlockSize);
-  EXPECT_NE(Notice().find("Codeplug programmed and verified - press a key"), std::string::npos)
-      << Notice();
+  // No key awaited on a blank screen: the notice stands on the page drawn next.
+  const std::string verified = "Codeplug programmed and verified";
+  const std::string notice = Notice();
+  const size_t at = notice.find(verified);
+  ASSERT_NE(at, std::string::npos) << notice;
+  EXPECT_EQ(notice.find_first_not_of(' ', at + verified.size()), std::string::npos) << notice;
+  EXPECT_EQ(Text(tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
 }
 
 TEST_F(TransferHistoryTest, VerifyNamesTheFirstBlockThatDiffers) {
