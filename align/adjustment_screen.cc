@@ -229,23 +229,29 @@ void StartAnimation(Aligner& al, const AdjustmentScreen& screen) {
   }
 }
 
+// The adjustment screens' topics.
+constexpr HelpGroup kHelpGroupAdjustments{6};
+
 }  // namespace
 
 const AdjustmentScreen kLowPowerScreen = {
     .target = kAlignLowPower, .screen_number = kAlignScreenLowPower,
-    .help_group = 6, .help_topic = 0, .divisor = 1, .low = 0, .high = 30,
+    .help_group = kHelpGroupAdjustments, .help_topic = HelpTopic{0},
+    .divisor = 1, .low = 0, .high = 30,
     .start_value = 0, .animation_from = 30, .frame_ms = 150, .fast_steps = 2,
     .single_down_extra_ms = 30,
 };
 const AdjustmentScreen kCodedDeviationScreen = {
     .target = kAlignCodedDeviation, .screen_number = kAlignScreenCodedDeviation,
-    .help_group = 6, .help_topic = 6, .divisor = 2, .low = 0, .high = 99,
+    .help_group = kHelpGroupAdjustments, .help_topic = HelpTopic{6},
+    .divisor = 2, .low = 0, .high = 99,
     .start_value = 50, .animation_from = 99, .frame_ms = 75, .fast_steps = 4,
     .single_down_extra_ms = 0,
 };
 const AdjustmentScreen kDecryptedAudioScreen = {
     .target = kAlignDecryptedAudio, .screen_number = kAlignScreenDecryptedAudio,
-    .help_group = 6, .help_topic = 7, .divisor = 2, .low = 0, .high = 99,
+    .help_group = kHelpGroupAdjustments, .help_topic = HelpTopic{7},
+    .divisor = 2, .low = 0, .high = 99,
     .start_value = 50, .animation_from = 99, .frame_ms = 75, .fast_steps = 4,
     .single_down_extra_ms = 0,
 };

@@ -10,6 +10,7 @@
 
 #include "align/align_command.h"
 #include "align/aligner.h"
+#include "shell/help.h"
 
 // The marker: a left-pointing triangle while the animation runs, a shade
 // block afterwards (code page 437).
@@ -30,8 +31,8 @@ constexpr int kScaleRow = 17;
 struct AdjustmentScreen {
   AlignTarget target;
   ScreenNumber screen_number;
-  int16_t help_group;
-  int16_t help_topic;
+  HelpGroup help_group;
+  HelpTopic help_topic;
   int16_t divisor;
   int16_t low;
   int16_t high;

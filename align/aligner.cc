@@ -11,9 +11,9 @@
 namespace {
 
 // Help topics of the menu pages, group 7.
-constexpr int16_t kHelpTopicMainMenu = 5;
-constexpr int16_t kHelpTopicRepeaterMenu = 6;
-constexpr int16_t kHelpTopicSecureCardMenu = 7;
+constexpr HelpTopic kHelpTopicMainMenu{5};
+constexpr HelpTopic kHelpTopicRepeaterMenu{6};
+constexpr HelpTopic kHelpTopicSecureCardMenu{7};
 
 void Clear(Aligner& al) { ClearScreen(ScreenOf(al.shell)); }
 

@@ -13,11 +13,17 @@ constexpr int kTimeFieldCount = 2;
 constexpr int kPageRowCount = 7;  // rows 0 to 6 of a column
 constexpr int kPageColumnCount = 2;
 
+// The editor's own page numbers, a kind apart from the menu pages'.
+enum class EditorPage : int16_t {
+  kGlobalPage = 1, kModeWidePage = 2, kSuperModePage = 3, kSecureOptionPage = 4,
+};
+using enum EditorPage;
+
 struct EditorState {
   int16_t mode = 1;  // current mode on the SuperMode page, 1 to N
   std::array<int16_t, kFieldValueCount> values{};  // by field number
 
-  int16_t page = 1;       // 1 Global, 2 ModeWide, 3 SuperMode, 4 Secure Option
+  EditorPage page = kGlobalPage;
   int16_t field = 0;      // current field k
   int16_t field_row = 1;  // its row in the page's one sequence of value rows, k + 1
   int16_t mode_count = 1;        // N

@@ -179,12 +179,13 @@ std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 }  // namespace
 
-const PageDef* PageOf(int page) {
-  if (page < 1 || page > static_cast<int>(kPages.size())) return nullptr;
-  return &kPages[static_cast<size_t>(page - 1)];
+const PageDef* PageOf(EditorPage page) {
+  const int n = static_cast<int>(page);
+  if (n < 1 || n > static_cast<int>(kPages.size())) return nullptr;
+  return &kPages[static_cast<size_t>(n - 1)];
 }
 
-const FieldDef* FieldOf(int page, int field) {
+const FieldDef* FieldOf(EditorPage page, int field) {
   const PageDef* pd = PageOf(page);
   if (pd == nullptr || field < 0 || field >= static_cast<int>(pd->fields.size())) return nullptr;
   return &pd->fields[static_cast<size_t>(field)];
@@ -254,7 +255,7 @@ std::string PaddedName(std::string_view name) {
   return out;
 }
 
-std::string FieldLineText(const EditorState& ed, int page, int field, int line) {
+std::string FieldLineText(const EditorState& ed, EditorPage page, int field, int line) {
   const FieldDef* fd = FieldOf(page, field);
   if (fd == nullptr) return {};
   int value = ed.values[static_cast<size_t>(field)];
@@ -278,7 +279,7 @@ std::string FieldLineText(const EditorState& ed, int page, int field, int line) 
   return {};
 }
 
-void LoadPageValues(const CodeplugImage& im, EditorState& ed, int page, int mode) {
+void LoadPageValues(const CodeplugImage& im, EditorState& ed, EditorPage page, int mode) {
   ed.values.fill(0);
   const PageDef* pd = PageOf(page);
   if (pd == nullptr) return;
@@ -313,7 +314,7 @@ void LoadPageValues(const CodeplugImage& im, EditorState& ed, int page, int mode
   }
 }
 
-void StorePageValues(CodeplugImage& im, EditorState& ed, int page) {
+void StorePageValues(CodeplugImage& im, EditorState& ed, EditorPage page) {
   const PageDef* pd = PageOf(page);
   if (pd == nullptr) return;
   // The mode-wide values go into every mode record of the codeplug; nothing
@@ -354,7 +355,7 @@ void StorePageValues(CodeplugImage& im, EditorState& ed, int page) {
   }
 }
 
-void FormatRowValue(EditorState& ed, int row, int page, int column) {
+void FormatRowValue(EditorState& ed, int row, EditorPage page, int column) {
   if (row < 0 || row >= kPageRowCount) return;
   auto side = static_cast<size_t>(column == kLeftColumn ? 0 : 1);
   std::string& out = ed.row_text[side][static_cast<size_t>(row)];

@@ -17,10 +17,6 @@
 #include "codeplug/codeplug_image.h"
 #include "codeplug/editor_state.h"
 
-enum EditorPage : int16_t {
-  kGlobalPage = 1, kModeWidePage = 2, kSuperModePage = 3, kSecureOptionPage = 4,
-};
-
 enum ColumnSide : int16_t { kLeftColumn = 0, kRightColumn = 1 };
 
 // Screen geometry of a page.
@@ -91,7 +87,7 @@ struct ValueBinding {
 };
 
 struct PageDef {
-  int16_t number;
+  EditorPage number;
   int16_t screen;      // screen title number: the page number plus 4
   int16_t left_last;   // L
   int16_t right_last;  // R
@@ -103,9 +99,9 @@ struct PageDef {
 };
 
 // The page's table, or nullptr for a number outside 1 to 4.
-const PageDef* PageOf(int page);
+const PageDef* PageOf(EditorPage page);
 // The field's table entry, or nullptr when the page has no such field.
-const FieldDef* FieldOf(int page, int field);
+const FieldDef* FieldOf(EditorPage page, int field);
 inline int FieldCount(const PageDef& pd) { return pd.left_last + pd.right_last; }
 // Whether field row `field_row` (1 to L + R) is in the left column.
 bool IsLeftRow(const PageDef& pd, int field_row);
@@ -132,10 +128,10 @@ std::string PaddedName(std::string_view name);
 
 // The text of line `line` of a field from the current state. A value outside
 // the field's list (a byte the limit check never looked at) shows as blanks.
-std::string FieldLineText(const EditorState& ed, int page, int field, int line);
+std::string FieldLineText(const EditorState& ed, EditorPage page, int field, int line);
 
-void LoadPageValues(const CodeplugImage& im, EditorState& ed, int page, int mode);
-void StorePageValues(CodeplugImage& im, EditorState& ed, int page);
-void FormatRowValue(EditorState& ed, int row, int page, int column);
+void LoadPageValues(const CodeplugImage& im, EditorState& ed, EditorPage page, int mode);
+void StorePageValues(CodeplugImage& im, EditorState& ed, EditorPage page);
+void FormatRowValue(EditorState& ed, int row, EditorPage page, int column);
 
 #endif  // CODEPLUG_PARAMETER_PAGES_H_

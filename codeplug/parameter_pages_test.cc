@@ -161,7 +161,7 @@ TEST_F(PagesTest, RowValueTexts) {
   ImageByte(im, 1, 8) = 1;
   ImageByte(im, 1, 10) = 2;
   ImageByte(im, 1, 15) = 1;
-  struct Case { int page, column, row; const char* text; } cases[] = {
+  struct Case { EditorPage page; int column, row; const char* text; } cases[] = {
       {kGlobalPage, kLeftColumn, 0, ""},
       {kGlobalPage, kLeftColumn, 1, "VHF"},
       {kGlobalPage, kLeftColumn, 2, "003"},
@@ -189,7 +189,7 @@ TEST_F(PagesTest, RowValueTexts) {
     LoadPageValues(im, ed, c.page, 1);
     FormatRowValue(ed, c.row, c.page, c.column);
     EXPECT_EQ(ed.row_text[static_cast<size_t>(c.column)][static_cast<size_t>(c.row)], c.text)
-        << "page " << c.page << " column " << c.column << " row " << c.row;
+        << "page " << static_cast<int>(c.page) << " column " << c.column << " row " << c.row;
   }
 }
 
@@ -228,7 +228,7 @@ TEST(ModeCountText, ReadAsDecimal) {
 // and every row names the field that stands on it.
 TEST(PageTables, FieldsSitOnTheirRows) {
   for (int page = 1; page <= 4; ++page) {
-    const PageDef& pd = *PageOf(page);
+    const PageDef& pd = *PageOf(static_cast<EditorPage>(page));
     ASSERT_EQ(static_cast<int>(pd.fields.size()), FieldCount(pd)) << page;
     EXPECT_EQ(pd.screen, page + 4);
     for (int k = 0; k < FieldCount(pd); ++k) {
@@ -247,8 +247,8 @@ TEST(PageTables, FieldsSitOnTheirRows) {
       for (std::string_view t : fd.texts) EXPECT_EQ(t.size(), fd.texts[0].size()) << t;
     }
   }
-  EXPECT_EQ(PageOf(0), nullptr);
-  EXPECT_EQ(PageOf(5), nullptr);
+  EXPECT_EQ(PageOf(EditorPage{0}), nullptr);
+  EXPECT_EQ(PageOf(EditorPage{5}), nullptr);
   EXPECT_EQ(FieldOf(kSuperModePage, 9), nullptr);
 }
 

@@ -10,8 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};
   const uint8_t pick = in.Byte();
-  const auto group = static_cast<int16_t>(1 + pick % kHelpGroups);
-  const auto topic = static_cast<int16_t>((pick >> 3) % kHelpTopicsPerGroup);
+  const auto group = static_cast<HelpGroup>(1 + pick % kHelpGroups);
+  const auto topic = static_cast<HelpTopic>((pick >> 3) % kHelpTopicsPerGroup);
   PutScratchFile(kHelpFileName, std::string_view(reinterpret_cast<const char*>(in.rest.data()), in.rest.size()));
 
   TestPlatform tp;

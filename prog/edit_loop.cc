@@ -69,7 +69,8 @@ void Help(Editor& e) {
   const PageDef& pd = CurrentPage(e);
   ed.text_pos = 0;
   StorePageValues(e.im, ed, ed.page);
-  ShowHelp(e.sh, ed.page, ed.field);
+  // Each page's topics are the help group of its number, one topic a field.
+  ShowHelp(e.sh, HelpGroup{static_cast<int16_t>(ed.page)}, HelpTopic{ed.field});
   DrawEditorFrame(e, ed.page);
   DrawParameterPage(e, pd.left_last, pd.right_last, false);
   MoveFieldCursor(e, 0, pd.left_last, pd.right_last);
@@ -82,9 +83,9 @@ void HelpAndModes(Editor& e) {
   SetCursor(e.sh, 0);
 }
 
-void OpenPage(Editor& e, int page) {
+void OpenPage(Editor& e, EditorPage page) {
   EditorState& ed = e.ed;
-  ed.page = static_cast<int16_t>(page);
+  ed.page = page;
   ed.field = 0;
   ed.field_row = 1;
   const PageDef& pd = CurrentPage(e);
@@ -175,11 +176,12 @@ bool Dispatch(Editor& e, uint8_t key, bool extended) {
 
 }  // namespace
 
-EditAction ActionOfKey(uint8_t key, bool extended, int page) {
-  if (page < 1 || page > 4) return A::kInvalid;
+EditAction ActionOfKey(uint8_t key, bool extended, EditorPage page) {
+  const int n = static_cast<int>(page);
+  if (n < 1 || n > 4) return A::kInvalid;
   for (const KeyBinding& b : kKeyTable) {
     if (b.extended == extended && key >= b.first && key <= b.last) {
-      return b.action[static_cast<size_t>(page - 1)];
+      return b.action[static_cast<size_t>(n - 1)];
     }
   }
   return A::kInvalid;

@@ -27,7 +27,7 @@ enum class EditAction : uint8_t {
 
 // What a key does on a page: key is the character, or with `extended` the
 // scan code of a two-byte key.
-EditAction ActionOfKey(uint8_t key, bool extended, int page);
+EditAction ActionOfKey(uint8_t key, bool extended, EditorPage page);
 
 // One key of the loop: hides the screen cursor, then does what the key does
 // on the current page. True when the key leaves the page.

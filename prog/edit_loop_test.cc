@@ -31,7 +31,7 @@ TEST(KeyTable, ActionsByPage) {
       {Ext(kScanEnd), 3, A::kInvalid}, {Ext('a'), 3, A::kInvalid},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ActionOfKey(c.key.code, c.key.extended, c.page), c.action)
+    EXPECT_EQ(ActionOfKey(c.key.code, c.key.extended, static_cast<EditorPage>(c.page)), c.action)
         << int{c.key.code} << (c.key.extended ? " ext" : "") << " page " << c.page;
   }
 }
@@ -39,14 +39,14 @@ TEST(KeyTable, ActionsByPage) {
 // Tab, Enter and Shift+Tab walk every field of a page and wrap at both ends;
 // the ModeWide page's second and third PTT rows are never current.
 TEST_F(LoopTest, NavigationWrapsOnEveryPage) {
-  struct Case { int page; std::vector<int> forward; } cases[] = {
+  struct Case { EditorPage page; std::vector<int> forward; } cases[] = {
       {kGlobalPage, {1, 2, 0}},
       {kModeWidePage, {3, 4, 5, 6, 7, 0}},
       {kSuperModePage, {1, 2, 3, 4, 5, 6, 7, 8, 0}},
       {kSecureOptionPage, {1, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.page);
+    SCOPED_TRACE(static_cast<int>(c.page));
     Open(c.page);
     for (size_t i = 0; i < c.forward.size(); ++i) {
       Keys({i % 2 == 0 ? kTab : kEnter});
@@ -103,7 +103,7 @@ TEST_F(LoopTest, WrappingOntoTheNameDoesNotPadIt) {
 TEST_F(LoopTest, RefusedKeysChangeNothing) {
   struct Case {
     const char* what;
-    int page;
+    EditorPage page;
     std::vector<Key> before;
     Key key;
     std::string message;
@@ -173,7 +173,7 @@ TEST_F(LoopTest, OnlyMovesAndValueChangesBlankTheMessage) {
 
 TEST_F(LoopTest, HelpShowsTheFieldsTopicOfThePagesGroup) {
   dir.PutNumberedHelp(600);
-  struct Case { int page; std::vector<Key> keys; const char* first_line; } cases[] = {
+  struct Case { EditorPage page; std::vector<Key> keys; const char* first_line; } cases[] = {
       {kModeWidePage, {kTab, kTab, kTab}, "L120"},   // group 2, topic 5: Battery Tones
       {kSecureOptionPage, {}, "L253"},               // group 4, topic 0
       {kGlobalPage, {kTab}, "L8  "},                 // group 1, topic 1
@@ -183,7 +183,7 @@ TEST_F(LoopTest, HelpShowsTheFieldsTopicOfThePagesGroup) {
     Open(c.page);
     for (Key k : c.keys) Keys({k});
     EXPECT_FALSE(RunScript([&] { Keys({F(1)}); }));  // the help page waits for a key
-    EXPECT_EQ(Shown(4, 10, 4), c.first_line) << c.page;
+    EXPECT_EQ(Shown(4, 10, 4), c.first_line) << static_cast<int>(c.page);
     EXPECT_EQ(Shown(3, 4, 13), "VNL Help Menu");
   }
 }

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int16_t kReturnChoice = 9;
-constexpr int16_t kHelpTopicChangeMenu = 0;
+constexpr HelpTopic kHelpTopicChangeMenu{0};
 
 // What opening and leaving each page of the menu does beyond drawing it and
 // storing it.
@@ -33,11 +33,11 @@ int16_t ChooseOnMenu(Shell& sh) {
   return static_cast<int16_t>(SelectMenu(sh, kPageChange, kKeySetMenu) - 1);
 }
 
-void VisitPage(Editor& e, int page) {
-  const PageVisit& v = kVisits[static_cast<size_t>(page - 1)];
+void VisitPage(Editor& e, EditorPage page) {
+  const PageVisit& v = kVisits[static_cast<size_t>(page) - 1];
   const PageDef& pd = *PageOf(page);
   EditorState& ed = e.ed;
-  ed.page = static_cast<int16_t>(page);
+  ed.page = page;
   ed.field = 0;
   ed.field_row = 1;
   if (v.resets_text_pos) ed.text_pos = 0;
@@ -55,15 +55,16 @@ void VisitPage(Editor& e, int page) {
 
 }  // namespace
 
-void EditParameters(Shell& sh, CodeplugImage& im, EditorState& ed, int16_t page) {
+void EditParameters(Shell& sh, CodeplugImage& im, EditorState& ed, int16_t choice) {
   Editor e{sh, im, ed};
-  while (page != kReturnChoice) {
-    if (page == 0) {
+  while (choice != kReturnChoice) {
+    if (choice == 0) {
       ShowHelp(sh, kHelpGroupMenus, kHelpTopicChangeMenu);
-    } else if (page >= kGlobalPage && page <= kSuperModePage) {
-      VisitPage(e, page);
+    } else if (choice >= ChangeMenuChoice(kGlobalPage) &&
+               choice <= ChangeMenuChoice(kSuperModePage)) {
+      VisitPage(e, static_cast<EditorPage>(choice));
     }
     ClearScreen(ScreenOf(sh));
-    page = ChooseOnMenu(sh);
+    choice = ChooseOnMenu(sh);
   }
 }

@@ -40,11 +40,12 @@ constexpr std::array<std::span<const KeyBarToken>, 4> kKeyBars = {
     kGlobalKeyBar, kPlainKeyBar, kSuperModeKeyBar, kPlainKeyBar,
 };
 
-std::array<std::string, kKeyBarLines> KeyBarLines(int page) {
+std::array<std::string, kKeyBarLines> KeyBarLines(EditorPage page) {
   std::array<std::string, kKeyBarLines> lines;
   for (std::string& l : lines) l.assign(kScreenColumns, ' ');
-  if (page < 1 || page > static_cast<int>(kKeyBars.size())) return lines;
-  for (const KeyBarToken& t : kKeyBars[static_cast<size_t>(page - 1)]) {
+  const int n = static_cast<int>(page);
+  if (n < 1 || n > static_cast<int>(kKeyBars.size())) return lines;
+  for (const KeyBarToken& t : kKeyBars[static_cast<size_t>(n - 1)]) {
     lines[static_cast<size_t>(t.line - kKeyBarFirstLine)].replace(static_cast<size_t>(t.column - 1),
                                                                   t.text.size(), t.text);
   }
@@ -72,7 +73,7 @@ void WriteRowLabel(Editor& e, const PageDef& pd, int column, int row) {
           false, false);
 }
 
-bool IsPttLine(int page, int field_row) {
+bool IsPttLine(EditorPage page, int field_row) {
   const FieldDef* fd = FieldOf(page, field_row - 1);
   return fd != nullptr && fd->kind == FieldKind::kPttLine;
 }
@@ -95,7 +96,7 @@ void ShowModeNumber(Editor& e) {
   WriteAt(e.sh, ModeCountText(e.ed.mode), kModeNumberColumn, kModeNumberLine, false, false);
 }
 
-void DrawEditorFrame(Editor& e, int page) {
+void DrawEditorFrame(Editor& e, EditorPage page) {
   DrawScreenTitle(e.sh, ScreenNumber{PageOf(page)->screen});
   Screen& s = ScreenOf(e.sh);
   SetTextColor(s, kBlack);

@@ -13,7 +13,7 @@ constexpr int kInputErrorWidth = 36;
 
 // The header of screen page + 4, the page's key bar on lines 22 to 24 and,
 // on the SuperMode page, "001" as its mode number. Leaves white on black.
-void DrawEditorFrame(Editor& e, int page);
+void DrawEditorFrame(Editor& e, EditorPage page);
 // Draws every row of the current page, reloading the values from the image
 // row by row, with the current field row highlighted; on the SuperMode page
 // the cursor is then shown on the name. With run_loop the key loop follows.

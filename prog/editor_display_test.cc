@@ -19,7 +19,7 @@ std::string BarLine(std::vector<std::pair<int, std::string>> tokens) {
 }
 
 TEST_F(DisplayTest, FrameCarriesEachPagesKeyBar) {
-  struct Case { int page; std::string title, l22, l23, l24; } cases[] = {
+  struct Case { EditorPage page; std::string title, l22, l23, l24; } cases[] = {
       {kGlobalPage, "Global Parameters Menu   ", BarLine({{4, "F1"}, {12, "F2"}, {74, "F10"}}),
        BarLine({{3, "HELP"}, {10, "SECURE"}, {74, "EXIT"}}), BarLine({{10, "OPTION"}, {74, "MENU"}})},
       {kModeWidePage, "ModeWide Parameters Menu ", BarLine({{4, "F1"}, {74, "F10"}}),
@@ -34,9 +34,9 @@ TEST_F(DisplayTest, FrameCarriesEachPagesKeyBar) {
   for (const Case& c : cases) {
     DrawEditorFrame(e, c.page);
     EXPECT_EQ(Shown(3, 4, 25), c.title);
-    EXPECT_EQ(Shown(1, 22, 80), c.l22) << c.page;
-    EXPECT_EQ(Shown(1, 23, 80), c.l23) << c.page;
-    EXPECT_EQ(Shown(1, 24, 80), c.l24) << c.page;
+    EXPECT_EQ(Shown(1, 22, 80), c.l22) << static_cast<int>(c.page);
+    EXPECT_EQ(Shown(1, 23, 80), c.l23) << static_cast<int>(c.page);
+    EXPECT_EQ(Shown(1, 24, 80), c.l24) << static_cast<int>(c.page);
     for (int line = 22; line <= 24; ++line) EXPECT_TRUE(AttrRun(1, line, 80, kHighlight));
     EXPECT_EQ(p.screen.text_attr, Attr(kWhite, kBlack));
     const bool super = c.page == kSuperModePage;

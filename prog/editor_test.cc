@@ -29,6 +29,7 @@ struct EditorRun {
     for (Key k : keys) tp.terminal.Press({k});
     returned = RunScript([&] { EditParameters(sh, im, ed, entry); });
   }
+  void Go(const std::vector<Key>& keys, EditorPage page) { Go(keys, ChangeMenuChoice(page)); }
   std::string Shown(int col, int line, int len) const { return Text(tp.p, col, line, len); }
   std::string Name(int block) const {
     std::string s;
@@ -294,7 +295,8 @@ TEST(EditorRandomKeys, ImageStaysWithinLimits) {
   }
   for (char c : std::string_view("AZqz8264hH")) pool.push_back(Ch(c));
 
-  for (int16_t entry : {kGlobalPage, kModeWidePage, kSuperModePage}) {
+  for (EditorPage page : {kGlobalPage, kModeWidePage, kSuperModePage}) {
+    const int16_t entry = ChangeMenuChoice(page);
     for (unsigned seed : {1u, 2u, 3u}) {
       SCOPED_TRACE(::testing::Message() << "page " << entry << " seed " << seed);
       std::mt19937 rng(seed * 100 + static_cast<unsigned>(entry));

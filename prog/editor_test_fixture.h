@@ -50,8 +50,8 @@ struct EditorFixture : ::testing::Test {
 
   // Draws the page as the Change/Create/View menu opens it, with field 0
   // current, without running its loop.
-  void Open(int page) {
-    ed.page = static_cast<int16_t>(page);
+  void Open(EditorPage page) {
+    ed.page = page;
     ed.field = 0;
     ed.field_row = 1;
     ed.text_pos = 0;

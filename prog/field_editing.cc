@@ -276,7 +276,7 @@ void ChangeFieldValue(Editor& e, int direction) {
   }
 }
 
-void TextFieldKey(Editor& e, uint8_t key, int page, int field, bool extended) {
+void TextFieldKey(Editor& e, uint8_t key, EditorPage page, int field, bool extended) {
   TextKey what = ClassifyKey(key, extended);
   const FieldDef* fd = FieldOf(page, field);
   if (fd == nullptr || !fd->text_entry) {

@@ -21,7 +21,7 @@ void ChangeFieldValue(Editor& e, int direction);
 // code. Tab, Enter and Shift+Tab are the arrival on the field: a text-entry
 // field then prepares its text and puts its text cursor at the start. On a
 // field that is not a text-entry field every other key is refused.
-void TextFieldKey(Editor& e, uint8_t key, int page, int field, bool extended);
+void TextFieldKey(Editor& e, uint8_t key, EditorPage page, int field, bool extended);
 
 // Keeps the mode count within 1 to 128: any other value becomes 001, with
 // "Maximum # of Modes Out of Range".

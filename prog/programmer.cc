@@ -25,9 +25,9 @@
 namespace {
 
 // Help topics of the menu pages, group 7.
-constexpr int16_t kHelpTopicGetSave = 1;
-constexpr int16_t kHelpTopicProgramRead = 2;
-constexpr int16_t kHelpTopicMainMenu = 3;
+constexpr HelpTopic kHelpTopicGetSave{1};
+constexpr HelpTopic kHelpTopicProgramRead{2};
+constexpr HelpTopic kHelpTopicMainMenu{3};
 
 // Row-25 texts of the transfers.
 constexpr std::string_view kReadKept = "Read not complete: the codeplug in memory was kept";

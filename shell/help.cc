@@ -59,7 +59,7 @@ bool DrawHelpPage(Shell& sh, int start) {
 
 }  // namespace
 
-void ShowHelp(Shell& sh, int16_t group, int16_t topic) {
+void ShowHelp(Shell& sh, HelpGroup group, HelpTopic topic) {
   Screen& s = ScreenOf(sh);
   SetColours(s, kLightGray, kBlack);
   if (!FileExists(sh, kHelpFileName)) {

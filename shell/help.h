@@ -14,20 +14,25 @@ constexpr int kHelpTopicLines = 7;
 constexpr int kHelpTopicsPerGroup = 12;
 constexpr int kHelpGroupLines = kHelpTopicLines * kHelpTopicsPerGroup;
 constexpr int kHelpGroups = 7;
+// A topic is found by its group and its number inside the group: two kinds
+// that are not to be swapped.
+enum class HelpGroup : int16_t {};
+enum class HelpTopic : int16_t {};
 // Group 7 holds the menu pages' topics of both programs.
-constexpr int16_t kHelpGroupMenus = 7;
+constexpr HelpGroup kHelpGroupMenus{7};
 // Where a topic's lines stand: column 4 of rows 10 to 16.
 constexpr int kHelpColumn = 4;
 constexpr int kHelpFirstRow = 10;
 
 // Line number of the first line of a topic (counted from 0).
-constexpr int HelpTopicFirstLine(int group, int topic) {
-  return kHelpGroupLines * (group - 1) + kHelpTopicLines * topic + 1;
+constexpr int HelpTopicFirstLine(HelpGroup group, HelpTopic topic) {
+  return kHelpGroupLines * (static_cast<int>(group) - 1) +
+         kHelpTopicLines * static_cast<int>(topic) + 1;
 }
 
 // Shows the topic under the help screen's header until a key is pressed; the
 // key is dropped and the screen cleared. Without the help file: an alert on
 // the screen as it is, and back at once.
-void ShowHelp(Shell& sh, int16_t group, int16_t topic);
+void ShowHelp(Shell& sh, HelpGroup group, HelpTopic topic);
 
 #endif  // SHELL_HELP_H_

@@ -62,7 +62,7 @@ struct HelpTest : ::testing::Test {
     for (int i = 0; i < count; ++i) text += "L" + std::to_string(i) + "\r\n";
     PutHelp(text);
   }
-  bool Help(int16_t group, int16_t topic) {
+  bool Help(HelpGroup group, HelpTopic topic) {
     return RunScript([&] { ShowHelp(sh, group, topic); });
   }
   std::string Row(int row) const { return Text(tp.p, 1, row, 80); }
@@ -82,7 +82,7 @@ TEST_F(HelpTest, TheMainMenuTopicIsLines526To532OfTheShippedFile) {
   std::ifstream in(ShippedHelpPath(), std::ios::binary);
   PutHelp(std::string(std::istreambuf_iterator<char>(in), {}));
 
-  EXPECT_FALSE(Help(7, 3));  // waiting for a key
+  EXPECT_FALSE(Help(HelpGroup{7}, HelpTopic{3}));  // waiting for a key
   for (int i = 0; i < 7; ++i) {
     const std::string& l = lines[static_cast<size_t>(526 + i)];
     EXPECT_EQ(Text(tp.p, 4, 10 + i, static_cast<int>(l.size())), l) << i;
@@ -102,9 +102,13 @@ TEST_F(HelpTest, TheMainMenuTopicIsLines526To532OfTheShippedFile) {
 TEST_F(HelpTest, TopicsAreAddressedByGroupAndTopic) {
   PutNumberedHelp(589);
   struct Case {
-    int16_t group, topic;
+    HelpGroup group;
+    HelpTopic topic;
     int first;
-  } cases[] = {{1, 0, 1}, {1, 11, 78}, {2, 5, 120}, {6, 7, 470}, {7, 0, 505}, {7, 3, 526}, {7, 11, 582}};
+  } cases[] = {{HelpGroup{1}, HelpTopic{0}, 1},   {HelpGroup{1}, HelpTopic{11}, 78},
+               {HelpGroup{2}, HelpTopic{5}, 120}, {HelpGroup{6}, HelpTopic{7}, 470},
+               {HelpGroup{7}, HelpTopic{0}, 505}, {HelpGroup{7}, HelpTopic{3}, 526},
+               {HelpGroup{7}, HelpTopic{11}, 582}};
   for (const Case& c : cases) {
     TestPlatform t;
     t.p.files.current_directory = dir;
@@ -114,7 +118,7 @@ TEST_F(HelpTest, TopicsAreAddressedByGroupAndTopic) {
     for (int i = 0; i < 7; ++i) {
       std::string want = "L" + std::to_string(c.first + i);
       EXPECT_EQ(Text(t.p, 4, 10 + i, 5), want + std::string(5 - want.size(), ' '))
-          << c.group << "/" << c.topic << " row " << 10 + i;
+          << static_cast<int>(c.group) << "/" << static_cast<int>(c.topic) << " row " << 10 + i;
     }
   }
 }
@@ -124,7 +128,7 @@ TEST_F(HelpTest, AnyKeyClosesThePageAndIsNotPassedOn) {
   tp.terminal.Press({F(10), Ch('x')});
   bool waited_out = false;
   EXPECT_TRUE(RunScript([&] {
-    ShowHelp(sh, 1, 0);
+    ShowHelp(sh, HelpGroup{1}, HelpTopic{0});
     waited_out = true;
   }));
   EXPECT_TRUE(waited_out);
@@ -137,7 +141,7 @@ TEST_F(HelpTest, AnyKeyClosesThePageAndIsNotPassedOn) {
 TEST_F(HelpTest, WithoutTheFileAnAlertStandsOnTheScreenAsItWas) {
   WriteAt(sh, "F1  - HELP", 23, 10, false, false);
   tp.terminal.Press({F(3)});
-  EXPECT_TRUE(Help(7, 3));
+  EXPECT_TRUE(Help(HelpGroup{7}, HelpTopic{3}));
   EXPECT_EQ(Text(tp.p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
   EXPECT_TRUE(AttrBlinks(AttrAt(tp.p, 44, 5)));
   EXPECT_EQ(Text(tp.p, 23, 10, 10), "F1  - HELP");
@@ -149,13 +153,13 @@ TEST_F(HelpTest, WithoutTheFileAnAlertStandsOnTheScreenAsItWas) {
 TEST_F(HelpTest, AFileThatCannotBeOpenedForWritingCountsAsMissing) {
   PutNumberedHelp(20);
   tp.p.files.faults.open_write_errno = EACCES;
-  EXPECT_TRUE(Help(1, 0));
+  EXPECT_TRUE(Help(HelpGroup{1}, HelpTopic{0}));
   EXPECT_EQ(Text(tp.p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
 }
 
 TEST_F(HelpTest, AShortFileShowsTheLinesItHas) {
   PutNumberedHelp(4);  // lines 0 to 3
-  Help(1, 0);
+  Help(HelpGroup{1}, HelpTopic{0});
   EXPECT_EQ(Text(tp.p, 4, 10, 3), "L1 ");
   EXPECT_EQ(Text(tp.p, 4, 12, 3), "L3 ");
   for (int row = 13; row <= 16; ++row) EXPECT_EQ(Text(tp.p, 1, row, 80).substr(1, 78), std::string(78, ' '));
@@ -165,7 +169,7 @@ TEST_F(HelpTest, AShortFileShowsTheLinesItHas) {
 
 TEST_F(HelpTest, AnEmptyFileShowsAnEmptyPage) {
   PutHelp("");
-  Help(7, 3);
+  Help(HelpGroup{7}, HelpTopic{3});
   EXPECT_EQ(Text(tp.p, 4, 10, 10), std::string(10, ' '));
   EXPECT_EQ(Row(23), kPressAnyKey);
 }
@@ -174,7 +178,7 @@ TEST_F(HelpTest, OnlyTheFirst255CharactersOfALineAreDrawn) {
   // Line 1 wraps over rows 10 to 13; lines 2 to 4, drawn later from column
   // 4, cover the start of rows 11 to 13.
   PutHelp("L0\r\n" + std::string(255, 'x') + std::string(400, 'Z') + "\r\nL2\r\nL3\r\nL4\r\n");
-  Help(1, 0);
+  Help(HelpGroup{1}, HelpTopic{0});
   EXPECT_EQ(Text(tp.p, 4, 10, 77), std::string(77, 'x'));
   EXPECT_EQ(Text(tp.p, 1, 11, 5), "xxxL2");
   EXPECT_EQ(Text(tp.p, 6, 13, 13), std::string(13, 'x'));  // the 255th is at column 18
@@ -184,7 +188,7 @@ TEST_F(HelpTest, OnlyTheFirst255CharactersOfALineAreDrawn) {
 
 TEST_F(HelpTest, ControlCharactersAndHighBytesAreDrawnAsGlyphs) {
   PutHelp("L0\r\n\x1B[2J\x07\x08\t\x0C\x80\xB0\xDB\xFF\r\n");
-  Help(1, 0);
+  Help(HelpGroup{1}, HelpTopic{0});
   const uint8_t want[] = {0x1B, '[', '2', 'J', 0x07, 0x08, 0x09, 0x0C, 0x80, 0xB0, 0xDB, 0xFF};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(CharAt(tp.p, 4 + i, 10), want[i]) << i;
   EXPECT_EQ(Text(tp.p, 3, 4, 13), "VNL Help Menu");  // nothing moved the cursor
@@ -193,7 +197,7 @@ TEST_F(HelpTest, ControlCharactersAndHighBytesAreDrawnAsGlyphs) {
 TEST_F(HelpTest, AFileThatCannotBeReadShowsTheReinstallAlertOnEveryPass) {
   PutNumberedHelp(20);
   tp.p.files.faults.read_errno = EIO;
-  Help(1, 0);
+  Help(HelpGroup{1}, HelpTopic{0});
   EXPECT_EQ(Alert(40), "Unable to read install file - Reinstall.");
   EXPECT_TRUE(AttrBlinks(AttrAt(tp.p, 44, 5)));
   EXPECT_EQ(Text(tp.p, 3, 4, 13), std::string(13, ' '));  // cleared by the I/O message
@@ -202,7 +206,7 @@ TEST_F(HelpTest, AFileThatCannotBeReadShowsTheReinstallAlertOnEveryPass) {
 TEST_F(HelpTest, AFileThatCannotBeOpenedForReadingEndsEachPassAtTheAlert) {
   PutNumberedHelp(20);
   tp.p.files.faults.open_read_errno = EMFILE;
-  Help(1, 0);
+  Help(HelpGroup{1}, HelpTopic{0});
   EXPECT_EQ(Alert(40), "Unable to read install file - Reinstall.");
   EXPECT_EQ(Row(23), std::string(80, ' '));  // the pass ended before the key bar
 }
@@ -211,7 +215,7 @@ TEST_F(HelpTest, TheFileIsReadOnceWhileThePageWaitsForAKey) {
   PutNumberedHelp(589);
   for (int i = 0; i < 5; ++i) tp.terminal.TypeAhead({});  // looks that find no key
   tp.terminal.Press({F(10)});
-  EXPECT_TRUE(Help(7, 3));
+  EXPECT_TRUE(Help(HelpGroup{7}, HelpTopic{3}));
   EXPECT_EQ(tp.p.files.counters.opens, 2);  // the look for the file, and the page
 }
 
@@ -219,7 +223,7 @@ TEST_F(HelpTest, AHugeFileIsReadOnlyAsFarAsTheTopic) {
   std::string text;
   for (int i = 0; i < 20; ++i) text += "L" + std::to_string(i) + "\r\n";
   PutHelp(text + std::string(5 << 20, 'z'));
-  EXPECT_FALSE(Help(1, 1));
+  EXPECT_FALSE(Help(HelpGroup{1}, HelpTopic{1}));
   EXPECT_EQ(Text(tp.p, 4, 10, 3), "L8 ");
   EXPECT_LT(tp.p.files.counters.bytes_read, 8192u);
 
@@ -229,14 +233,14 @@ TEST_F(HelpTest, AHugeFileIsReadOnlyAsFarAsTheTopic) {
   Shell s{&t.p, &kProgrammerTables, {}};
   PutHelp(std::string(5 << 20, 'z'));
   t.terminal.Press({F(10)});
-  EXPECT_TRUE(RunScript([&] { ShowHelp(s, 1, 1); }));
+  EXPECT_TRUE(RunScript([&] { ShowHelp(s, HelpGroup{1}, HelpTopic{1}); }));
   EXPECT_LE(t.p.files.counters.bytes_read, kMaxTextFile);
 }
 
 TEST_F(HelpTest, AFifoInPlaceOfTheFileIsNoHelpFileAndIsNeverWaitedFor) {
   ASSERT_EQ(::mkfifo((dir + "/ZN4HELP.DTA").c_str(), 0600), 0);
   tp.terminal.Press({F(3)});
-  EXPECT_TRUE(Help(7, 3));
+  EXPECT_TRUE(Help(HelpGroup{7}, HelpTopic{3}));
   EXPECT_EQ(Text(tp.p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
   EXPECT_FALSE(tp.terminal.ScriptDone());
 }
@@ -275,7 +279,8 @@ TEST(ShippedHelpFile, EveryTopicAskedForHasSevenLines) {
   for (int g = 1; g <= 7; ++g) {
     for (int t = 0; t < 12; ++t) {
       for (int i = 0; i < 7; ++i) {
-        const std::string& l = lines[static_cast<size_t>(HelpTopicFirstLine(g, t) + i)];
+        const int first = HelpTopicFirstLine(static_cast<HelpGroup>(g), static_cast<HelpTopic>(t));
+        const std::string& l = lines[static_cast<size_t>(first + i)];
         if (asked(g, t)) {
           EXPECT_FALSE(l.empty()) << g << "/" << t << " line " << i;
           EXPECT_LE(l.size(), 76u) << g << "/" << t << " line " << i;

@@ -162,7 +162,7 @@ TEST_F(InstallTest, RptinstLaysOutAFolderWhoseRptprogShowsTheHelpPages) {
   t.PressFunctionKey(1);
   // The main menu's topic, drawn from the help file that rptinst copied.
   const std::string first = LineOf(Root() + "/share/rptsuite/ZN4HELP.DTA",
-                                   HelpTopicFirstLine(kHelpGroupMenus, 3));
+                                   HelpTopicFirstLine(kHelpGroupMenus, HelpTopic{3}));
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(t.WaitUntil(
       [&] { return t.Text(kHelpColumn, kHelpFirstRow, static_cast<int>(first.size())) == first; },
