@@ -114,6 +114,9 @@ int VerbRead(Ctl& ctl) {
     return CtlFail(ctl, kExitUsage,
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
+  std::string unwritable;
+  if (kind != CodeplugFileKind::kStandardStream && !OutputWritable(ctl.host, output, unwritable))
+    return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;

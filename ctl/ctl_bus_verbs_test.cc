@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +81,39 @@ TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
   CtlRun s = f.Run({"-q", "read"});
   EXPECT_EQ(s.out, CodeplugToText(same)) << "the text form on the standard output";
   EXPECT_EQ(s.err, "");
+}
+
+struct UnwritableOutput {
+  const char* output;
+  const char* why;
+};
+
+// Found out before the line is opened, not after the whole codeplug has
+// been read and kept in the history folder.
+TEST(CtlRead, AnOutputThatCannotBeWrittenIsRefusedBeforeReading) {
+  BusFolder f;
+  std::filesystem::create_directories(f.Path("SUB.UDT"));
+  std::filesystem::create_directories(f.Path("locked"));
+  std::filesystem::permissions(f.Path("locked"), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::owner_exec);
+  const bool locked_holds = ::access(f.Path("locked").c_str(), W_OK) != 0;  // not as root
+  f.WriteFile("notes.txt", "x");
+  const UnwritableOutput cases[] = {
+      {"nodir/R.UDT", "-o nodir/R.UDT: the folder nodir does not exist; nothing was read"},
+      {"nodir/r.toml", "-o nodir/r.toml: the folder nodir does not exist; nothing was read"},
+      {"SUB.UDT", "-o SUB.UDT: is a folder; give a file name; nothing was read"},
+      {"notes.txt/R.UDT", "-o notes.txt/R.UDT: notes.txt is not a folder; nothing was read"},
+      {"locked/R.UDT", "-o locked/R.UDT: the folder locked cannot be written"},
+  };
+  for (const UnwritableOutput& c : cases) {
+    if (std::string(c.output).starts_with("locked") && !locked_holds) continue;
+    CtlRun r = f.Run({"read", "-o", c.output});
+    EXPECT_EQ(r.code, kExitUsage) << c.output;
+    EXPECT_THAT(r.err, HasSubstr(c.why));
+    EXPECT_THAT(r.err, Not(HasSubstr("Reading"))) << c.output;
+    EXPECT_TRUE(f.History().empty()) << c.output;
+  }
+  std::filesystem::permissions(f.Path("locked"), std::filesystem::perms::owner_all);
 }
 
 TEST(CtlRead, AHistoryNotKeptIsWarnedOfEvenWithQuiet) {

@@ -98,7 +98,8 @@ void SetupNothing(CLI::App&, CtlOptions&, Positionals&) {}
 constexpr std::array<VerbDef, 9> kVerbDefs = {{
     {"read", "read the codeplug from the repeater",
      "Reads the repeater's codeplug (blocks 0 to N) and writes it to FILE: an archive\n"
-     "file (.UDT), the text form (.toml), or the text form on the standard output (-).",
+     "file (.UDT), the text form (.toml), or the text form on the standard output (-).\n"
+     "A FILE that cannot be written is refused before the repeater is read.",
      SetupRead},
     {"program", "program a codeplug file into the repeater",
      "Programs FILE into the repeater. First reads what the repeater holds and keeps\n"
@@ -132,7 +133,8 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      "address, data, result, attempts, and its time against the least the protocol\n"
      "needs for it (a read's minimum is its ten characters: the repeater's delay\n"
      "before it replies is not counted). With --stats: frames, retries by cause,\n"
-     "check errors and the slowest frame.",
+     "check errors and the slowest frame. A last line cut short, as a run stopped\n"
+     "while writing leaves it, is left out with a warning.",
      SetupTrace},
     {"info", "show what this folder's files say",
      "Shows the serial port and the device behind it, the data directory (and\n"

@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::string_view kStandardStream = "-";
 
+// Asked before the input is read: no work is done for an output that
+// cannot be written.
+bool Writable(Ctl& ctl, const std::string& output) {
+  if (output == kStandardStream) return true;
+  std::string why;
+  if (OutputWritable(ctl.host, output, why)) return true;
+  CtlFail(ctl, kExitUsage, "-o " + output + ": " + why + "; nothing was written");
+  return false;
+}
+
 bool Load(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
   std::vector<std::string> messages;
   if (LoadCodeplug(ctl.host, name, out, messages)) return true;
@@ -43,6 +53,7 @@ int VerbExport(Ctl& ctl) {
   if (kind != CodeplugFileKind::kText && kind != CodeplugFileKind::kStandardStream)
     return CtlFail(ctl, kExitUsage,
                    "-o " + output + ": export writes the text form, a name ending in .toml (or -)");
+  if (!Writable(ctl, output)) return kExitUsage;
   ArchiveBytes a{};
   if (!Load(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
   return Save(ctl, output, a);
@@ -53,6 +64,7 @@ int VerbImport(Ctl& ctl) {
     return CtlFail(
         ctl, kExitUsage,
         "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
+  if (!Writable(ctl, ctl.opt.output)) return kExitUsage;
   std::string input = ctl.opt.files.at(0);
   ArchiveBytes a{};
   // The standard input carries the text form.
@@ -82,6 +94,10 @@ int VerbTrace(Ctl& ctl) {
   if (!DecodeBusTrace(text, t, problem))
     return CtlFail(ctl, kExitUsage,
                    name + ":" + std::to_string(problem.line) + ": " + problem.message);
+  if (t.cut_line > 0)
+    CtlWarn(ctl, name + ":" + std::to_string(t.cut_line) +
+                     ": the last line is cut short (the run stopped while writing it); "
+                     "it was left out");
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
   std::fputs(out.c_str(), ctl.io.out);
   return kExitOk;

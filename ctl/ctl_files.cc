@@ -1,6 +1,7 @@
 #include "ctl/ctl_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +99,32 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
   std::vector<TextProblem> problems;
   if (!CodeplugFromText(content, out, problems)) {
     for (const TextProblem& p : problems) messages.push_back(FormatTextProblem(shown, p));
+    return false;
+  }
+  return true;
+}
+
+bool OutputWritable(const HostConfig& host, std::string_view name, std::string& why) {
+  const std::string path = HostPathOf(host, name, "");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    why = "is a folder; give a file name";
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &st) != 0) {
+    why = "the folder " + folder + " does not exist";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    why = folder + " is not a folder";
+    return false;
+  }
+  // The safe write makes its temporary beside the file and renames it there.
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    why = "the folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
     return false;
   }
   return true;

@@ -35,6 +35,11 @@ bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& o
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages);
 
+// Whether an output of that name can be written at all, asked before any
+// work is done for it: its folder exists and may be written in, and the name
+// is no folder. False with why set.
+bool OutputWritable(const HostConfig& host, std::string_view name, std::string& why);
+
 // Writes data to the file through platform's one safe write: a temporary
 // file beside it, flushed and renamed over the target. False with why set;
 // the old file, if any, is left as it was.

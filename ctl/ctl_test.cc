@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ctl/codeplug_fields.h"
@@ -164,8 +165,20 @@ TEST(CtlFiles, FilesThatAreNotCodeplugsAreRefused) {
   f.WriteFile("a.toml", "");
   EXPECT_THAT(f.Run({"import", "a.toml", "-o", "a.toml"}).err,
               HasSubstr("import writes an archive file, a name ending in .UDT"));
-  EXPECT_THAT(f.Run({"import", "a.toml", "-o", "nodir/A.UDT"}).err,
-              HasSubstr("nodir/A.UDT: Path not found; nothing was written"));
+  // Refused before the input is read: a.toml is no codeplug, yet the output
+  // is what is named.
+  CtlRun i = f.Run({"import", "a.toml", "-o", "nodir/A.UDT"});
+  EXPECT_EQ(i.code, kExitUsage);
+  EXPECT_EQ(i.err,
+            "rptctl: -o nodir/A.UDT: the folder nodir does not exist; nothing was written\n");
+  std::filesystem::create_directories(f.Path("OUT.UDT"));
+  CtlRun d = f.Run({"import", "a.toml", "-o", "OUT.UDT"});
+  EXPECT_EQ(d.code, kExitUsage);
+  EXPECT_THAT(d.err, HasSubstr("-o OUT.UDT: is a folder; give a file name; nothing was written"));
+  CtlRun e = f.Run({"export", "SHORT.UDT", "-o", "nodir/x.toml"});
+  EXPECT_EQ(e.code, kExitUsage);
+  EXPECT_EQ(e.err,
+            "rptctl: -o nodir/x.toml: the folder nodir does not exist; nothing was written\n");
 }
 
 TEST(CtlDiff, NamesTheChangedFieldsAndExitsOneWhenTheyDiffer) {
@@ -206,6 +219,30 @@ TEST(CtlTrace, DecodesAFileAndItsFigures) {
   CtlRun j = f.Run({"trace", "junk.txt"});
   EXPECT_EQ(j.code, kExitUsage);
   EXPECT_THAT(j.err, HasSubstr("junk.txt:2: not a bus trace line"));
+}
+
+// A run killed while writing its trace leaves the last line cut short: the
+// rest is decoded, the cut line named and left out.
+TEST(CtlTrace, ALastLineCutShortIsLeftOutAndSaidSo) {
+  CtlFixture f;
+  const std::string whole =
+      "0 OPEN 9600 8N1\n10 DTR 1\n11 TX 01\n1053 RX 01\n1054 TX 01\n2096 RX 01\n2097 TX 03\n"
+      "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n";
+  f.WriteFile("whole.txt", whole);
+  f.WriteFile("cut.txt", whole + "9000 TX 0");
+  const CtlRun want = f.Run({"trace", "whole.txt"});
+  const CtlRun want_stats = f.Run({"trace", "whole.txt", "--stats"});
+  CtlRun r = f.Run({"trace", "cut.txt"});
+  EXPECT_EQ(r.code, kExitOk);
+  EXPECT_EQ(r.out, want.out);
+  EXPECT_EQ(r.err,
+            "rptctl: warning: cut.txt:14: the last line is cut short (the run stopped while "
+            "writing it); it was left out\n");
+  CtlRun s = f.Run({"-q", "trace", "cut.txt", "--stats"});
+  EXPECT_EQ(s.code, kExitOk);
+  EXPECT_EQ(s.out, want_stats.out);
+  EXPECT_THAT(s.err, HasSubstr("cut.txt:14: the last line is cut short"));
+  EXPECT_EQ(want.err, "") << "a whole trace is no warning";
 }
 
 TEST(CtlInfo, SaysWhatTheFolderSays) {

@@ -322,6 +322,12 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
     if (line.front() == '#') continue;  // a run's header (platform/bus_trace.h), no event
     BusTraceEvent e;
     if (!ParseTraceLine(line, e)) {
+      // A run killed while writing leaves its last line without the newline
+      // every line ends in: what came before it still stands.
+      if (end == text.size()) {
+        t.cut_line = line_number;
+        break;
+      }
       problem = {line_number, "not a bus trace line: \"" + std::string(line.substr(0, 60)) + "\""};
       return false;
     }

@@ -57,6 +57,9 @@ struct TraceSession {
 
 struct DecodedTrace {
   std::vector<TraceSession> sessions;
+  // The number of the last line when it was cut short (no newline, and not
+  // a whole event) and so left out; 0 when the trace ends cleanly.
+  int cut_line = 0;
 };
 
 struct TraceDecodeProblem {
@@ -64,7 +67,8 @@ struct TraceDecodeProblem {
   std::string message;
 };
 
-// False, with the first bad line named, when text is not a bus trace.
+// False, with the first bad line named, when text is not a bus trace. A cut
+// last line is no fault: the lines before it are decoded and cut_line set.
 bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem& problem);
 
 // The frames as a table, one line each, sessions headed by their OPEN.

@@ -62,6 +62,29 @@ TEST(TraceDecode, ABadLineIsNamed) {
   EXPECT_THAT(problem.message, HasSubstr("starts with OPEN"));
 }
 
+// Only the last line may be cut short, as a run killed mid-write leaves it;
+// one without its newline that is a whole event still counts.
+TEST(TraceDecode, ALastLineCutShortIsLeftOut) {
+  const std::string head = "0 OPEN 9600 8N1\n10 DTR 1\n11 TX 01\n";
+  for (const char* cut : {"1053 RX 0", "1053 R", "105", "1053 RX 01 0"}) {
+    DecodedTrace t;
+    TraceDecodeProblem problem;
+    ASSERT_TRUE(DecodeBusTrace(head + cut, t, problem)) << cut << ": " << problem.message;
+    EXPECT_EQ(t.cut_line, 4) << cut;
+    ASSERT_EQ(t.sessions.size(), 1u);
+    ASSERT_EQ(t.sessions[0].frames.size(), 1u);
+    EXPECT_EQ(t.sessions[0].frames[0].bytes, std::vector<uint8_t>{0x01}) << cut;
+  }
+  DecodedTrace whole = Decode(head + "1053 RX 01");
+  EXPECT_EQ(whole.cut_line, 0);
+  EXPECT_EQ(Decode(head + "1053 RX 01\n").cut_line, 0);
+  DecodedTrace t;
+  TraceDecodeProblem problem;
+  EXPECT_FALSE(DecodeBusTrace(head + "1053 RX 0\n1054 TX 01", t, problem))
+      << "a bad line in the middle is still an error";
+  EXPECT_EQ(problem.line, 4);
+}
+
 // Runs appended to one file each begin with a header line; it is no event.
 TEST(TraceDecode, RunHeadersArePassedOver) {
   DecodedTrace t;
