@@ -182,6 +182,22 @@ TEST_F(TransferHistoryTest, AFailedReadSaysTheCodeplugInMemoryWasKept) {
   EXPECT_TRUE(History().empty());
 }
 
+TEST_F(TransferHistoryTest, CtrlCAtTheFailedReadNoticeAsksTheExitQuestion) {
+  tp.p.host.virtual_repeater.power = false;
+  Start();
+  // The space acknowledges the bus failure; the Ctrl+C comes at the notice.
+  EXPECT_FALSE(Menu(kChoiceF3, {Ch(' '), Ch('\x03')}));
+  EXPECT_EQ(Text(tp.p, 42, 5, 37), "      F2-EXIT      F10-ABORT EXIT    ") << Dump(tp.p);
+  for (Key back : {F(10), kEsc}) {
+    // Back from the question, the notice still waits for its own key.
+    EXPECT_FALSE(Menu(kChoiceF3, {Ch(' '), Ch('\x03'), back}));
+    EXPECT_NE(Text(tp.p, 42, 5, 37), "      F2-EXIT      F10-ABORT EXIT    ");
+    EXPECT_NE(Notice().find("Read not complete: the codeplug in memory was kept - press a key"),
+              std::string::npos)
+        << Dump(tp.p);
+  }
+}
+
 TEST_F(TransferHistoryTest, AMissingDeviceAndDataDirectoryAreToldBeforeTheFirstMenu) {
   InstallBytes bytes{};
   ASSERT_TRUE(EncodeInstallRecord({0x0101, "C:\\CODEPLUG", "C:\\RPT"}, bytes));

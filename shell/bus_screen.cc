@@ -6,6 +6,7 @@
 #include "bus/bus_result.h"
 #include "platform/serial_port.h"
 #include "shell/host_notices.h"
+#include "shell/keys.h"
 #include "shell/messages.h"
 
 namespace {
@@ -52,7 +53,7 @@ void ShowSerialWarnings(Shell& sh) {
     text += kNoticeKeyHint;
     do {
       ShowNotice(sh, text);
-    } while (!KeyPressed(p));
+    } while (!ShellKeyPressed(sh));
     ReadPcKey(p);
   }
   ShowNotice(sh, "");

@@ -19,8 +19,10 @@ void ShowBusResult(Shell& sh, int16_t code);
 
 // The ports' warnings (work that was lost, platform/serial_port.h), shown
 // once the screen that ran the requests is done: each on the notice line
-// until a key is pressed, which only acknowledges; row 25 is blank
-// afterwards. One too long loses the middle, never its reason. Without warnings nothing is drawn and no key awaited.
+// until a key is pressed, which only acknowledges (a Ctrl+C asks the exit
+// question instead); row 25 is blank afterwards. One too long loses the
+// middle, never its reason. Without warnings nothing is drawn and no key
+// awaited.
 void ShowSerialWarnings(Shell& sh);
 
 // A program's BusReport: the ports' notices on the notice line (the last one

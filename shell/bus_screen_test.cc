@@ -111,4 +111,31 @@ TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
   EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusNoEcho);
 }
 
+// The screen after ShowSerialWarnings with one warning and the keys; true
+// when it returned.
+bool WarningWithKeys(TestPlatform& tp, std::initializer_list<Key> keys) {
+  Shell sh{&tp.p, &kProgrammerTables, {}};
+  tp.p.serial.warnings = {"repeater.mem: cannot write: read-only"};
+  tp.terminal.Press(keys);
+  return RunScript([&] { ShowSerialWarnings(sh); });
+}
+
+TEST(SerialWarningsTest, CtrlCAtAWarningAsksTheExitQuestionAndTheWarningStillWaits) {
+  constexpr std::string_view kQuestion = "      F2-EXIT      F10-ABORT EXIT    ";
+  TestPlatform asked;
+  EXPECT_FALSE(WarningWithKeys(asked, {Ch('\x03')}));
+  EXPECT_EQ(Text(asked.p, 42, 5, 37), kQuestion);
+  for (Key back : {F(10), kEsc}) {
+    TestPlatform waits;
+    EXPECT_FALSE(WarningWithKeys(waits, {Ch('\x03'), back}));
+    EXPECT_NE(Text(waits.p, 42, 5, 37), kQuestion);
+    EXPECT_NE(Text(waits.p, 1, 25, 80).find("repeater.mem: cannot write: read-only - press a key"),
+              std::string::npos)
+        << Dump(waits.p);
+    TestPlatform done;
+    EXPECT_TRUE(WarningWithKeys(done, {Ch('\x03'), back, Ch(' ')}));
+    EXPECT_EQ(Text(done.p, 1, 25, 80), std::string(80, ' '));
+  }
+}
+
 }  // namespace
