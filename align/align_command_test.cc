@@ -129,7 +129,9 @@ TEST_F(AlignCommandTest, ASavedValueNotWrittenBackIsShownUntilAKey) {
   SendAlignCommand(a, 0);  // up
   EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 3); }));  // save
   std::string row = Text(p, 1, 25, 80);
-  EXPECT_EQ(row.find("VIRTUAL.MEMORY = /tm..."), 0u) << row;  // a long path loses its middle
+  // A long path loses its middle, not what comes before it.
+  EXPECT_EQ(row.find("VIRTUAL.MEMORY = /tmp/"), 0u) << row;
+  EXPECT_NE(row.find("..."), std::string::npos) << row;
   EXPECT_NE(row.find("repeater.mem: cannot write: read-only - press a key"), std::string::npos) << row;
   EXPECT_EQ(a.align_error, 0);  // the repeater took the command
   // The end of this run lets the file go, unwritten.

@@ -206,7 +206,10 @@ TEST_F(TransferHistoryTest, AMissingDeviceAndDataDirectoryAreToldBeforeTheFirstM
   tp.p.host.com[0] = dir + "/ttyUSB9";
   // One notice at a time, each until a key; the device is never opened.
   EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));
-  EXPECT_NE(Notice().find("COM1 = " + dir + "/ttyUSB9: no such device"), std::string::npos)
+  // The path gives way to the whole reason.
+  EXPECT_NE(Notice().find("COM1 = /"), std::string::npos) << Notice();
+  EXPECT_NE(Notice().find("ttyUSB9: no such device - is the adapter plugged in? - press a key"),
+            std::string::npos)
       << Notice();
   tp.terminal.Press({Ch(' ')});
   EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));

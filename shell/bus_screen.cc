@@ -17,15 +17,6 @@ constexpr int kKeyLineColumn = 44;
 constexpr int kKeyLineRow = 2;
 constexpr PromptKind kPromptBlank{0};
 
-// A warning cut to fit the notice line keeps its start (which file) and its
-// end (why), dropping the middle of a long path.
-std::string FitWarning(const std::string& w, size_t room) {
-  constexpr size_t kHead = 20;
-  constexpr std::string_view kCut = "...";
-  if (w.size() <= room) return w;
-  return w.substr(0, kHead) + std::string(kCut) + w.substr(w.size() - (room - kHead - kCut.size()));
-}
-
 }  // namespace
 
 void ShowBusResult(Shell& sh, int16_t code) {
@@ -49,7 +40,7 @@ void ShowSerialWarnings(Shell& sh) {
   std::vector<std::string> warnings = TakeSerialWarnings(p);
   if (warnings.empty()) return;
   for (const std::string& warning : warnings) {
-    std::string text = FitWarning(warning, kMaxScreenText - kNoticeKeyHint.size());
+    std::string text = FitNotice(warning, kMaxScreenText - kNoticeKeyHint.size());
     text += kNoticeKeyHint;
     do {
       ShowNotice(sh, text);

@@ -9,7 +9,7 @@ std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notic
   std::vector<std::string> shown(notices.begin(), notices.begin() + kMaxHostNoticesShown);
   const size_t rest = notices.size() - kMaxHostNoticesShown;
   shown.push_back("HOST.INI: " + std::to_string(rest) + (rest == 1 ? " more problem" : " more problems") +
-                  " not shown");
+                  " not shown (rptctl info lists them)");
   return shown;
 }
 
@@ -17,7 +17,7 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
   if (notices.empty()) return;
   Platform& p = *sh.platform;
   for (const std::string& notice : HostNoticesToShow(notices)) {
-    std::string text = notice.substr(0, kMaxScreenText - kNoticeKeyHint.size());
+    std::string text = FitNotice(notice, kMaxScreenText - kNoticeKeyHint.size());
     text += kNoticeKeyHint;
     do {
       ShowNotice(sh, text);

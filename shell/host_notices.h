@@ -12,13 +12,15 @@
 
 #include "shell/shell.h"
 
-// Appended to each notice; the notice itself is cut so that this still fits.
+// Appended to each notice; the notice itself is fitted (FitNotice) so that
+// this still fits.
 constexpr std::string_view kNoticeKeyHint = " - press a key";
 // Notices shown one by one before the count of the rest.
 constexpr size_t kMaxHostNoticesShown = 3;
 
 // The notices as they are shown: the first kMaxHostNoticesShown, then, when
-// there are more, "HOST.INI: N more problems not shown".
+// there are more, "HOST.INI: N more problems not shown (rptctl info lists
+// them)": the technician learns where the whole list is.
 std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices);
 
 // Shows each notice of HostNoticesToShow with ShowNotice until a key is waiting, takes that key

@@ -4,6 +4,7 @@
 
 #include "prog/programmer.h"
 #include "prog/programmer_tables.h"
+#include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -50,7 +51,16 @@ TEST_F(HostNoticesTest, EachNoticeWaitsForAKeyOfItsOwn) {
 TEST_F(HostNoticesTest, ALongNoticeIsCutSoThatTheKeyHintStillShows) {
   Show({std::string(100, 'n')});
   std::string row = Text(tp.p, 1, 25, 80);
-  EXPECT_EQ(row.substr(0, 79), std::string(65, 'n') + " - press a key");
+  EXPECT_EQ(row.substr(0, 79), std::string(20, 'n') + "..." + std::string(42, 'n') + " - press a key");
+
+  // A port's long path loses its middle: the port and the reason both stay.
+  TestPlatform t;
+  Shell s{&t.p, &kProgrammerTables, {}};
+  const std::string notice = "COM1 = /srv/" + std::string(80, 'p') + "/ttyS0: no such device";
+  EXPECT_FALSE(RunScript([&] { ShowHostNotices(s, {notice}); }));
+  row = Text(t.p, 1, 25, 80);
+  EXPECT_EQ(row.substr(0, 7), "COM1 = ");
+  EXPECT_NE(row.find("/ttyS0: no such device - press a key"), std::string::npos) << row;
 }
 
 TEST_F(HostNoticesTest, RptprogShowsTheNoticesBeforeItsFirstMenu) {
@@ -84,14 +94,16 @@ TEST(HostNoticesToShow, AFewOneByOneThenTheCountOfTheRest) {
       {0, 0, ""},
       {1, 1, "HOST.INI line 1: bad"},
       {3, 3, "HOST.INI line 3: bad"},
-      {4, 4, "HOST.INI: 1 more problem not shown"},
-      {32768, 4, "HOST.INI: 32765 more problems not shown"},
+      {4, 4, "HOST.INI: 1 more problem not shown (rptctl info lists them)"},
+      {32768, 4, "HOST.INI: 32765 more problems not shown (rptctl info lists them)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> shown = HostNoticesToShow(numbered(c.notices));
     ASSERT_EQ(shown.size(), c.shown) << c.notices;
     if (c.shown > 0) {
       EXPECT_EQ(shown.back(), c.last) << c.notices;
+      // The count is never cut, key hint and all.
+      EXPECT_LE(shown.back().size() + kNoticeKeyHint.size(), kMaxScreenText) << c.notices;
     }
     for (size_t i = 0; i + 1 < shown.size() && i < kMaxHostNoticesShown; ++i) {
       EXPECT_EQ(shown[i], numbered(c.notices)[i]);
@@ -105,7 +117,8 @@ TEST_F(HostNoticesTest, ThousandsOfBadLinesCostFourKeysBeforeTheFirstMenu) {
   Programmer pg(tp.p);
   tp.terminal.Press({Ch(' '), Ch(' '), Ch(' ')});
   EXPECT_FALSE(RunScript([&] { RunProgrammer(pg); }));
-  EXPECT_NE(Text(tp.p, 1, 25, 80).find("HOST.INI: 32765 more problems not shown - press a key"),
+  EXPECT_NE(Text(tp.p, 1, 25, 80).find(
+                "HOST.INI: 32765 more problems not shown (rptctl info lists them) - press a key"),
             std::string::npos)
       << Text(tp.p, 1, 25, 80);
 

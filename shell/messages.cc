@@ -46,6 +46,33 @@ void SetColours(Screen& s, uint8_t fg, uint8_t bg) {
 
 }  // namespace
 
+std::string FitNotice(std::string_view text, size_t room) {
+  constexpr size_t kHead = 20;
+  constexpr size_t kLeastPath = 6;
+  constexpr std::string_view kCut = "...";
+  if (text.size() <= room) return std::string(text);
+  // "COM1 = /a/long/path: why": the path gives way, most of all its start,
+  // so that what comes before it and the whole reason both stay.
+  const size_t path = text.find('/');
+  const size_t reason = path == std::string_view::npos ? path : text.find(": ", path);
+  if (reason != std::string_view::npos) {
+    const size_t fixed = path + (text.size() - reason) + kCut.size();
+    if (fixed + kLeastPath <= room) {
+      const size_t keep = room - fixed;
+      const size_t head = keep / 3;
+      std::string out(text.substr(0, path + head));
+      out += kCut;
+      out += text.substr(reason - (keep - head));
+      return out;
+    }
+  }
+  if (room <= kHead + kCut.size()) return std::string(text.substr(0, room));
+  std::string out(text.substr(0, kHead));
+  out += kCut;
+  out += text.substr(text.size() - (room - kHead - kCut.size()));
+  return out;
+}
+
 std::string_view InputErrorMessage(InputErrorCode code) {
   for (const InputError& e : kInputErrors) {
     if (e.code == code) return e.message;
@@ -70,9 +97,10 @@ void ShowAlert(Shell& sh, std::string_view text) {
   GotoXY(s, 1, 1);
 }
 
-void ShowNotice(Shell& sh, std::string_view text) {
+void ShowNotice(Shell& sh, std::string_view whole) {
   Screen& s = ScreenOf(sh);
-  text = Cut(text);
+  const std::string fitted = FitNotice(whole, kMaxScreenText);
+  const std::string_view text = fitted;
   SetColours(s, kWhite, kBlack);
   GotoXY(s, 1, kScreenRows);
   PutText(s, std::string(kScreenColumns, ' '));

@@ -7,6 +7,7 @@
 #define SHELL_MESSAGES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "shell/shell.h"
@@ -39,7 +40,15 @@ void WriteAt(Shell& sh, std::string_view text, int col, int row, bool bright, bo
 
 // Blinking white at the alert position; then light grey, cursor at (1, 1).
 void ShowAlert(Shell& sh, std::string_view text);
-// White on black, centred on a blanked row 25; then as ShowAlert.
+// text as it fits in room characters: one longer loses its middle, not its
+// end, so that the start (which port, which file) and the reason at the end
+// both stay, joined by "...". Where a path runs up to the ": " before the
+// reason, only the path is shortened (its end, the device or file name,
+// kept the longer).
+std::string FitNotice(std::string_view text, size_t room);
+
+// White on black, centred on a blanked row 25, fitted by FitNotice to
+// kMaxScreenText; then as ShowAlert.
 void ShowNotice(Shell& sh, std::string_view text);
 // The program's PromptKind table; an unknown kind draws nothing.
 void ShowPrompt(Shell& sh, PromptKind kind);

@@ -88,6 +88,39 @@ TEST_F(MessagesTest, NoticeIsCentredOnRow25) {
   EXPECT_EQ(p.screen.cursor_row, 1);
 }
 
+TEST(FitNoticeTest, ALongNoticeLosesItsMiddleNeverItsStartOrReason) {
+  const std::string path = "/home/tech/bench/" + std::string(60, 'd') + "/ttyUSB0";
+  struct Case {
+    std::string text;
+    size_t room;
+    std::string fitted;
+  } cases[] = {
+      {"COM1 = /dev/ttyUSB0: no such device", 79, "COM1 = /dev/ttyUSB0: no such device"},
+      {std::string(79, 'a'), 79, std::string(79, 'a')},
+      {std::string(20, 'a') + std::string(60, 'b'), 79, std::string(20, 'a') + "..." + std::string(56, 'b')},
+      {"COM1 = " + path + ": no such device", 79,
+       "COM1 = /home/tech/bench/..." + std::string(28, 'd') + "/ttyUSB0: no such device"},
+      {"COM2 = " + path + ": not permitted", 65,
+       "COM2 = /home/tech/be..." + std::string(19, 'd') + "/ttyUSB0: not permitted"},
+      // A reason too long to leave the path room: the plain middle cut.
+      {"COM1 = /dev/ttyUSB0: " + std::string(80, 'r'), 79, "COM1 = /dev/ttyUSB0:..." + std::string(56, 'r')},
+      {std::string(30, 'x'), 10, std::string(10, 'x')},  // no room for a cut: the start
+  };
+  for (const Case& c : cases) {
+    const std::string fitted = FitNotice(c.text, c.room);
+    EXPECT_EQ(fitted, c.fitted) << c.text;
+    EXPECT_LE(fitted.size(), c.room);
+  }
+}
+
+TEST_F(MessagesTest, ALongNoticeKeepsItsReasonOnRow25) {
+  const std::string notice = "COM1 = /home/tech/" + std::string(70, 'd') + "/ttyUSB0: no such device";
+  ShowNotice(sh, notice);
+  EXPECT_EQ(Text(p, 1, 25, 80), FitNotice(notice, 79) + " ");
+  EXPECT_EQ(Text(p, 1, 25, 7), "COM1 = ");
+  EXPECT_EQ(Text(p, 56, 25, 24), "/ttyUSB0: no such device");
+}
+
 TEST_F(MessagesTest, PromptKindsWriteTheirRows) {
   ShowPrompt(sh, kPromptExit);
   EXPECT_EQ(Text(p, 42, 3, 37), "   Save Repeater codeplug data now   ");
