@@ -26,11 +26,12 @@ struct Aligner {
 
 // The whole program run, from the first screen to the restored cursor.
 void RunAligner(Aligner& al);
-// Reads the installation file, calibrates the bus and runs the main menu
-// until F10 is chosen there; no question is asked before leaving.
+// The main menu, once the installation file is read and the bus calibrated.
+// F10 there leaves at once: the adjustment screens have already asked about
+// anything unsaved.
 void AlignMainMenu(Aligner& al);
-// The loops of menu pages 2 and 3, entered with the choice already made on
-// the page; each returns when F10 is chosen there.
+// The second and third menu pages. Each is entered with its first choice
+// already taken, and hands back on F10.
 void RepeaterAlignMenu(Aligner& al, int16_t choice);
 void SecureCardAlignMenu(Aligner& al, int16_t choice);
 

@@ -59,9 +59,9 @@ constexpr uint16_t kPortCom2Bit = 0x8000;
 // character time at 9600 baud.
 constexpr uint32_t kWaitUnitUs = 132;
 
-// The driver's own fields behind the caller's data bytes. Every request
-// writes the check table, the register addresses and the settle units
-// afresh; only the saved UART values and the wait count carry over.
+// The driver's own fields behind the caller's data bytes. A caller never
+// sets them up, since each request fills in its own tables; only the saved
+// UART values and the wait count live on from one request to the next.
 struct BusWorkspace {
   std::array<uint8_t, 5> receive_buffer{};
   uint8_t receive_index = 0;      // bytes received since the last restart

@@ -11,7 +11,7 @@
 
 // Each program's bus variables, one set for the whole run.
 struct BusVariables {
-  uint16_t result = 0;  // the BusResult of the last request; the driver writes its low byte
+  uint16_t result = 0;  // BusResult of the last request; only its low byte is the driver's
   BusData data;         // data bytes 0 to 3 carry a frame; data byte 0 returns a read
   uint16_t port = 0;    // BusPort: bit 15 selects COM2
   BusReport* report = nullptr;  // where notices and a transfer's progress go

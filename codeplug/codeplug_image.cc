@@ -20,7 +20,7 @@ int LastCoveredBlock(const CodeplugImage& im) { return std::min(ModeCount(im), k
 uint8_t DefaultImageByte(int block, int byte) {
   if (block == 0) return byte == kModeCountByte ? 1 : 0;
   if (block > kMaxModes || byte >= kModeNameLength) return 0;
-  // "MODE", a blank and the block number right-aligned in three characters.
+  // The factory name of a mode record: "MODE   1" to "MODE 128".
   std::string number = std::to_string(block);
   std::string name = "MODE " + std::string(3 - number.size(), ' ') + number;
   return static_cast<uint8_t>(name[static_cast<size_t>(byte)]);

@@ -70,8 +70,9 @@ bool ApplyCodeplugLimits(CodeplugImage& im);
 // The mode-wide settings (bytes 22 to 27) are edited once, in mode record 1,
 // but the repeater reads them from every mode: this copies them across.
 void SyncModeBlocks(CodeplugImage& im);
-// Sets bytes first_byte..last_byte of blocks first_block..last_block to their
-// defaults, and resets the editor state that belongs to the image.
+// Puts bytes first_byte..last_byte of blocks first_block..last_block back to
+// their defaults; the editor state tied to the image goes back with them, so
+// the editor never shows what is gone.
 void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int last_block,
                         int first_byte, int last_byte);
 // Removes mode record `mode` of `count`: the records above move down by one

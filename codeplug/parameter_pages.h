@@ -120,8 +120,8 @@ void StepTimeValue(EditorState& ed, int direction, int field);
 
 // N as three digits with leading zeros.
 std::string ModeCountText(int n);
-// The mode count text read as a decimal number: leading blanks skipped; an
-// empty text or one that is not a number counts as 0.
+// The number typed into the mode count field; anything that is no number
+// gives 0, which the range check then turns away.
 int ModeCountValue(std::string_view text);
 // The name padded with blanks to 8 characters.
 std::string PaddedName(std::string_view name);

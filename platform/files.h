@@ -49,7 +49,8 @@ enum IoCode : int16_t {
 
 // A name is cut to this many characters when it is bound for a look.
 constexpr size_t kMaxDosName = 79;
-// Only this much of a text line is kept; the rest of a longer line is skipped.
+// Longest text line kept; the overflow of a longer one is dropped, never
+// read as a line of its own.
 constexpr size_t kMaxTextLine = 255;
 // A text file is read this far at most; what lies beyond counts as past its
 // end, so that no file can keep a reader busy for long.
@@ -125,7 +126,8 @@ int16_t IoCodeForErrno(int err);
 void DosBind(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view name);
 // Opens the existing file for reading and writing, as records of record_size.
 void DosOpenExisting(FileSystem& fs, DosFile& f, size_t record_size);
-// Creates the file, or truncates it when it exists, for reading and writing.
+// Opens the file for reading and writing, empty: made new, or an old one cut
+// to nothing.
 void DosCreate(FileSystem& fs, DosFile& f, size_t record_size);
 // Creates a new file for reading and writing; a name that is taken already,
 // even by a dangling link, is refused with code 5. For temporary files.
@@ -170,9 +172,9 @@ void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view n
 void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
                   std::vector<DirEntry>& out);
 
-// Whether the file can be opened for reading and writing; it is closed again
-// at once and no result is left. One that cannot be opened for writing counts
-// as missing.
+// Whether the file can be opened for reading and writing (closed again at
+// once, no result left): a file the program could not write back is as good
+// as missing to it.
 bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
 
 // Makes bytes the whole content of the file `name` through a temporary file

@@ -26,8 +26,8 @@ bool ChooseInputFile(Shell& sh, ArchiveRecord& rec, const DataDirectory& dir, Ar
 // typed (upper case, 1 to 79 characters) until one is confirmed. A
 // description of one blank goes straight to the entry.
 void EnterSystemDescription(Shell& sh, ArchiveRecord& rec);
-// The output step of SAVE: choose a name, ask before writing over a file
-// that exists, write. Returns failed.
+// Where SAVE writes: the technician names the file and confirms before an
+// existing one is replaced. Returns failed.
 bool SaveArchiveFile(Shell& sh, const ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext);
 
 #endif  // PROG_ARCHIVE_FILE_H_

@@ -6,8 +6,8 @@
 #include "codeplug/codeplug_image.h"
 #include "shell/shell.h"
 
-// On a mismatch writes "checksum fail: " and the computed sum at column 44 of
-// row 4 in the current colours. Returns whether the checksum was right.
+// Whether the stored checksum is right. When it is not, the technician sees
+// "checksum fail: " and the sum it should be, at column 44 of row 4.
 bool VerifyChecksum(Shell& sh, const CodeplugImage& im);
 // ApplyCodeplugLimits, reporting any change with input error 6. Returns
 // whether anything changed.

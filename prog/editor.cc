@@ -18,7 +18,7 @@ constexpr HelpTopic kHelpTopicChangeMenu{0};
 // storing it.
 struct PageVisit {
   bool resets_text_pos;   // the page has a text-entry field
-  bool starts_on_mode_1;  // the SuperMode page always opens on mode 1
+  bool starts_on_mode_1;  // SuperMode: each visit begins at the first mode
   bool resets_records;    // records beyond the count are set to defaults
 };
 

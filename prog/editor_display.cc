@@ -122,8 +122,8 @@ void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop) 
     LoadPageValues(e.im, e.ed, e.ed.page, e.ed.mode);
     WriteRowValue(e, kLeftColumn, r, r == e.ed.field_row);
   }
-  // A right-column current field is highlighted by the MoveFieldCursor(0)
-  // that follows such a redraw.
+  // No highlight on the right: the caller's MoveFieldCursor(0) after the
+  // redraw puts it there.
   for (int r = 0; r <= right_last; ++r) {
     WriteRowLabel(e, *pd, kRightColumn, r);
     LoadPageValues(e.im, e.ed, e.ed.page, e.ed.mode);

@@ -23,8 +23,8 @@ void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop);
 // the highlight with it. The field number is the caller's to step, except
 // where the move has to land the caller's step elsewhere (see the source).
 void MoveFieldCursor(Editor& e, int direction, int left_last, int right_last);
-// Writes text black on light grey, restores grey on black and puts the
-// screen cursor back at the start of the text.
+// Highlights text in place and goes back to the normal colours; the cursor
+// is left on its first character, where typing into the field begins.
 void DrawHighlighted(Shell& sh, std::string_view text, int col, int line);
 // Blanks the input-error line, grey on black.
 void BlankInputErrorLine(Shell& sh);

@@ -12,18 +12,17 @@
 // upper-case letters and punctuation) and a to z, which become upper case.
 bool IsNameCharacter(uint8_t c);
 
-// Up (+1) or Down (-1) on the current field, with wrap-around; a text-entry
-// field refuses it with its own message.
+// Steps the current field's value by direction, wrapping round. A text-entry
+// field has no steps, and its message says what it takes instead.
 void ChangeFieldValue(Editor& e, int direction);
 
-// A key passed on by the loop for `field` of `page`, the field that is
-// current after any move: key is the character, or with `extended` the scan
-// code. Tab, Enter and Shift+Tab are the arrival on the field: a text-entry
-// field then prepares its text and puts its text cursor at the start. On a
-// field that is not a text-entry field every other key is refused.
+// A key the loop hands on for `field` of `page` (current after any move);
+// with `extended`, key is a scan code. Tab, Enter and Shift+Tab mean the
+// cursor has just arrived, so a text-entry field gets its text ready for
+// typing; fields without text take no other key.
 void TextFieldKey(Editor& e, uint8_t key, EditorPage page, int field, bool extended);
 
-// Keeps the mode count within 1 to 128: any other value becomes 001, with
+// A mode count the image cannot hold falls back to 001, with
 // "Maximum # of Modes Out of Range".
 void CheckModeCount(Editor& e);
 

@@ -369,7 +369,7 @@ TEST_F(GetSaveMenuTest, SaveFailuresAreShownAndKeepTheOldFile) {
   } cases[] = {
       {"no name", "", {}, "C:\\DATA", false, "Data File not stored."},
       {"disk fills up", "demo1", {.space_left = 1000}, "C:\\DATA", true, "Disk write error"},
-      // A file that cannot be opened for writing counts as missing: no question.
+      // A file it could not write back is no file to replace: no question asked.
       {"read-only file", "demo1", {.open_write_errno = EACCES}, "C:\\DATA", false, "File access denied"},
       {"no such directory", "demo1", {}, "C:\\NODIR", false, "Path not found"},
   };

@@ -29,8 +29,8 @@ constexpr int kMaxEditLength = 79;
 // Whether the class takes the (already upper-cased) character.
 bool CharInClass(CharClass cls, uint8_t ch);
 
-// Reads a text into `text`, which always starts empty. Keys typed before the
-// call are taken as the first keys of the entry. Extended keys and characters
+// Reads a text into `text`, which always starts empty. Type-ahead is kept:
+// keys pressed before the call begin the entry. Extended keys and characters
 // outside the class beep and are ignored; a key past max_length (clamped to 1
 // to 79) is ignored silently. There is no cursor movement and no cancel key.
 //

@@ -23,9 +23,8 @@ constexpr size_t kMaxHostNoticesShown = 3;
 // them)": the technician learns where the whole list is.
 std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices);
 
-// Shows each notice of HostNoticesToShow with ShowNotice until a key is waiting, takes that key
-// and goes on; row 25 is blank afterwards. Without notices nothing is drawn
-// and no key is awaited.
+// Each notice of HostNoticesToShow stays on row 25 until a key acknowledges
+// it; the row is blank afterwards. No notices, no wait.
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices);
 
 // What the start-up checks find wrong with the serial device of the port the

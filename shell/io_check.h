@@ -13,8 +13,8 @@
 // any other non-zero code, empty for 0.
 std::string_view IoResultMessage(int16_t code);
 
-// True when the file can be opened for reading and writing; it is closed
-// again at once. A file that cannot be opened for writing counts as missing.
+// True when the file can be opened for reading and writing (closed again at
+// once): one the program could not write back is as good as missing.
 // No message; the result code is left clear.
 bool FileExists(Shell& sh, std::string_view path);
 

@@ -20,9 +20,9 @@ enum MenuChoice : int16_t {
 std::string ControllerVersionText(ControllerVersion v);
 
 void DrawMenuPage(Shell& sh, MenuPageNumber page);
-// Draws the page once, then waits for a key of the key set that chooses an
-// entry; any other key of the set gets "Invalid Key Pressed" and the wait
-// goes on without a redraw.
+// Draws the page once and waits for a key that picks an entry. Any other key
+// of the set is answered with "Invalid Key Pressed"; the page is not redrawn
+// for it.
 int16_t SelectMenu(Shell& sh, MenuPageNumber page, KeySetNumber key_set);
 
 #endif  // SHELL_MENU_H_

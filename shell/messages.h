@@ -56,8 +56,8 @@ void ShowPrompt(Shell& sh, PromptKind kind);
 void ShowInputError(Shell& sh, InputErrorCode code);
 // Waits for Y or N in either case; every other key is ignored.
 bool AskYesNo(Shell& sh);
-// Draws the prompt kind again and again until a key is waiting, then takes
-// that key: true when it is F2, the confirming key of every such prompt.
+// Keeps the prompt up until a key is pressed and takes that one key: true
+// for F2, which confirms every prompt of this sort.
 bool PromptAnsweredWithF2(Shell& sh, PromptKind kind);
 
 #endif  // SHELL_MESSAGES_H_

@@ -15,7 +15,8 @@ enum FrameChar : uint8_t {
   kFrameTeeRight = 204, kFrameTeeLeft = 185, kFrameTeeDown = 203, kFrameTeeUp = 202,
 };
 
-// Clears rows 1 to 25 except rows 4 and 5, in the current colours.
+// Clears the screen in the current colours but spares rows 4 and 5, so a
+// standing alert stays readable.
 void ClearScreenKeepAlert(Shell& sh);
 // A double-line rectangle in the current colours.
 void DrawFrame(Shell& sh, int left, int top, int right, int bottom);
