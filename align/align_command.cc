@@ -46,7 +46,8 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
     ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
   }
   BusClose(p, al.bus);
-  // The screen is drawn again after the command; a failure showed them.
+  // The screen is redrawn after a command that went through, so its notices
+  // wait to be shown as warnings; a failure's message has shown them already.
   if (sent) KeepNoticesAsWarnings(al.shell, al.bus_report);
   al.bus_report.drawn_notices.clear();
   ShowSerialWarnings(al.shell);

@@ -16,9 +16,9 @@ int WrapMode(const EditorState& ed, int mode);
 // F3 (-1) or F4 (+1): stores the mode shown, then shows the previous or next
 // one, wrapping around, with its name current.
 void SelectMode(Editor& e, int direction);
-// F2: after the question "Do you want this mode deleted ?", answered with F2,
-// removes the mode shown from the image at once. The only mode cannot be
-// deleted.
+// F2: the mode shown leaves the image at once, once the technician has
+// confirmed "Do you want this mode deleted ?" with F2. A codeplug always
+// keeps at least one mode.
 void DeleteCurrentMode(Editor& e);
 
 #endif  // PROG_MODES_H_

@@ -45,8 +45,9 @@ bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
 
 // Reads back what was just programmed, with "Verifying Block n Of N" and the
 // bar, and clears the screen at the end. A read that fails shows its message
-// as a transfer's failure does; a block that differs is shown as an alert
-// naming it until a key is pressed, the key left for the next reader.
+// as a transfer's failure does; a block that differs is named in an alert
+// that stays until a key is pressed, and that key stays unread for whatever
+// asks next.
 VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im);
 
 // The alert of a verify that found block `block` different, 36 characters.

@@ -30,8 +30,8 @@ constexpr int HelpTopicFirstLine(HelpGroup group, HelpTopic topic) {
          kHelpTopicLines * static_cast<int>(topic) + 1;
 }
 
-// Shows the topic under the help screen's header until a key is pressed; the
-// key is dropped and the screen cleared. Without the help file: an alert on
+// The topic stays up until a key is pressed; that key only dismisses it, and
+// the screen is left clear for the caller to redraw. Without the help file: an alert on
 // the screen as it is, and back at once.
 void ShowHelp(Shell& sh, HelpGroup group, HelpTopic topic);
 
