@@ -44,8 +44,9 @@ std::string RightAligned(std::string_view text, size_t width) {
   return out;
 }
 
-// Binds path, opens it for reading and writing and closes it again, each step
-// checked; true when a step failed. f stays bound to path.
+// A rename or delete goes ahead only on a file it could also read and write,
+// so a failure is told before anything changes; true when it failed. f stays
+// bound to path.
 bool ProveOpenable(Shell& sh, DosFile& f, std::string_view path) {
   Platform& p = *sh.platform;
   DosBind(p.files, p.host, f, path);
