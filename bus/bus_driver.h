@@ -55,13 +55,14 @@ enum BusRegister : int {
 constexpr int kBusRegisterCount = 9;
 
 constexpr uint16_t kPortCom2Bit = 0x8000;
-// One wait unit: five timer ticks x 130 / (16 x 16892), about an eighth of a
-// character time at 9600 baud.
+// Every bus timing is counted in this unit, fixed in microseconds here so
+// that waits do not depend on how fast the host happens to be; at 9600 baud
+// it is fine enough to place a look between two bits of a character.
 constexpr uint32_t kWaitUnitUs = 132;
 
-// The driver's own fields behind the caller's data bytes. A caller never
-// sets them up, since each request fills in its own tables; only the saved
-// UART values and the wait count live on from one request to the next.
+// Scratch state the driver keeps for itself, so a request needs no memory
+// of its own. Callers leave it alone; what must survive between requests
+// (the UART's settings to put back, the calibrated wait) is kept here too.
 struct BusWorkspace {
   std::array<uint8_t, 5> receive_buffer{};
   uint8_t receive_index = 0;      // bytes received since the last restart

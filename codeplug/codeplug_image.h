@@ -1,7 +1,6 @@
-// The codeplug as the programs hold it: the same 4224 bytes the repeater's
-// EEPROM and an archive file hold, so it is kept as raw bytes with named
-// offsets rather than as a decoded structure, and goes out unchanged. Block 0
-// is global; blocks 1 to N are the mode records.
+// The codeplug in memory. We keep it as the raw bytes the repeater and the
+// archive files use, read and written through named offsets, so nothing is
+// lost or reordered on its way between them, including bytes no page shows.
 #ifndef CODEPLUG_CODEPLUG_IMAGE_H_
 #define CODEPLUG_CODEPLUG_IMAGE_H_
 

@@ -22,8 +22,8 @@ void ChangeFieldValue(Editor& e, int direction);
 // typing; fields without text take no other key.
 void TextFieldKey(Editor& e, uint8_t key, EditorPage page, int field, bool extended);
 
-// A mode count the image cannot hold falls back to 001, with
-// "Maximum # of Modes Out of Range".
+// Keeps the mode count within what the image has room for, telling the
+// technician when a typed count had to be taken back.
 void CheckModeCount(Editor& e);
 
 #endif  // PROG_FIELD_EDITING_H_

@@ -1,6 +1,6 @@
-// rptprog's screen for a codeplug transfer: it fills in the BusReport with
-// the block counter and the progress bar, so the technician sees each block
-// as it goes through, and checks the checksum of the image a read leaves.
+// What rptprog shows while the core moves a codeplug: the core only
+// reports, and this turns its reports into the counter and bar a
+// technician watches, then checks what a read brought in.
 #ifndef PROG_TRANSFER_SCREEN_H_
 #define PROG_TRANSFER_SCREEN_H_
 

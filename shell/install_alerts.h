@@ -1,7 +1,6 @@
-// Reading the installation file at a program's start, with the alerts that
-// say what went wrong: the program's own when the file is missing, the I/O
-// message and "Unable to read installation file. Please reinstall program."
-// when it cannot be read.
+// The screen side of loading the installation file: the core only says
+// what happened, and both programs need the same alerts for it at start-up,
+// so a technician learns at once that the folder is not set up.
 #ifndef SHELL_INSTALL_ALERTS_H_
 #define SHELL_INSTALL_ALERTS_H_
 
