@@ -36,18 +36,7 @@ void ShowBusResult(Shell& sh, int16_t code) {
 }
 
 void ShowSerialWarnings(Shell& sh) {
-  Platform& p = *sh.platform;
-  std::vector<std::string> warnings = TakeSerialWarnings(p);
-  if (warnings.empty()) return;
-  for (const std::string& warning : warnings) {
-    std::string text = FitNotice(warning, kMaxScreenText - kNoticeKeyHint.size());
-    text += kNoticeKeyHint;
-    do {
-      ShowNotice(sh, text);
-    } while (!ShellKeyPressed(sh));
-    ReadPcKey(p);
-  }
-  ShowNotice(sh, "");
+  ShowNoticesUntilKey(sh, TakeSerialWarnings(*sh.platform));
 }
 
 void KeepNoticesAsWarnings(Shell& sh, ShellBusReport& report) {
