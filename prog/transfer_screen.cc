@@ -36,8 +36,6 @@ constexpr std::array<DirectionText, 3> kCounterTexts = {{
 }};
 
 constexpr size_t kAlertWidth = 36;
-constexpr int kKeyLineColumn = 44;
-constexpr int kKeyLineRow = 2;
 
 std::string_view CounterText(TransferDirection d) {
   for (const DirectionText& t : kCounterTexts) {
@@ -135,12 +133,7 @@ VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const Codep
   VerifyOutcome out = VerifyCodeplug(*sh.platform, bus, im);
   bus.report = before;
   if (out.first_difference >= 0) {
-    ShowPrompt(sh, kPromptClear);
-    const std::string text = VerifyDifferenceText(out.first_difference);
-    do {
-      ShowAlert(sh, text);
-      WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
-    } while (!KeyPressed(*sh.platform));
+    HoldAlert(sh, VerifyDifferenceText(out.first_difference));
     ClearScreenKeepAlert(sh);  // the block stays named on the menu page
     return out;
   }
