@@ -132,7 +132,7 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
 
-  std::string line = Stamp("%04d-%02d-%02d %02d:%02d:%02d ", when);
+  std::string line = DateTimeText(when) + " ";
   for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
   line += '\n';
   const std::string path = folder + "/" + std::string(kAlignLogName);

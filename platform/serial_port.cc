@@ -13,12 +13,8 @@ namespace {
 
 void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
   if (p.serial.trace.path.empty()) return;
-  DateTime d = p.clock->LocalDateTime();
-  char when[32];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                d.minute, d.second);
   std::string text = p.serial.program.empty() ? "-" : p.serial.program;
-  text += std::string(" ") + when + " " + line.name + " = " + what + " adapter " +
+  text += " " + DateTimeText(p.clock->LocalDateTime()) + " " + line.name + " = " + what + " adapter " +
           line.backend->AdapterName();
   TraceComment(p.serial.trace, text, p.serial.notices);
 }
