@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/exit_guard.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -47,17 +48,8 @@ bool WritePending(BusTrace& trace) {
   sigset_t held = ExitGuardSignals();
   sigset_t old;
   sigprocmask(SIG_BLOCK, &held, &old);
-  size_t done = 0;
-  int err = 0;
-  while (done < length) {
-    ssize_t n = ::write(trace.fd, trace.pending.data() + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n == 0 ? ENOSPC : errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(trace.pending.data());
+  int err = WriteAll(trace.fd, {bytes, length}) ? 0 : errno;
   trace.pending_length.store(0);
   sigprocmask(SIG_SETMASK, &old, nullptr);
   errno = err;
