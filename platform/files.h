@@ -70,10 +70,10 @@ struct FileFaults {
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
   int sync_errno = 0;        // DosFlush, and DosWriteFileSafely's flush (which then
                              // skips the directory's)
-  int rename_errno = 0;      // DosRename and DosWriteFileSafely
+  int rename_errno = 0;      // DosRename and the safe writes (DosSafeWrite)
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
-  // Runs in DosWriteFileSafely just before its rename: what another program
+  // Runs in a safe write just before its rename: what another program
   // does meanwhile, so that a race is a test of its own, not of timing.
   std::function<void()> before_replace{};
 };
