@@ -45,13 +45,13 @@ bool Ready(BusTrace& trace, std::vector<std::string>& notices) {
 bool WritePending(BusTrace& trace) {
   size_t length = trace.pending_length.load();
   if (length == 0) return true;
-  sigset_t held = ExitGuardSignals();
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &held, &old);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(trace.pending.data());
-  int err = WriteAll(trace.fd, {bytes, length}) ? 0 : errno;
-  trace.pending_length.store(0);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  int err = 0;
+  {
+    ExitGuardHold held;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(trace.pending.data());
+    if (!WriteAll(trace.fd, {bytes, length})) err = errno;
+    trace.pending_length.store(0);
+  }
   errno = err;
   return err == 0;
 }

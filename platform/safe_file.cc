@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -26,17 +24,6 @@ std::string ParentOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-// The exit guard's signals wait while a temporary comes or goes, so that it
-// is always either guarded or gone.
-struct HeldSignals {
-  HeldSignals() {
-    sigset_t held = ExitGuardSignals();
-    sigprocmask(SIG_BLOCK, &held, &old);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-  sigset_t old;
-};
 
 int CreateTempNow(SafeWrite& w) {
   if (w.faults.create_errno != 0) {
@@ -60,14 +47,15 @@ int CreateTempNow(SafeWrite& w) {
 }
 
 int CreateTemp(SafeWrite& w) {
-  HeldSignals held;
+  // The temporary is always either guarded or gone.
+  ExitGuardHold held;
   int fd = CreateTempNow(w);
   if (fd >= 0) ExitGuardAddTemporaryFile(w.temp.c_str());
   return fd;
 }
 
 void RemoveTemp(SafeWrite& w) {
-  HeldSignals held;
+  ExitGuardHold held;
   ::unlink(w.temp.c_str());
   ExitGuardRemoveTemporaryFile(w.temp.c_str());
 }
@@ -189,7 +177,7 @@ bool CommitSafeWrite(SafeWrite& w) {
   if (w.faults.before_rename) w.faults.before_rename();
   int err = w.faults.rename_errno;
   {
-    HeldSignals held;
+    ExitGuardHold held;
     if (err == 0) {
       err = w.no_replace ? RenameNoReplace(w.temp, w.destination)
                          : (::rename(w.temp.c_str(), w.destination.c_str()) == 0 ? 0 : errno);
