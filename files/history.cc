@@ -1,5 +1,6 @@
 #include "files/history.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -60,13 +61,6 @@ int16_t MakeFolder(FileSystem& fs, const HostConfig& host, const std::string& fo
   return TakeIoResult(fs);
 }
 
-// Closes and erases a temporary file that will not become a record.
-void Abandon(FileSystem& fs, DosFile& f) {
-  if (f.mode != DosFileMode::kClosed) DosClose(fs, f);
-  DosErase(fs, f);
-  TakeIoResult(fs);
-}
-
 }  // namespace
 
 std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
@@ -95,44 +89,39 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
 
   const std::string first = folder + "/" + HistoryFileName(when, kind, 1);
-  DosFile tmp;
-  DosBind(fs, host, tmp, TemporaryPathOf(first));
-  DosErase(fs, tmp);  // left by a run that was cut short, if any
-  TakeIoResult(fs);
-  DosCreateNew(fs, tmp, kArchiveRecordSize);
-  int16_t code = TakeIoResult(fs);
-  if (code != kIoOk) {
+  // The names as the file layer would open them on the host.
+  auto host_path = [&](const std::string& name) {
+    DosFile f;
+    DosBind(fs, host, f, name);
+    return f.host_path;
+  };
+  SafeWrite w = DosSafeWrite(fs, host_path(first), host_path(TemporaryPathOf(first)));
+  w.no_replace = true;
+  ArchiveBytes bytes{};
+  EncodeArchiveRecord(rec, bytes);
+  if (!PrepareSafeWrite(w, bytes)) {
+    int16_t code = IoCodeForErrno(w.error);
+    if (w.failed != SafeWriteStep::kCreate) return Failed(HistoryStep::kWrite, code, first);
     // The folder is there but refuses files, or was never made.
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
     return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
   }
-  ArchiveBytes bytes{};
-  EncodeArchiveRecord(rec, bytes);
-  DosWriteRecord(fs, tmp, bytes);
-  DosFlush(fs, tmp);
-  DosClose(fs, tmp);
-  code = TakeIoResult(fs);
-  if (code != kIoOk) {
-    Abandon(fs, tmp);
-    return Failed(HistoryStep::kWrite, code, first);
-  }
 
-  // A name that is taken refuses the rename with code 5; so does a folder
-  // that will not rename at all, which the last try then reports.
+  // A name that is taken refuses the commit and keeps the temporary for the
+  // next name; any other refusal ends the search.
   for (int n = 1; n <= kMaxHistoryClashes; ++n) {
     std::string name = folder + "/" + HistoryFileName(when, kind, n);
-    DosRename(fs, host, tmp, name);
-    code = TakeIoResult(fs);
-    if (code == kIoOk) {
+    w.destination = host_path(name);
+    if (CommitSafeWrite(w)) {
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
       return r;
     }
-    if (code != kIoAccessDenied) break;
+    if (w.error != EEXIST) break;
   }
-  Abandon(fs, tmp);
-  return Failed(HistoryStep::kName, code, first);
+  AbandonSafeWrite(w);
+  return Failed(HistoryStep::kName, IoCodeForErrno(w.error), first);
 }
 
 HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
@@ -143,7 +132,7 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
 
-  std::string line = Stamp("%04d-%02d-%02d %02d:%02d:%02d ", when);
+  std::string line = DateTimeText(when) + " ";
   for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
   line += '\n';
   const std::string path = folder + "/" + std::string(kAlignLogName);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/exit_guard.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -44,22 +45,13 @@ bool Ready(BusTrace& trace, std::vector<std::string>& notices) {
 bool WritePending(BusTrace& trace) {
   size_t length = trace.pending_length.load();
   if (length == 0) return true;
-  sigset_t held = ExitGuardSignals();
-  sigset_t old;
-  sigprocmask(SIG_BLOCK, &held, &old);
-  size_t done = 0;
   int err = 0;
-  while (done < length) {
-    ssize_t n = ::write(trace.fd, trace.pending.data() + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n == 0 ? ENOSPC : errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  {
+    ExitGuardHold held;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(trace.pending.data());
+    if (!WriteAll(trace.fd, {bytes, length})) err = errno;
+    trace.pending_length.store(0);
   }
-  trace.pending_length.store(0);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
   errno = err;
   return err == 0;
 }

@@ -4,6 +4,8 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <cstdio>
+
 namespace {
 
 uint64_t ToMicros(const timespec& ts) {
@@ -63,4 +65,11 @@ DateTime VirtualClock::LocalDateTime() {
   tm t{};
   gmtime_r(&now, &t);
   return FromTm(t);
+}
+
+std::string DateTimeText(const DateTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100,
+                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
 }

@@ -5,6 +5,7 @@
 #define PLATFORM_CLOCK_H_
 
 #include <cstdint>
+#include <string>
 
 // A moment of the local calendar, for names and log lines people read.
 struct DateTime {
@@ -15,6 +16,9 @@ struct DateTime {
   int minute = 0;
   int second = 0;
 };
+
+// "2024-01-31 23:59:59", as logs and traces stamp their lines.
+std::string DateTimeText(const DateTime& t);
 
 class Clock {
  public:

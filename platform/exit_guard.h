@@ -76,6 +76,19 @@ void ExitGuardRemoveTemporaryFile(const char* path);
 // The signals whose handler restores the host and writes pending output.
 sigset_t ExitGuardSignals();
 
+// Holds those signals back for its lifetime, so that a guarded file or
+// buffer is never seen by the handler halfway through a change.
+struct ExitGuardHold {
+  ExitGuardHold() {
+    sigset_t held = ExitGuardSignals();
+    sigprocmask(SIG_BLOCK, &held, &old);
+  }
+  ~ExitGuardHold() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+  ExitGuardHold(const ExitGuardHold&) = delete;
+  ExitGuardHold& operator=(const ExitGuardHold&) = delete;
+  sigset_t old;
+};
+
 // The terminal has hung up (or its input has ended): ends the program as
 // SIGHUP does, restoring everything, even when SIGHUP is ignored (nohup),
 // for no one is left to type a key and the serial devices must be let go.

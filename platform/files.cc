@@ -184,18 +184,6 @@ bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::strin
 // Renames without ever replacing: the host's no-replace rename where the file
 // system has it, else a hard link and an unlink, which fail on an existing
 // target just the same.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) {
-    int err = errno;
-    ::unlink(to.c_str());
-    return err;
-  }
-  return 0;
-}
-
 }  // namespace
 
 int16_t TakeIoResult(FileSystem& fs) {
@@ -431,6 +419,20 @@ bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name
   return true;
 }
 
+SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::string& temp) {
+  SafeWrite w;
+  w.target = target;
+  w.temp = UniqueTemplateOf(temp);
+  w.unique_temp = true;
+  w.faults.before_rename = fs.faults.before_replace;
+  w.faults.create_errno = fs.faults.open_write_errno;
+  w.faults.space_left = &fs.faults.space_left;
+  w.faults.sync_errno = fs.faults.sync_errno;
+  w.faults.close_errno = fs.faults.close_errno;
+  w.faults.rename_errno = fs.faults.rename_errno;
+  return w;
+}
+
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
                         std::string_view temp_name, std::span<const uint8_t> bytes) {
   DosFile target;
@@ -443,16 +445,7 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
   }
   // A name of its own for each save: a file of the temporary's name may be
   // another program's save under way, and is never touched.
-  SafeWrite w;
-  w.target = target.host_path;
-  w.temp = UniqueTemplateOf(temp.host_path);
-  w.unique_temp = true;
-  w.faults.before_rename = fs.faults.before_replace;
-  w.faults.create_errno = fs.faults.open_write_errno;
-  w.faults.space_left = &fs.faults.space_left;
-  w.faults.sync_errno = fs.faults.sync_errno;
-  w.faults.close_errno = fs.faults.close_errno;
-  w.faults.rename_errno = fs.faults.rename_errno;
+  SafeWrite w = DosSafeWrite(fs, target.host_path, temp.host_path);
   if (WriteFileSafely(w, bytes)) return;
   // A file being created cannot be missing: its directory is.
   if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {

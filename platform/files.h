@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host_config.h"
+#include "platform/safe_file.h"
 
 // IoResultCode values. 2 to 17 are DOS error codes of the failing call, 100
 // to 106 the file layer's own state errors; kIoUnknown stands for every host
@@ -69,10 +70,10 @@ struct FileFaults {
   int64_t space_left = -1;   // bytes that may still be written, then ENOSPC; -1: no limit
   int sync_errno = 0;        // DosFlush, and DosWriteFileSafely's flush (which then
                              // skips the directory's)
-  int rename_errno = 0;      // DosRename and DosWriteFileSafely
+  int rename_errno = 0;      // DosRename and the safe writes (DosSafeWrite)
   int erase_errno = 0;       // DosErase
   int close_errno = 0;       // DosClose (the file is closed all the same)
-  // Runs in DosWriteFileSafely just before its rename: what another program
+  // Runs in a safe write just before its rename: what another program
   // does meanwhile, so that a race is a test of its own, not of timing.
   std::function<void()> before_replace{};
 };
@@ -176,6 +177,11 @@ void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
 // once, no result left): a file the program could not write back is as good
 // as missing to it.
 bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
+
+// A safe write of the host path target through a temporary of its own
+// named as temp with a part of its own before the extension, carrying the
+// layer's faults.
+SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::string& temp);
 
 // Makes bytes the whole content of the file `name` through a temporary file
 // beside it (platform/safe_file.h) named as temp_name with a part of its own

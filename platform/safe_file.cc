@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -26,17 +24,6 @@ std::string ParentOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-// The exit guard's signals wait while a temporary comes or goes, so that it
-// is always either guarded or gone.
-struct HeldSignals {
-  HeldSignals() {
-    sigset_t held = ExitGuardSignals();
-    sigprocmask(SIG_BLOCK, &held, &old);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &old, nullptr); }
-  sigset_t old;
-};
 
 int CreateTempNow(SafeWrite& w) {
   if (w.faults.create_errno != 0) {
@@ -60,14 +47,15 @@ int CreateTempNow(SafeWrite& w) {
 }
 
 int CreateTemp(SafeWrite& w) {
-  HeldSignals held;
+  // The temporary is always either guarded or gone.
+  ExitGuardHold held;
   int fd = CreateTempNow(w);
   if (fd >= 0) ExitGuardAddTemporaryFile(w.temp.c_str());
   return fd;
 }
 
 void RemoveTemp(SafeWrite& w) {
-  HeldSignals held;
+  ExitGuardHold held;
   ::unlink(w.temp.c_str());
   ExitGuardRemoveTemporaryFile(w.temp.c_str());
 }
@@ -79,6 +67,11 @@ std::string BaseNameOf(const std::string& path) {
 
 // Where the file goes; false after Fail when it may not be written.
 bool ChooseDestination(SafeWrite& w, mode_t& mode) {
+  if (w.no_replace) {
+    w.destination = w.target;
+    mode = w.mode >= 0 ? static_cast<mode_t>(w.mode) : NewFileMode();
+    return true;
+  }
   WriteTarget t = ResolveWriteTarget(w.target);
   if (!WriteTargetUsable(t)) {
     w.refused = t.status;
@@ -109,6 +102,18 @@ bool WriteLimited(SafeWrite& w, int fd, std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    int err = errno;
+    ::unlink(to.c_str());
+    return err;
+  }
+  return 0;
+}
 
 bool FlushToDisk(int fd) { return ::fsync(fd) == 0; }
 
@@ -172,10 +177,14 @@ bool CommitSafeWrite(SafeWrite& w) {
   if (w.faults.before_rename) w.faults.before_rename();
   int err = w.faults.rename_errno;
   {
-    HeldSignals held;
-    if (err == 0 && ::rename(w.temp.c_str(), w.destination.c_str()) != 0) err = errno;
+    ExitGuardHold held;
+    if (err == 0) {
+      err = w.no_replace ? RenameNoReplace(w.temp, w.destination)
+                         : (::rename(w.temp.c_str(), w.destination.c_str()) == 0 ? 0 : errno);
+    }
     if (err == 0) ExitGuardRemoveTemporaryFile(w.temp.c_str());
   }
+  if (err == EEXIST && w.no_replace) return Fail(w, SafeWriteStep::kRename, err);
   if (err != 0) {
     AbandonSafeWrite(w);
     return Fail(w, SafeWriteStep::kRename, err);

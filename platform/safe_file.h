@@ -49,6 +49,11 @@ struct SafeWrite {
   // goes to the directory of the file it names.
   std::string temp;
   bool unique_temp = false;
+  // The target is a new name that must not replace anything: no link is
+  // followed, the file gets the umask's permissions, and a commit onto a
+  // name that is taken fails with EEXIST, keeping the temporary so that
+  // another destination can be tried.
+  bool no_replace = false;
   int mode = -1;  // the file's permission bits; -1: as the target says (above)
   SafeWriteFaults faults;
 
@@ -70,8 +75,11 @@ std::string SafeWriteReason(const SafeWrite& w);
 bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes);
 // Renames the prepared temporary over the target, then flushes the
 // directory; that last flush is best effort, as the target has already been
-// replaced. A failed rename removes the temporary.
+// replaced. A failed rename removes the temporary, except a no_replace
+// one's onto a taken name (above).
 bool CommitSafeWrite(SafeWrite& w);
+// Renames from to to unless to exists (EEXIST); 0 or the errno.
+int RenameNoReplace(const std::string& from, const std::string& to);
 // Removes a prepared temporary that is not to be committed.
 void AbandonSafeWrite(SafeWrite& w);
 // Prepare, then commit.

@@ -11,30 +11,10 @@
 
 namespace {
 
-// "virtual", or "virtual:" and an adapter model, any case; the model comes
-// back in lower case.
-bool IsVirtual(std::string_view what, std::string& model) {
-  constexpr std::string_view kVirtual = "virtual";
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  if (what.size() < kVirtual.size()) return false;
-  for (size_t i = 0; i < kVirtual.size(); ++i) {
-    if (lower(what[i]) != kVirtual[i]) return false;
-  }
-  model.clear();
-  if (what.size() == kVirtual.size()) return true;
-  if (what[kVirtual.size()] != ':') return false;
-  for (char c : what.substr(kVirtual.size() + 1)) model += lower(c);
-  return true;
-}
-
 void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
   if (p.serial.trace.path.empty()) return;
-  DateTime d = p.clock->LocalDateTime();
-  char when[32];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                d.minute, d.second);
   std::string text = p.serial.program.empty() ? "-" : p.serial.program;
-  text += std::string(" ") + when + " " + line.name + " = " + what + " adapter " +
+  text += " " + DateTimeText(p.clock->LocalDateTime()) + " " + line.name + " = " + what + " adapter " +
           line.backend->AdapterName();
   TraceComment(p.serial.trace, text, p.serial.notices);
 }
@@ -45,7 +25,7 @@ SerialLine& Line(Platform& p, int port) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
     std::string model;
-    bool virtual_line = IsVirtual(what, model);
+    bool virtual_line = IsVirtualLine(what, model);
     if (virtual_line && p.serial.make_virtual != nullptr) {
       line.backend = p.serial.make_virtual(VirtualLineRequest{
           line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices,
@@ -184,4 +164,18 @@ SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).ba
 
 bool SerialPortInUse(const Platform& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
+}
+
+bool IsVirtualLine(std::string_view what, std::string& model) {
+  constexpr std::string_view kVirtual = "virtual";
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  if (what.size() < kVirtual.size()) return false;
+  for (size_t i = 0; i < kVirtual.size(); ++i) {
+    if (lower(what[i]) != kVirtual[i]) return false;
+  }
+  model.clear();
+  if (what.size() == kVirtual.size()) return true;
+  if (what[kVirtual.size()] != ':') return false;
+  for (char c : what.substr(kVirtual.size() + 1)) model += lower(c);
+  return true;
 }

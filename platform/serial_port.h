@@ -100,6 +100,11 @@ int ReportWarningsAtExit(std::string_view program, const std::vector<std::string
 
 // The port (0 for COM1, 1 for COM2) of a register address, or -1.
 int PortOfAddress(uint16_t address);
+
+// Whether a line's setting names the virtual repeater: "virtual", or
+// "virtual:" and an adapter model, any case; the model comes back in lower
+// case.
+bool IsVirtualLine(std::string_view what, std::string& model);
 // The backend of a port, made now if it does not exist yet.
 SerialBackend& SerialBackendOf(Platform& p, int port);
 // Whether anything has touched the port's registers yet.

@@ -6,9 +6,10 @@
 
 #include <cerrno>
 
+#include "platform/serial_port.h"
+
 namespace {
 
-constexpr std::string_view kVirtual = "virtual";
 // The group that owns serial devices on Debian, named when the device's own
 // cannot be looked up.
 constexpr std::string_view kSerialGroup = "dialout";
@@ -24,16 +25,6 @@ constexpr ProblemText kProblemTexts[] = {
     {DeviceProblem::kNotPermitted, "permission denied"},
 };
 
-bool IsVirtual(std::string_view path) {
-  if (path.size() < kVirtual.size()) return false;
-  for (size_t i = 0; i < kVirtual.size(); ++i) {
-    char c = path[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != kVirtual[i]) return false;
-  }
-  return path.size() == kVirtual.size() || path[kVirtual.size()] == ':';
-}
-
 std::string GroupName(gid_t gid) {
   const group* g = ::getgrgid(gid);
   if (g == nullptr || g->gr_name == nullptr || *g->gr_name == '\0') return std::string(kSerialGroup);
@@ -44,7 +35,8 @@ std::string GroupName(gid_t gid) {
 
 DeviceCheck CheckSerialDevicePath(const std::string& path) {
   DeviceCheck check;
-  if (IsVirtual(path)) return check;
+  std::string model;
+  if (IsVirtualLine(path, model)) return check;
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
     check.problem = errno == EACCES ? DeviceProblem::kNotPermitted : DeviceProblem::kMissing;

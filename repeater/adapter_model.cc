@@ -328,23 +328,18 @@ int AdapterModel::ModemBits(int fd, int& bits) {
   return 0;
 }
 
-int AdapterModel::SetModemBits(int fd, int bits) {
+int AdapterModel::WriteModemBits(int fd, int bits, bool on) {
   if (!Usable(fd)) return Failure(fd);
   if ((bits & TIOCM_DTR) == 0) return 0;
   Block(costs_.dtr_write_us);
   Pump();
-  SetDtr(true);
+  SetDtr(on);
   return 0;
 }
 
-int AdapterModel::ClearModemBits(int fd, int bits) {
-  if (!Usable(fd)) return Failure(fd);
-  if ((bits & TIOCM_DTR) == 0) return 0;
-  Block(costs_.dtr_write_us);
-  Pump();
-  SetDtr(false);
-  return 0;
-}
+int AdapterModel::SetModemBits(int fd, int bits) { return WriteModemBits(fd, bits, true); }
+
+int AdapterModel::ClearModemBits(int fd, int bits) { return WriteModemBits(fd, bits, false); }
 
 int AdapterModel::Counters(int fd, serial_icounter_struct& c) {
   c = {};

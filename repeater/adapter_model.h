@@ -125,6 +125,8 @@ class AdapterModel final : public SerialOs {
   uint64_t EdgesBy(uint64_t t) const;
   void Prune();
   void SetDtr(bool on);
+  // The modem-bit write both the set and the clear make; only DTR is wired.
+  int WriteModemBits(int fd, int bits, bool on);
   LineSettings SettingsOf(const termios& t) const;
 
   AdapterModelCosts costs_;
