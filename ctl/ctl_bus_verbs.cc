@@ -148,11 +148,7 @@ int VerbRead(Ctl& ctl) {
 
 int VerbVerify(Ctl& ctl) {
   ArchiveBytes file{};
-  std::vector<std::string> messages;
-  if (!LoadCodeplug(ctl.host, ctl.opt.files.at(0), file, messages)) {
-    for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
-    return kExitUsage;
-  }
+  if (!LoadForVerb(ctl, ctl.opt.files.at(0), file)) return kExitUsage;
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
@@ -174,11 +170,7 @@ int VerbVerify(Ctl& ctl) {
 int VerbProgram(Ctl& ctl) {
   const std::string& name = ctl.opt.files.at(0);
   ArchiveBytes file{};
-  std::vector<std::string> messages;
-  if (!LoadCodeplug(ctl.host, name, file, messages)) {
-    for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
-    return kExitUsage;
-  }
+  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
   CodeplugImage image = ImageOf(file);
   const int n = ModeCount(image);
   if (n > kLastBlock)
