@@ -65,11 +65,9 @@ int VerbImport(Ctl& ctl) {
         ctl, kExitUsage,
         "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
   if (!Writable(ctl, ctl.opt.output)) return kExitUsage;
-  std::string input = ctl.opt.files.at(0);
   ArchiveBytes a{};
   // The standard input carries the text form.
-  if (!LoadForVerb(ctl, input == kStandardStream ? std::string(kStandardStream) : input, a))
-    return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
   return Save(ctl, ctl.opt.output, a);
 }
 
