@@ -285,12 +285,17 @@ std::array<uint8_t, kDescriptionAreaSize> DescriptionArea(std::string_view text)
   return area;
 }
 
-ArchiveBytes DefaultArchive() {
-  ArchiveBytes a{};
+CodeplugImage DefaultImage() {
   CodeplugImage im;
   for (int b = 0; b < kBlockCount; ++b) {
     for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = DefaultImageByte(b, j);
   }
+  return im;
+}
+
+ArchiveBytes DefaultArchive() {
+  ArchiveBytes a{};
+  CodeplugImage im = DefaultImage();
   SetChecksum(im);
   std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
   auto area = DescriptionArea(kDefaultDescription);

@@ -83,6 +83,8 @@ size_t ShownDescriptionBytes(const ArchiveBytes& a);
 // The description area's bytes for a description: zero past its characters.
 std::array<uint8_t, kDescriptionAreaSize> DescriptionArea(std::string_view text);
 
+// The default codeplug's bytes, checksum not set.
+CodeplugImage DefaultImage();
 // The default archive: the default codeplug and description "REPEATER".
 ArchiveBytes DefaultArchive();
 

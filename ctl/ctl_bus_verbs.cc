@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::string_view kStandardStream = "-";
 
-CodeplugImage DefaultImage() {
-  CodeplugImage im;
-  for (int b = 0; b < kBlockCount; ++b) {
-    for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = DefaultImageByte(b, j);
-  }
-  return im;
-}
-
 ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
   ArchiveBytes a{};
   std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
