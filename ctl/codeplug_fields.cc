@@ -293,14 +293,18 @@ CodeplugImage DefaultImage() {
   return im;
 }
 
-ArchiveBytes DefaultArchive() {
+ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
   ArchiveBytes a{};
-  CodeplugImage im = DefaultImage();
-  SetChecksum(im);
   std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
-  auto area = DescriptionArea(kDefaultDescription);
+  auto area = DescriptionArea(description);
   std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
   return a;
+}
+
+ArchiveBytes DefaultArchive() {
+  CodeplugImage im = DefaultImage();
+  SetChecksum(im);
+  return ArchiveOf(im, kDefaultDescription);
 }
 
 std::string HexBytes(const uint8_t* data, size_t n) {

@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::string_view kStandardStream = "-";
 
-ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
-  ArchiveBytes a{};
-  std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
-  auto area = DescriptionArea(description);
-  std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
-  return a;
-}
-
 std::string Blocks(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }
 
 // Keeps a copy in the history folder; the result for the caller to judge.
