@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_time.h"
 #include "bus/bus_driver.h"
 #include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
@@ -57,21 +58,6 @@ constexpr double kTargetRatio = 1.05;
 constexpr double kTargetCpuPercent = 10;
 constexpr double kProgramWaitsUs = (500 + 600 + 250) * 1e3;
 constexpr double kReadWaitsUs = (500 + 250 + 250 + 250) * 1e3;
-
-double Seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double CpuSeconds() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  auto s = [](const timeval& tv) {
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-  };
-  return s(ru.ru_utime) + s(ru.ru_stime);
-}
 
 struct FrameFloor {
   double write_us;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_time.h"
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
 #include "platform/clock.h"
@@ -35,12 +36,6 @@ class NullTerminal final : public Terminal {
   void PollInput(Keyboard&, int) override {}
   void Bell() override {}
 };
-
-double Seconds(clockid_t id) {
-  timespec ts;
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 struct Figures {
   double elapsed_s;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_time.h"
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
@@ -68,21 +69,6 @@ class WatchingTerminal final : public Terminal {
  private:
   Clock& clock_;
 };
-
-double Seconds(clockid_t id) {
-  timespec ts;
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double CpuSeconds() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  auto s = [](const timeval& tv) {
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-  };
-  return s(ru.ru_utime) + s(ru.ru_stime);
-}
 
 struct Figures {
   double elapsed_s = 0;

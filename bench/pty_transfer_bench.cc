@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_time.h"
 #include "bus/bus_driver.h"
 #include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
@@ -71,15 +72,6 @@ void SleepUntilUs(uint64_t t) {
 }
 
 double NowSeconds() { return static_cast<double>(NowUs()) * 1e-6; }
-
-double CpuSeconds() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  auto s = [](const timeval& tv) {
-    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
-  };
-  return s(ru.ru_utime) + s(ru.ru_stime);
-}
 
 volatile sig_atomic_t g_stop = 0;
 void OnStop(int) { g_stop = 1; }

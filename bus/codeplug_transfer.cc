@@ -54,19 +54,24 @@ int16_t MoveBlock(Transfer& t, CodeplugImage& im, int block) {
   return first_failure;
 }
 
+// N: the read-back's own, or else what the image says now.
+int LastBlockOf(const Transfer& t, const CodeplugImage& im) {
+  return t.fixed_count >= 0 ? t.fixed_count : ModeCount(im);
+}
+
 // Blocks 0 to N, N taken afresh from the image before every block (for a
 // read, block 0 brings it in again). True when all of them went through.
 bool MoveBlocks(Transfer& t, CodeplugImage& im) {
   t.report.TransferBegins(t.direction);
   for (int block = 0;; ++block) {
-    int n = t.fixed_count >= 0 ? t.fixed_count : ModeCount(im);
+    int n = LastBlockOf(t, im);
     if (block > n) return true;
     if (n > kLastBlock) {
       t.report.TransferFailed(kBusDataChecksum);
       return false;
     }
     int16_t failure = MoveBlock(t, im, block);
-    t.report.BlockDone(t.direction, block, (t.fixed_count >= 0 ? t.fixed_count : ModeCount(im)) + 1);
+    t.report.BlockDone(t.direction, block, LastBlockOf(t, im) + 1);
     if (failure != kBusOk) {
       t.report.TransferFailed(failure);
       return false;

@@ -12,25 +12,11 @@
 
 #include "files/install_file.h"
 #include "platform/host_config.h"
+#include "tests/harness/test_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string SourceDir() {
-  const char* src = std::getenv("RPT_SOURCE_DIR");
-  return src ? src : fs::path(__FILE__).parent_path().parent_path().string();
-}
-
-std::string BuildDir() {
-  const char* b = std::getenv("RPT_BUILD_DIR");
-  return b ? b : fs::current_path().parent_path().string();
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct RptinstTest : ::testing::Test {
   void SetUp() override {

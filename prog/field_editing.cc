@@ -77,6 +77,19 @@ void DeleteCharacter(std::string& text, int p) {
   if (p >= 1 && p <= static_cast<int>(text.size())) text.erase(static_cast<size_t>(p - 1), 1);
 }
 
+// Backspace in either text field. Before the first character both fields
+// give the mode count's message, as the technician has always seen it.
+void BackspaceKey(Editor& e, std::string& text, int16_t& p, int line) {
+  if (p > 0) DeleteCharacter(text, p);
+  --p;
+  if (p < 0) {
+    ShowInputError(e.sh, kErrModesOutOfRange);
+    p = 0;
+  }
+  WriteField(e, text + " ", kTextColumn, line);
+  ShowTextCursor(e, kTextColumn + p, line);
+}
+
 // Drops character `last` (counted from 1) and inserts c before character
 // p + 1, at the end when the text is shorter; returns the insert's index.
 size_t InsertCharacter(std::string& text, int p, int last, char c) {
@@ -117,14 +130,7 @@ void ModeCountKey(Editor& e, uint8_t key, TextKey what) {
       }
       return;
     case TextKey::kBackspace:
-      if (p > 0) DeleteCharacter(t, p);
-      --p;
-      if (p < 0) {
-        ShowInputError(e.sh, kErrModesOutOfRange);
-        p = 0;
-      }
-      WriteField(e, t + " ", kTextColumn, kCountLine);
-      ShowTextCursor(e, kTextColumn + p, kCountLine);
+      BackspaceKey(e, t, p, kCountLine);
       UpdateModeCount(e);
       return;
     case TextKey::kDel:
@@ -189,15 +195,7 @@ void ModeNameKey(Editor& e, uint8_t key, TextKey what) {
       return;
     }
     case TextKey::kBackspace:
-      if (p > 0) DeleteCharacter(s, p);
-      --p;
-      if (p < 0) {
-        // The mode count's message, as the technician has always seen it here.
-        ShowInputError(e.sh, kErrModesOutOfRange);
-        p = 0;
-      }
-      WriteField(e, s + " ", kTextColumn, kNameLine);
-      ShowTextCursor(e, kTextColumn + p, kNameLine);
+      BackspaceKey(e, s, p, kNameLine);
       return;
     case TextKey::kDel:
     case TextKey::kIns:

@@ -39,7 +39,7 @@ void Clear(Programmer& pg) { ClearScreen(ScreenOf(pg.shell)); }
 // The menu page drawn next clears row 25, so what a transfer has to say there
 // waits for a key, as the start-up notices do.
 void Tell(Programmer& pg, std::string_view text) {
-  ShowHostNotices(pg.shell, {std::string(text)});
+  ShowNoticesUntilKey(pg.shell, {std::string(text)});
 }
 
 // Keeps the image in the history folder with the description in memory.

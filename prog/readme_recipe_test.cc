@@ -13,26 +13,12 @@
 
 #include "platform/host_config.h"
 #include "prog/programmer.h"
+#include "tests/harness/test_dirs.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string SourceDir() {
-  const char* src = std::getenv("RPT_SOURCE_DIR");
-  return src ? src : fs::path(__FILE__).parent_path().parent_path().string();
-}
-
-std::string BuildDir() {
-  const char* b = std::getenv("RPT_BUILD_DIR");
-  return b ? b : fs::current_path().parent_path().string();
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The command of the README that lays out a folder for an adapter: from
 // "build/rptinst --port=COM1 --com1=/dev/ttyUSB0" to its first line that

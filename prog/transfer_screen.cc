@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "prog/codeplug_checks.h"
 #include "prog/programmer_tables.h"
@@ -35,8 +36,6 @@ constexpr std::array<DirectionText, 3> kCounterTexts = {{
 }};
 
 constexpr size_t kAlertWidth = 36;
-constexpr int kKeyLineColumn = 44;
-constexpr int kKeyLineRow = 2;
 
 std::string_view CounterText(TransferDirection d) {
   for (const DirectionText& t : kCounterTexts) {
@@ -50,13 +49,7 @@ std::string_view CounterText(TransferDirection d) {
 // and the counter and the bar after each.
 class TransferScreen final : public ShellBusReport {
  public:
-  explicit TransferScreen(Shell& sh, std::vector<std::string>* notices = nullptr)
-      : ShellBusReport(sh), notices_(notices) {}
-
-  void Notice(std::string_view text) override {
-    ShellBusReport::Notice(text);
-    if (notices_ != nullptr) notices_->emplace_back(text);
-  }
+  explicit TransferScreen(Shell& sh) : ShellBusReport(sh) {}
 
   void TransferBegins(TransferDirection) override {
     WriteAt(sh_, kScale, kProgressColumn, kScaleRow, false, false);
@@ -75,7 +68,6 @@ class TransferScreen final : public ShellBusReport {
 
  private:
   int bar_start_column_ = 0;
-  std::vector<std::string>* notices_;
 };
 
 bool RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
@@ -108,11 +100,12 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column) {
 
 bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                       std::vector<std::string>* notices) {
-  TransferScreen screen(sh, notices);
+  TransferScreen screen(sh);
   BusReport* before = bus.report;
   bus.report = &screen;
   bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);
   bus.report = before;
+  if (notices != nullptr) *notices = std::move(screen.drawn_notices);
   if (d == TransferDirection::kRead) VerifyChecksum(sh, im);
   return complete;
 }
@@ -140,12 +133,7 @@ VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const Codep
   VerifyOutcome out = VerifyCodeplug(*sh.platform, bus, im);
   bus.report = before;
   if (out.first_difference >= 0) {
-    ShowPrompt(sh, kPromptClear);
-    const std::string text = VerifyDifferenceText(out.first_difference);
-    do {
-      ShowAlert(sh, text);
-      WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
-    } while (!KeyPressed(*sh.platform));
+    HoldAlert(sh, VerifyDifferenceText(out.first_difference));
     ClearScreenKeepAlert(sh);  // the block stays named on the menu page
     return out;
   }

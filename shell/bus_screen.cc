@@ -17,37 +17,33 @@ constexpr int kKeyLineColumn = 44;
 constexpr int kKeyLineRow = 2;
 constexpr PromptKind kPromptBlank{0};
 
-}  // namespace
-
-void ShowBusResult(Shell& sh, int16_t code) {
+// The prompt blanked, then message (as the alert or as a notice) with the
+// key line until a key is waiting; the key is left unread.
+void HoldMessage(Shell& sh, std::string_view message, bool alert) {
   ShowPrompt(sh, kPromptBlank);
-  std::string_view message = BusResultMessage(code);
   do {
-    if (code == kBusOk) {
-      ShowNotice(sh, message);
-    } else {
+    if (alert) {
       ShowAlert(sh, message);
+    } else {
+      ShowNotice(sh, message);
     }
     WriteAt(sh, sh.tables->bus_result_key_line, kKeyLineColumn, kKeyLineRow, false, false);
   } while (!KeyPressed(*sh.platform));
+}
+
+}  // namespace
+
+void ShowBusResult(Shell& sh, int16_t code) {
+  HoldMessage(sh, BusResultMessage(code), code != kBusOk);
   if (sh.tables->bus_result_clears_alert) {
     WriteAt(sh, kBlankAlert, kAlertColumn, kAlertRow, false, false);
   }
 }
 
+void HoldAlert(Shell& sh, std::string_view text) { HoldMessage(sh, text, true); }
+
 void ShowSerialWarnings(Shell& sh) {
-  Platform& p = *sh.platform;
-  std::vector<std::string> warnings = TakeSerialWarnings(p);
-  if (warnings.empty()) return;
-  for (const std::string& warning : warnings) {
-    std::string text = FitNotice(warning, kMaxScreenText - kNoticeKeyHint.size());
-    text += kNoticeKeyHint;
-    do {
-      ShowNotice(sh, text);
-    } while (!ShellKeyPressed(sh));
-    ReadPcKey(p);
-  }
-  ShowNotice(sh, "");
+  ShowNoticesUntilKey(sh, TakeSerialWarnings(*sh.platform));
 }
 
 void KeepNoticesAsWarnings(Shell& sh, ShellBusReport& report) {

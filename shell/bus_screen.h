@@ -16,6 +16,8 @@
 // Code 0 is written as a notice on row 25, every other code as the blinking
 // alert; the key line goes to column 44 of row 2.
 void ShowBusResult(Shell& sh, int16_t code);
+// As ShowBusResult for a failure, with text as the alert, which stays.
+void HoldAlert(Shell& sh, std::string_view text);
 
 // The ports' warnings (work that was lost, platform/serial_port.h), shown
 // once the screen that ran the requests is done: each on the notice line

@@ -13,10 +13,10 @@ std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notic
   return shown;
 }
 
-void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
+void ShowNoticesUntilKey(Shell& sh, const std::vector<std::string>& notices) {
   if (notices.empty()) return;
   Platform& p = *sh.platform;
-  for (const std::string& notice : HostNoticesToShow(notices)) {
+  for (const std::string& notice : notices) {
     std::string text = FitNotice(notice, kMaxScreenText - kNoticeKeyHint.size());
     text += kNoticeKeyHint;
     do {
@@ -25,6 +25,10 @@ void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
     ReadPcKey(p);  // the key only acknowledges
   }
   ShowNotice(sh, "");
+}
+
+void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices) {
+  ShowNoticesUntilKey(sh, HostNoticesToShow(notices));
 }
 
 std::vector<std::string> SerialPortNotices(const Platform& p, uint16_t port_word) {

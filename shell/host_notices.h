@@ -23,8 +23,12 @@ constexpr size_t kMaxHostNoticesShown = 3;
 // them)": the technician learns where the whole list is.
 std::vector<std::string> HostNoticesToShow(const std::vector<std::string>& notices);
 
-// Each notice of HostNoticesToShow stays on row 25 until a key acknowledges
-// it; the row is blank afterwards. No notices, no wait.
+// Each notice stays on row 25, fitted and with kNoticeKeyHint, until a key
+// acknowledges it (a Ctrl+C asks the exit question instead); the row is blank
+// afterwards. No notices, no wait.
+void ShowNoticesUntilKey(Shell& sh, const std::vector<std::string>& notices);
+
+// ShowNoticesUntilKey for the notices of HostNoticesToShow.
 void ShowHostNotices(Shell& sh, const std::vector<std::string>& notices);
 
 // What the start-up checks find wrong with the serial device of the port the

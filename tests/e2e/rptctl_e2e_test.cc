@@ -9,24 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/e2e/rptprog_session.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string BuildDir() {
-  const char* dir = std::getenv("RPT_BUILD_DIR");
-  return dir != nullptr ? dir : ".";
-}
-
 class RptctlE2e : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/rptctl-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Exit status of rptctl -C dir ARGS, stdin and both outputs away from a terminal.
   int Run(const std::string& args) {
     std::string cmd = "'" + BuildDir() + "/rptctl' -C '" + dir + "' " + args +
@@ -36,7 +26,8 @@ class RptctlE2e : public testing::Test {
   }
   void WriteHostIni(const std::string& text) { std::ofstream(dir + "/HOST.INI") << text; }
 
-  std::string dir;
+  TempDir temp;
+  const std::string& dir = temp.path();
 };
 
 // Every adapter model the line can stand behind, as the last thing a run

@@ -1,0 +1,28 @@
+// Where a unit test finds the source tree and the build, and a whole file
+// read in one go: ctest passes both directories in the environment, and a
+// test run by hand from build/tests falls back to where they usually lie.
+#ifndef TESTS_HARNESS_TEST_DIRS_H_
+#define TESTS_HARNESS_TEST_DIRS_H_
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline std::string SourceDir() {
+  const char* src = std::getenv("RPT_SOURCE_DIR");
+  return src ? src : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+}
+
+inline std::string BuildDir() {
+  const char* b = std::getenv("RPT_BUILD_DIR");
+  return b ? b : std::filesystem::current_path().parent_path().string();
+}
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+#endif  // TESTS_HARNESS_TEST_DIRS_H_
