@@ -285,17 +285,26 @@ std::array<uint8_t, kDescriptionAreaSize> DescriptionArea(std::string_view text)
   return area;
 }
 
-ArchiveBytes DefaultArchive() {
-  ArchiveBytes a{};
+CodeplugImage DefaultImage() {
   CodeplugImage im;
   for (int b = 0; b < kBlockCount; ++b) {
     for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = DefaultImageByte(b, j);
   }
-  SetChecksum(im);
+  return im;
+}
+
+ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
+  ArchiveBytes a{};
   std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
-  auto area = DescriptionArea(kDefaultDescription);
+  auto area = DescriptionArea(description);
   std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
   return a;
+}
+
+ArchiveBytes DefaultArchive() {
+  CodeplugImage im = DefaultImage();
+  SetChecksum(im);
+  return ArchiveOf(im, kDefaultDescription);
 }
 
 std::string HexBytes(const uint8_t* data, size_t n) {

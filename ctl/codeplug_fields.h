@@ -83,6 +83,10 @@ size_t ShownDescriptionBytes(const ArchiveBytes& a);
 // The description area's bytes for a description: zero past its characters.
 std::array<uint8_t, kDescriptionAreaSize> DescriptionArea(std::string_view text);
 
+// The default codeplug's bytes, checksum not set.
+CodeplugImage DefaultImage();
+// An archive of an image and a description, zero elsewhere.
+ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description);
 // The default archive: the default codeplug and description "REPEATER".
 ArchiveBytes DefaultArchive();
 

@@ -16,22 +16,6 @@ namespace {
 
 constexpr std::string_view kStandardStream = "-";
 
-CodeplugImage DefaultImage() {
-  CodeplugImage im;
-  for (int b = 0; b < kBlockCount; ++b) {
-    for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = DefaultImageByte(b, j);
-  }
-  return im;
-}
-
-ArchiveBytes ArchiveOf(const CodeplugImage& im, std::string_view description) {
-  ArchiveBytes a{};
-  std::copy(im.bytes.begin(), im.bytes.end(), a.begin() + kArchiveImageOffset);
-  auto area = DescriptionArea(description);
-  std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
-  return a;
-}
-
 std::string Blocks(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }
 
 // Keeps a copy in the history folder; the result for the caller to judge.
@@ -148,11 +132,7 @@ int VerbRead(Ctl& ctl) {
 
 int VerbVerify(Ctl& ctl) {
   ArchiveBytes file{};
-  std::vector<std::string> messages;
-  if (!LoadCodeplug(ctl.host, ctl.opt.files.at(0), file, messages)) {
-    for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
-    return kExitUsage;
-  }
+  if (!LoadForVerb(ctl, ctl.opt.files.at(0), file)) return kExitUsage;
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
@@ -174,11 +154,7 @@ int VerbVerify(Ctl& ctl) {
 int VerbProgram(Ctl& ctl) {
   const std::string& name = ctl.opt.files.at(0);
   ArchiveBytes file{};
-  std::vector<std::string> messages;
-  if (!LoadCodeplug(ctl.host, name, file, messages)) {
-    for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
-    return kExitUsage;
-  }
+  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
   CodeplugImage image = ImageOf(file);
   const int n = ModeCount(image);
   if (n > kLastBlock)

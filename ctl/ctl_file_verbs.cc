@@ -21,13 +21,6 @@ bool Writable(Ctl& ctl, const std::string& output) {
   return false;
 }
 
-bool Load(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
-  std::vector<std::string> messages;
-  if (LoadCodeplug(ctl.host, name, out, messages)) return true;
-  for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
-  return false;
-}
-
 // Writes a codeplug to name in the form its name asks for.
 int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
   CodeplugFileKind kind = CodeplugFileKindOf(name);
@@ -47,6 +40,13 @@ int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
 
 }  // namespace
 
+bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
+  std::vector<std::string> messages;
+  if (LoadCodeplug(ctl.host, name, out, messages)) return true;
+  for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
+  return false;
+}
+
 int VerbExport(Ctl& ctl) {
   const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
   CodeplugFileKind kind = CodeplugFileKindOf(output);
@@ -55,7 +55,7 @@ int VerbExport(Ctl& ctl) {
                    "-o " + output + ": export writes the text form, a name ending in .toml (or -)");
   if (!Writable(ctl, output)) return kExitUsage;
   ArchiveBytes a{};
-  if (!Load(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
   return Save(ctl, output, a);
 }
 
@@ -65,19 +65,17 @@ int VerbImport(Ctl& ctl) {
         ctl, kExitUsage,
         "-o " + ctl.opt.output + ": import writes an archive file, a name ending in .UDT");
   if (!Writable(ctl, ctl.opt.output)) return kExitUsage;
-  std::string input = ctl.opt.files.at(0);
   ArchiveBytes a{};
   // The standard input carries the text form.
-  if (!Load(ctl, input == kStandardStream ? std::string(kStandardStream) : input, a))
-    return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
   return Save(ctl, ctl.opt.output, a);
 }
 
 int VerbDiff(Ctl& ctl) {
   ArchiveBytes a{};
   ArchiveBytes b{};
-  bool ok_a = Load(ctl, ctl.opt.files.at(0), a);
-  bool ok_b = Load(ctl, ctl.opt.files.at(1), b);
+  bool ok_a = LoadForVerb(ctl, ctl.opt.files.at(0), a);
+  bool ok_b = LoadForVerb(ctl, ctl.opt.files.at(1), b);
   if (!ok_a || !ok_b) return kExitUsage;
   std::vector<std::string> lines = DiffCodeplugs(a, b);
   for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());

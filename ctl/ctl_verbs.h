@@ -4,7 +4,14 @@
 #ifndef CTL_CTL_VERBS_H_
 #define CTL_CTL_VERBS_H_
 
+#include <string>
+
 #include "ctl/ctl.h"
+#include "files/archive_record.h"
+
+// Reads a codeplug file for a verb; each thing wrong with it is reported
+// as a usage failure.
+bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out);
 
 int VerbExport(Ctl& ctl);
 int VerbImport(Ctl& ctl);

@@ -68,10 +68,13 @@ constexpr const char* kFooter =
     "on a drive (C:\\DATA) is made inside that drive's folder when it is missing.\n"
     "Exit status: 0 when FOLDER is laid out, 2 on any error.";
 
+enum class OutputState { kNew, kUnchanged, kDiffers };
+
 // One file that the run writes: its name in FOLDER and its whole content.
 struct Output {
   std::string name;
   std::string content;
+  OutputState state = OutputState::kNew;
 };
 
 void Error(const std::string& message) {
@@ -519,7 +522,6 @@ int RunInstaller(const InstallerOptions& o) {
   // Every check first, so that a refusal leaves the folder as it was. The
   // settings files of a folder laid out before keep what the options do not
   // name, whatever rptinst wrote them.
-  std::vector<int> state;  // 0 new, 1 unchanged, 2 differs
   std::string data_directory = o.data_directory;
   for (Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
@@ -550,25 +552,25 @@ int RunInstaller(const InstallerOptions& o) {
       std::copy_n(out.content.begin(), std::min(out.content.size(), bytes.size()), bytes.begin());
       data_directory = DecodeInstallRecord(bytes).data_directory;
     }
-    if (!exists) {
-      state.push_back(0);
-    } else {
-      state.push_back(r.status == BoundedReadStatus::kOk && old == out.content ? 1 : 2);
-    }
-    if (state.back() == 2 && out.name == "ZN4HELP.DTA" && !o.force) {
+    if (exists)
+      out.state = r.status == BoundedReadStatus::kOk && old == out.content
+                      ? OutputState::kUnchanged
+                      : OutputState::kDiffers;
+    if (out.state == OutputState::kDiffers && out.name == "ZN4HELP.DTA" && !o.force) {
       Error(path + " exists and differs from the help file to copy; nothing was changed "
             "(--force replaces it and keeps the old one as " + out.name + ".BAK)");
       return kExitError;
     }
   }
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    std::string path = o.folder + "/" + outputs[i].name;
-    if (state[i] == 1) {
+  for (const Output& out : outputs) {
+    std::string path = o.folder + "/" + out.name;
+    if (out.state == OutputState::kUnchanged) {
       std::printf("%s unchanged\n", path.c_str());
       continue;
     }
-    if (!ReplaceFile(path, outputs[i].content, state[i] == 2)) return kExitError;
-    std::printf(state[i] == 2 ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
+    const bool replaced = out.state == OutputState::kDiffers;
+    if (!ReplaceFile(path, out.content, replaced)) return kExitError;
+    std::printf(replaced ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
                 path.c_str(), path.c_str());
   }
 
