@@ -6,27 +6,15 @@
 
 #include "ctl/ctl_files.h"
 #include "files/install_file.h"
+#include "platform/serial_port.h"
 #include "platform/startup_checks.h"
 #include "repeater/adapter_model.h"
-
-namespace {
-
-constexpr std::string_view kVirtual = "virtual";
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-}  // namespace
 
 std::string PortName(int port) { return port == 1 ? "COM2" : "COM1"; }
 
 bool IsVirtualDevice(const std::string& device) {
-  return Lower(device).rfind(kVirtual, 0) == 0 &&
-         (device.size() == kVirtual.size() || device[kVirtual.size()] == ':');
+  std::string model;
+  return IsVirtualLine(device, model);
 }
 
 bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
@@ -59,9 +47,9 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
 
   std::string& device = ctl.host.com[static_cast<size_t>(setup.port)];
   if (!ctl.opt.device.empty()) {
-    const bool is_virtual = IsVirtualDevice(ctl.opt.device);
-    if (is_virtual && ctl.opt.device.size() > kVirtual.size()) {
-      const std::string kind = Lower(ctl.opt.device.substr(kVirtual.size() + 1));
+    std::string kind;
+    const bool is_virtual = IsVirtualLine(ctl.opt.device, kind);
+    if (is_virtual && ctl.opt.device.size() > std::string_view("virtual").size()) {
       if (FindAdapterModel(kind) == nullptr) {
         std::string kinds;
         for (const AdapterModelCosts& m : AdapterModels()) {
@@ -72,9 +60,9 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
                 "--device " + ctl.opt.device + ": no such adapter model (one of " + kinds + ")");
         return false;
       }
-      device = std::string(kVirtual) + ":" + kind;
+      device = "virtual:" + kind;
     } else {
-      device = is_virtual ? std::string(kVirtual) : ctl.opt.device;
+      device = is_virtual ? "virtual" : ctl.opt.device;
     }
   }
   setup.device = device;
