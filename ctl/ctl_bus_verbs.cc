@@ -9,8 +9,8 @@
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
+#include "platform/files.h"
 #include "protocol/bus_protocol.h"
-#include "shell/io_check.h"
 
 namespace {
 

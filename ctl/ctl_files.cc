@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ctl/codeplug_text.h"
-#include "shell/io_check.h"
+#include "platform/files.h"
 
 namespace {
 

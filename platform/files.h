@@ -48,6 +48,10 @@ enum IoCode : int16_t {
   kIoUnknown = 255,
 };
 
+// The message of an IoResultCode, as every program shows or prints it: the
+// table's text, "Unknown I/O error" for any other non-zero code, empty for 0.
+std::string_view IoResultMessage(int16_t code);
+
 // A name is cut to this many characters when it is bound for a look.
 constexpr size_t kMaxDosName = 79;
 // Longest text line kept; the overflow of a longer one is dropped, never

@@ -9,10 +9,6 @@
 
 #include "shell/shell.h"
 
-// The message of an IoResultCode: the table's text, "Unknown I/O error" for
-// any other non-zero code, empty for 0.
-std::string_view IoResultMessage(int16_t code);
-
 // True when the file can be opened for reading and writing (closed again at
 // once): one the program could not write back is as good as missing.
 // No message; the result code is left clear.
