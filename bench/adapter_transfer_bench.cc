@@ -72,7 +72,7 @@ FrameFloor FloorOf(const AdapterModelCosts& m, double delay_us) {
   const double look = kMsrLookUs;
   const double l = static_cast<double>(m.modem_read_us);
   const double d = static_cast<double>(m.dtr_write_us);
-  const double b = static_cast<double>(m.byte_delay_us);
+  const double b = static_cast<double>(m.in_min_us + m.in_max_us) / 2;
   const double tick = static_cast<double>(m.low_latency_tick_us != 0 ? m.low_latency_tick_us
                                                                        : m.tick_us);
   const AdapterTraits& traits = AdapterOfDriver(m.driver);

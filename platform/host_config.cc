@@ -11,7 +11,9 @@
 namespace {
 
 // How a key's value is checked and where it goes.
-enum class ValueKind : uint8_t { kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed };
+enum class ValueKind : uint8_t {
+  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kFrames, kLatency,
+};
 
 struct KeyRule {
   std::string_view key;  // upper case
@@ -33,6 +35,8 @@ constexpr KeyRule kKeyRules[] = {
     {"VIRTUAL.SEED", ValueKind::kSeed, 0},
     {"HISTORY", ValueKind::kFolder, 0},
     {"VERIFY", ValueKind::kOnOff, 1},
+    {"FRAMES", ValueKind::kFrames, 0},
+    {"LATENCY", ValueKind::kLatency, 0},
 };
 
 struct BusyName {
@@ -44,6 +48,26 @@ constexpr BusyName kBusyNames[] = {
     {"FREE", VirtualBusy::kFree},
     {"STUCK", VirtualBusy::kStuck},
     {"AFTER-WRITE", VirtualBusy::kAfterWrite},
+};
+
+struct FrameFormName {
+  std::string_view name;
+  FrameForm form;
+};
+
+constexpr FrameFormName kFrameFormNames[] = {
+    {"WHOLE", FrameForm::kWhole},
+    {"PACED", FrameForm::kPaced},
+};
+
+struct LatencyName {
+  std::string_view name;
+  LatencyHold hold;
+};
+
+constexpr LatencyName kLatencyNames[] = {
+    {"HOLD", LatencyHold::kHold},
+    {"OFF", LatencyHold::kOff},
 };
 
 // Texts quoted in a notice are cut so that the notice fits on row 25.
@@ -170,6 +194,24 @@ struct Parser {
           }
         }
         Notice(key + " not free, stuck or after-write");
+        return;
+      case ValueKind::kFrames:
+        for (const FrameFormName& f : kFrameFormNames) {
+          if (up == f.name) {
+            cfg.frames = f.form;
+            return;
+          }
+        }
+        Notice(key + " not whole or paced, ignored");
+        return;
+      case ValueKind::kLatency:
+        for (const LatencyName& l : kLatencyNames) {
+          if (up == l.name) {
+            cfg.latency = l.hold;
+            return;
+          }
+        }
+        Notice(key + " not hold or off, ignored");
         return;
       case ValueKind::kSeed: {
         unsigned long long seed = 0;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -151,9 +152,31 @@ class HostSerialOs final : public SerialOs {
         id.latency_timer_ms = ms;
         id.latency_timer_path = latency;
       }
+      std::string trigger = TtyRxTriggerPath(id.tty);
+      std::ifstream trigger_in(trigger);
+      int bytes = 0;
+      if (trigger_in >> bytes) {
+        id.rx_trigger_bytes = bytes;
+        id.rx_trigger_path = trigger;
+      }
     }
     errno = saved;
     return id;
+  }
+
+  int SetRxTrigger(const std::string& tty, int bytes) override {
+    int saved = errno;
+    int error = 0;
+    int fd = open(TtyRxTriggerPath(tty).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+    } else {
+      std::string text = std::to_string(bytes) + "\n";
+      if (write(fd, text.data(), text.size()) < 0) error = errno;
+      close(fd);
+    }
+    errno = saved;
+    return error;
   }
 
  private:
@@ -176,4 +199,8 @@ std::string TtyDriverLinkPath(const std::string& tty) {
 
 std::string TtyLatencyTimerPath(const std::string& tty) {
   return "/sys/class/tty/" + tty + "/device/latency_timer";
+}
+
+std::string TtyRxTriggerPath(const std::string& tty) {
+  return "/sys/class/tty/" + tty + "/rx_trig_bytes";
 }
