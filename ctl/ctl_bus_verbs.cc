@@ -8,6 +8,7 @@
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
 #include "protocol/bus_protocol.h"
@@ -248,6 +249,10 @@ int VerbProbe(Ctl& ctl) {
   if (result == kBusOk) {
     std::fprintf(ctl.io.out, "%s: the repeater answers; controller version %d.%d\n", where.c_str(),
                  version[0], version[1]);
+    bool whole = SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
+    for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
+      std::fprintf(ctl.io.out, "%-16s%s\n", label.c_str(), value.c_str());
+    }
     return kExitOk;
   }
   char address[8];

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ctl/ctl_setup.h"
+#include "ctl/line_grants.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 
@@ -111,6 +112,12 @@ int VerbInfo(Ctl& ctl) {
            : history + " (" + DirectoryState(history, "not there yet; made when first needed") +
                  ")");
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
+  LatencyGrants grants = TryLatencyGrants(ctl.platform.realtime);
+  grants.asked = ctl.platform.realtime.wanted;
+  for (const auto& [label, value] :
+       LineGrantLines(ctl.host, WholeFramesFor(ctl.host, setup.device), grants)) {
+    Line(ctl, label, value);
+  }
   Line(ctl, "help file",
        std::string(kHelpFileName) + (::access(kHelpFileName, R_OK) == 0 ? " found" : " not found"));
   Line(ctl, "HOST.INI",

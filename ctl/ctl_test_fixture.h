@@ -79,6 +79,7 @@ struct CtlFixture {
       ctl->io.clock = &clock;
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
+      ctl->platform.realtime.wanted = realtime_wanted;
       if (!answer.empty()) {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
@@ -101,6 +102,7 @@ struct CtlFixture {
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;
   bool output_full = false;  // the standard output is /dev/full: every write fails
+  bool realtime_wanted = false;  // as the program's main asks; tests leave it off
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;

@@ -63,13 +63,20 @@ void LeaveRealtime(RealtimeState& rt) {
 }
 
 void HoldForOpenLine(RealtimeState& rt, bool allowed) {
-  if (rt.open_lines++ > 0 || !rt.wanted || !allowed) return;
+  if (rt.open_lines++ > 0) return;
+  rt.granted = LatencyGrants{};
+  if (!rt.wanted || !allowed) return;
+  rt.granted.asked = true;
   EnterRealtime(rt);
-  if (rt.dma == DmaLatency::kRefused) return;
-  int saved = errno;
-  rt.dma_fd = OpenDmaLatency(rt.dma_path);
-  rt.dma = rt.dma_fd >= 0 ? DmaLatency::kHeld : DmaLatency::kRefused;
-  errno = saved;
+  if (rt.dma != DmaLatency::kRefused) {
+    int saved = errno;
+    rt.dma_fd = OpenDmaLatency(rt.dma_path);
+    rt.dma = rt.dma_fd >= 0 ? DmaLatency::kHeld : DmaLatency::kRefused;
+    errno = saved;
+  }
+  rt.granted.realtime = rt.active;
+  rt.granted.priority = rt.active ? rt.priority : 0;
+  rt.granted.dma_latency = rt.dma == DmaLatency::kHeld;
 }
 
 void ReleaseForClosedLine(RealtimeState& rt) {
@@ -86,6 +93,7 @@ void ReleaseForClosedLine(RealtimeState& rt) {
 
 LatencyGrants TryLatencyGrants(const RealtimeState& rt) {
   LatencyGrants g;
+  g.asked = true;
   if (rt.active) {
     g.realtime = true;
     g.priority = rt.priority;

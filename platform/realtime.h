@@ -16,6 +16,14 @@
 // What became of the request to hold the CPUs' wake-up latency at 0.
 enum class DmaLatency { kNotAsked, kHeld, kRefused };
 
+// What an open line gets on this host.
+struct LatencyGrants {
+  bool asked = false;  // the program wants them and LATENCY allows it
+  bool realtime = false;
+  int priority = 0;
+  bool dma_latency = false;
+};
+
 struct RealtimeState {
   bool wanted = false;   // set by a program's main; tests leave it off
   bool refused = false;  // asked once and not granted: not asked again
@@ -24,6 +32,7 @@ struct RealtimeState {
   int priority = 0;      // the priority granted
   int open_lines = 0;    // lines open now; everything is held while above 0
   DmaLatency dma = DmaLatency::kNotAsked;
+  LatencyGrants granted;  // what the last line open got
   int dma_fd = -1;       // held open while dma is kHeld
   const char* dma_path = "/dev/cpu_dma_latency";
 };
@@ -41,13 +50,8 @@ void LeaveRealtime(RealtimeState& rt);
 void HoldForOpenLine(RealtimeState& rt, bool allowed);
 void ReleaseForClosedLine(RealtimeState& rt);
 
-// For `rptctl info` and `probe`: what an open line gets on this host, tried
-// now (and given back at once) where nothing was asked yet.
-struct LatencyGrants {
-  bool realtime = false;
-  int priority = 0;
-  bool dma_latency = false;
-};
+// For `rptctl info`: what a line opened now would get, tried (and given
+// back at once) where nothing was asked yet.
 LatencyGrants TryLatencyGrants(const RealtimeState& rt);
 
 #endif  // PLATFORM_REALTIME_H_
