@@ -80,6 +80,8 @@ struct CtlFixture {
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
       ctl->platform.realtime.wanted = realtime_wanted;
+      // Locking all of a sanitizer build's memory would take its whole shadow.
+      ctl->platform.realtime.memory_locked = true;
       if (!answer.empty()) {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
