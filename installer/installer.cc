@@ -54,6 +54,7 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
+    "no FRAMES (whole frames on a device or an adapter model, paced on virtual),\n"
     "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
     "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
     "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
@@ -166,6 +167,7 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  if (!o.frames.empty()) s += "FRAMES = " + o.frames + "\n";
   return s;
 }
 
@@ -190,6 +192,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
       {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
       {"--history", "HISTORY", &o.history},
       {"--verify", "VERIFY", &o.verify},
+      {"--frames", "FRAMES", &o.frames},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const Setting& s : settings) {
@@ -409,6 +412,9 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--verify", o.verify, "read back after programming")
       ->option_text("on|off")
       ->group(kHostIni);
+  app.add_option("--frames", o.frames, "a frame in one write, or each byte after its echo")
+      ->option_text("whole|paced")
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -439,7 +445,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify"}) {
+                           "--virtual-memory", "--history", "--verify", "--frames"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {
@@ -484,6 +490,14 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   o.verify = Upper(o.verify) == "ON" ? "on" : "off";
+  if (Named(o, "--frames")) {
+    std::string form = Upper(o.frames);
+    if (form != "WHOLE" && form != "PACED") {
+      Error("--frames must be whole or paced, not \"" + o.frames + "\"");
+      return InstallerParse::kError;
+    }
+    o.frames = form == "WHOLE" ? "whole" : "paced";
+  }
   if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
