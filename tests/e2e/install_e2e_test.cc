@@ -91,6 +91,7 @@ std::set<std::string> ExpectedFiles() {
       "share/man/man5/rptsuite-text.5.gz",
       "share/bash-completion/completions/rptinst",
       "lib/udev/rules.d/60-rptsuite-ftdi.rules",
+      "lib/udev/rules.d/60-rptsuite-ttys.rules",
   };
   if (Built("rptctl")) {
     files.insert({"bin/rptctl", "share/man/man1/rptctl.1.gz",
@@ -144,6 +145,9 @@ TEST_F(InstallTest, HoldsTheProgramsHelpFileDocsManPagesCompletionAndUdevRule) {
             ReadWhole(BuildDir() + "/ZN4HELP.DTA"));
   EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-ftdi.rules")
                 .find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
+            std::string::npos);
+  EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-ttys.rules")
+                .find("KERNEL==\"ttyS[0-9]*\", TEST==\"rx_trig_bytes\", ATTR{rx_trig_bytes}=\"1\""),
             std::string::npos);
 }
 
