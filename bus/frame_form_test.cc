@@ -258,7 +258,7 @@ TEST(FrameFormTest, ALateAlignmentStepIsNotSentAgainButNamed) {
   EXPECT_EQ(f.Repeater().counters.alignments, 0);  // it was indeed lost
   EXPECT_EQ(TakeSerialNotices(f.p),
             (std::vector<std::string>{
-                "COM1: an alignment step went out late and may not have reached the repeater"}));
+                "COM1: a late alignment step may not have reached the repeater"}));
 }
 
 // The plain virtual repeater's bus runs on bus time, which a pause of the

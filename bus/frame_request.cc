@@ -212,7 +212,7 @@ bool LateFrameGoesAgain(Request& rq) {
       if (!rq.late_step_told) {
         rq.late_step_told = true;
         SerialNotice(rq.p, ws.registers[kRegThr],
-                     "an alignment step went out late and may not have reached the repeater");
+                     "a late alignment step may not have reached the repeater");
       }
       return false;
     case LateFrameAction::kNothing:
