@@ -23,14 +23,12 @@
 // minimum + D + L + n (O + I), and on a caching adapter the repeater's
 // hold seen G late. The release on a reply's first byte hides behind the
 // reply's other bytes.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -102,8 +100,7 @@ TransferRun Measure(const AdapterModelCosts& m, FrameForm form, int modes) {
 struct Job {
   const AdapterModelCosts* model;
   FrameForm form;
-  pid_t pid;
-  int pipe;
+  ChildRun child;
 };
 
 bool Wanted(const std::string& list, std::string_view name) {
@@ -123,17 +120,7 @@ int main(int argc, char** argv) {
   for (const AdapterModelCosts& m : AdapterModels()) {
     if (!Wanted(only, m.name)) continue;
     for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
-      int fds[2];
-      if (pipe(fds) != 0) return 0;
-      pid_t pid = fork();
-      if (pid == 0) {
-        close(fds[0]);
-        TransferRun run = Measure(m, form, modes);
-        ssize_t n = write(fds[1], &run, sizeof run);
-        _exit(n == static_cast<ssize_t>(sizeof run) ? 0 : 1);
-      }
-      close(fds[1]);
-      jobs.push_back({&m, form, pid, fds[0]});
+      jobs.push_back({&m, form, StartChild<TransferRun>([&] { return Measure(m, form, modes); })});
     }
   }
 
@@ -148,14 +135,12 @@ int main(int argc, char** argv) {
               "read", "x min", "differ", "CPU%", "x floor");
   std::vector<TransferRun> runs(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    ssize_t n = read(jobs[i].pipe, &runs[i], sizeof runs[i]);
-    close(jobs[i].pipe);
-    waitpid(jobs[i].pid, nullptr, 0);
+    bool got = EndChild(jobs[i].child, runs[i]);
     const AdapterModelCosts& m = *jobs[i].model;
     const bool whole = jobs[i].form == FrameForm::kWhole;
     const char* form = whole ? "whole" : "paced";
     std::string name(m.name);
-    if (n != static_cast<ssize_t>(sizeof runs[i])) {
+    if (!got) {
       std::printf("%-9s %-5s (no figures)\n", name.c_str(), form);
       continue;
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
 #include "ctl/trace_decode.h"
 #include "platform/clock.h"
@@ -34,18 +35,6 @@ namespace {
 constexpr uint64_t kStallEveryUs = 50000;
 constexpr uint64_t kStallUs = 5000;
 constexpr int kStallerPriority = 40;
-
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-void SleepUntilUs(uint64_t t) {
-  timespec ts{static_cast<time_t>(t / 1000000u), static_cast<long>(t % 1000000u * 1000u)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
 
 // Stops `pid` for 5 ms every 50 ms until it ends.
 pid_t StartStaller(pid_t pid) {
@@ -143,32 +132,21 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(kStallUs / 1000),
               static_cast<unsigned long long>(kStallEveryUs / 1000), rounds);
   std::printf("goals: whole, no wrong byte; paced, every late frame sent again\n");
-  std::vector<std::pair<FrameForm, std::pair<pid_t, int>>> jobs;
+  std::vector<std::pair<FrameForm, ChildRun>> jobs;
   for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
+    jobs.emplace_back(form, StartChild<StallFigures>([&] {
       std::string trace = (std::filesystem::temp_directory_path() /
                            ("rpt-stall-" + std::to_string(getpid()) + ".trace"))
                               .string();
-      StallFigures f = Measure(form, rounds, modes, trace);
-      ssize_t n = write(fds[1], &f, sizeof f);
-      _exit(n == static_cast<ssize_t>(sizeof f) ? 0 : 1);
-    }
-    close(fds[1]);
-    jobs.push_back({form, {pid, fds[0]}});
+      return Measure(form, rounds, modes, trace);
+    }));
   }
   std::printf("%-5s %6s %6s %6s %6s %6s %8s %6s %7s\n", "form", "x min", "wrong", "broken",
               "late", "resent", "resends", "failed", "stalls");
   for (auto& [form, job] : jobs) {
     StallFigures f;
-    ssize_t n = read(job.second, &f, sizeof f);
-    close(job.second);
-    waitpid(job.first, nullptr, 0);
     const char* name = form == FrameForm::kWhole ? "whole" : "paced";
-    if (n != static_cast<ssize_t>(sizeof f)) {
+    if (!EndChild(job, f)) {
       std::printf("%-5s (no figures)\n", name);
       continue;
     }

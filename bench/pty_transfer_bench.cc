@@ -58,20 +58,9 @@ constexpr size_t kMaxSamples = 1u << 20;
 constexpr int kResponderPriority = 30;
 constexpr int kMaxRounds = 100;
 
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
 // On time to a few microseconds: sleep to shortly before, spin the rest.
 void WaitUntilUs(uint64_t t) {
-  if (t > NowUs() + kSpinUs) {
-    uint64_t wake = t - kSpinUs;
-    timespec ts{static_cast<time_t>(wake / 1000000u), static_cast<long>(wake % 1000000u * 1000u)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
-  }
+  if (t > NowUs() + kSpinUs) SleepUntilUs(t - kSpinUs);
   while (NowUs() < t) {
   }
 }
@@ -84,6 +73,25 @@ struct ResponderFigures {
   uint32_t frames = 0;  // five bytes with a right check
   uint32_t lost = 0;    // frames a gap or a wrong check lost, each once
 };
+
+bool WriteAll(int fd, const void* from, size_t size) {
+  const auto* bytes = static_cast<const char*>(from);
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A record, then the count of the samples and the samples.
+template <typename Record>
+bool SendFigures(int fd, const Record& record, const std::vector<uint32_t>& samples) {
+  uint32_t count = static_cast<uint32_t>(samples.size());
+  return WriteAll(fd, &record, sizeof record) && WriteAll(fd, &count, sizeof count) &&
+         WriteAll(fd, samples.data(), samples.size() * sizeof(uint32_t));
+}
 
 // The far side, until SIGTERM; its figures go to `out`, then the echo
 // samples (as 32-bit microseconds) to `samples_out`.
@@ -157,20 +165,7 @@ struct ResponderFigures {
       wire_free = NowUs();
     }
   }
-  bool ok = write(out, &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-  uint32_t count = static_cast<uint32_t>(samples.size());
-  ok = ok && write(out, &count, sizeof count) == static_cast<ssize_t>(sizeof count);
-  const char* bytes = reinterpret_cast<const char*>(samples.data());
-  size_t left = samples.size() * sizeof(uint32_t);
-  while (ok && left > 0) {
-    ssize_t w = write(out, bytes, left);
-    ok = w > 0;
-    if (ok) {
-      bytes += w;
-      left -= static_cast<size_t>(w);
-    }
-  }
-  _exit(ok ? 0 : 1);
+  _exit(SendFigures(out, figures, samples) ? 0 : 1);
 }
 
 bool ReadAll(int fd, void* to, size_t size) {
@@ -286,20 +281,7 @@ FormJob StartForm(FrameForm form, int rounds, int modes) {
     auto f = std::make_unique<FormFigures>();
     std::vector<uint32_t> samples;
     for (int r = 0; r < rounds; ++r) RunRound(form, modes, r, *f, samples);
-    uint32_t count = static_cast<uint32_t>(samples.size());
-    bool ok = write(fds[1], f.get(), sizeof *f) == static_cast<ssize_t>(sizeof *f) &&
-              write(fds[1], &count, sizeof count) == static_cast<ssize_t>(sizeof count);
-    const char* bytes = reinterpret_cast<const char*>(samples.data());
-    size_t left = samples.size() * sizeof(uint32_t);
-    while (ok && left > 0) {
-      ssize_t w = write(fds[1], bytes, left);
-      ok = w > 0;
-      if (ok) {
-        bytes += w;
-        left -= static_cast<size_t>(w);
-      }
-    }
-    _exit(ok ? 0 : 1);
+    _exit(SendFigures(fds[1], *f, samples) ? 0 : 1);
   }
   close(fds[1]);
   return {form, pid, fds[0]};

@@ -39,36 +39,40 @@ constexpr KeyRule kKeyRules[] = {
     {"LATENCY", ValueKind::kLatency, 0},
 };
 
-struct BusyName {
+// The words a key takes, upper case, and what each stands for.
+template <typename T>
+struct Word {
   std::string_view name;
-  VirtualBusy busy;
+  T value;
 };
 
-constexpr BusyName kBusyNames[] = {
+constexpr Word<VirtualBusy> kBusyNames[] = {
     {"FREE", VirtualBusy::kFree},
     {"STUCK", VirtualBusy::kStuck},
     {"AFTER-WRITE", VirtualBusy::kAfterWrite},
 };
 
-struct FrameFormName {
-  std::string_view name;
-  FrameForm form;
-};
-
-constexpr FrameFormName kFrameFormNames[] = {
+constexpr Word<FrameForm> kFrameFormNames[] = {
     {"WHOLE", FrameForm::kWhole},
     {"PACED", FrameForm::kPaced},
 };
 
-struct LatencyName {
-  std::string_view name;
-  LatencyHold hold;
-};
-
-constexpr LatencyName kLatencyNames[] = {
+constexpr Word<LatencyHold> kLatencyNames[] = {
     {"HOLD", LatencyHold::kHold},
     {"OFF", LatencyHold::kOff},
 };
+
+// Sets out to what `up` stands for; false when it is none of the words.
+template <typename T, size_t N>
+bool TakeWord(const Word<T> (&words)[N], const std::string& up, T& out) {
+  for (const Word<T>& w : words) {
+    if (up == w.name) {
+      out = w.value;
+      return true;
+    }
+  }
+  return false;
+}
 
 // Texts quoted in a notice are cut so that the notice fits on row 25.
 constexpr size_t kQuoteLength = 16;
@@ -187,31 +191,13 @@ struct Parser {
         }
         return;
       case ValueKind::kBusy:
-        for (const BusyName& b : kBusyNames) {
-          if (up == b.name) {
-            v.busy = b.busy;
-            return;
-          }
-        }
-        Notice(key + " not free, stuck or after-write");
+        if (!TakeWord(kBusyNames, up, v.busy)) Notice(key + " not free, stuck or after-write");
         return;
       case ValueKind::kFrames:
-        for (const FrameFormName& f : kFrameFormNames) {
-          if (up == f.name) {
-            cfg.frames = f.form;
-            return;
-          }
-        }
-        Notice(key + " not whole or paced, ignored");
+        if (!TakeWord(kFrameFormNames, up, cfg.frames)) Notice(key + " not whole or paced, ignored");
         return;
       case ValueKind::kLatency:
-        for (const LatencyName& l : kLatencyNames) {
-          if (up == l.name) {
-            cfg.latency = l.hold;
-            return;
-          }
-        }
-        Notice(key + " not hold or off, ignored");
+        if (!TakeWord(kLatencyNames, up, cfg.latency)) Notice(key + " not hold or off, ignored");
         return;
       case ValueKind::kSeed: {
         unsigned long long seed = 0;

@@ -54,6 +54,14 @@ struct DmaFile {
     std::ofstream(path).put('x');
   }
   ~DmaFile() { std::filesystem::remove(path); }
+  // A program's state that asks, holding this file instead of the device.
+  RealtimeState Wanting() const {
+    RealtimeState rt;
+    rt.wanted = true;
+    rt.memory_locked = true;  // a sanitizer build's memory is too much to lock
+    rt.dma_path = path.c_str();
+    return rt;
+  }
   std::string Content() {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -65,10 +73,7 @@ struct DmaFile {
 // priority and the latency hold stay across every frame of a transfer.
 TEST(RealtimeTest, AnOpenLineHoldsPriorityAndWakeUpLatencyUntilTheLastClose) {
   DmaFile dma;
-  RealtimeState rt;
-  rt.wanted = true;
-  rt.memory_locked = true;
-  rt.dma_path = dma.path.c_str();
+  RealtimeState rt = dma.Wanting();
   HoldForOpenLine(rt, true);
   EXPECT_EQ(Policy(), rt.active ? SCHED_FIFO : SCHED_OTHER);
   EXPECT_EQ(rt.dma, DmaLatency::kHeld);
@@ -88,10 +93,7 @@ TEST(RealtimeTest, AnOpenLineHoldsPriorityAndWakeUpLatencyUntilTheLastClose) {
 
 TEST(RealtimeTest, LatencyOffOrAFileThatCannotBeOpenedHoldsNothing) {
   DmaFile dma;
-  RealtimeState rt;
-  rt.wanted = true;
-  rt.memory_locked = true;
-  rt.dma_path = dma.path.c_str();
+  RealtimeState rt = dma.Wanting();
   HoldForOpenLine(rt, false);
   EXPECT_FALSE(rt.active);
   EXPECT_EQ(rt.dma, DmaLatency::kNotAsked);

@@ -27,6 +27,15 @@ int Ioctl(int fd, unsigned long request, Arg arg) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// A sysfs setting that holds a number; `out` is left alone without one.
+bool ReadNumber(const std::string& path, int& out) {
+  std::ifstream in(path);
+  int value = 0;
+  if (!(in >> value)) return false;
+  out = value;
+  return true;
+}
+
 class HostSerialOs final : public SerialOs {
  public:
   int Open(const std::string& path, int& fd) override {
@@ -145,19 +154,11 @@ class HostSerialOs final : public SerialOs {
       char target[PATH_MAX];
       ssize_t n = readlink(TtyDriverLinkPath(id.tty).c_str(), target, sizeof target - 1);
       if (n > 0) id.driver = BaseName(std::string(target, static_cast<size_t>(n)));
-      std::string latency = TtyLatencyTimerPath(id.tty);
-      std::ifstream in(latency);
-      int ms = 0;
-      if (in >> ms) {
-        id.latency_timer_ms = ms;
-        id.latency_timer_path = latency;
+      if (ReadNumber(TtyLatencyTimerPath(id.tty), id.latency_timer_ms)) {
+        id.latency_timer_path = TtyLatencyTimerPath(id.tty);
       }
-      std::string trigger = TtyRxTriggerPath(id.tty);
-      std::ifstream trigger_in(trigger);
-      int bytes = 0;
-      if (trigger_in >> bytes) {
-        id.rx_trigger_bytes = bytes;
-        id.rx_trigger_path = trigger;
+      if (ReadNumber(TtyRxTriggerPath(id.tty), id.rx_trigger_bytes)) {
+        id.rx_trigger_path = TtyRxTriggerPath(id.tty);
       }
     }
     errno = saved;
