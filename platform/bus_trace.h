@@ -8,7 +8,8 @@
 //   1731 TX 00 01 05 08 37 a whole frame handed to the line in one write
 //   2773 RX 00             a byte the UART received
 //   9012 LATE 5210         the byte just written went out this many us
-//                          after the echo before it (paced frames)
+//                          later than the echo before it allowed (paced
+//                          frames; bus/late_byte.h)
 //   9630 RESEND            the frame goes again: a byte of it went out late
 //   14021 RI 0             the busy line as the PC reads it, on each change
 //   15100 CLOSE            the line put back as it was before OPEN
