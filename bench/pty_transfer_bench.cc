@@ -183,6 +183,7 @@ bool ReadAll(int fd, void* to, size_t size) {
 struct FormFigures {
   int rounds = 0;
   int failed = 0;  // rounds whose program or read did not complete
+  int16_t failure = 0;  // the first of their codes
   int differing = 0;
   uint32_t lost = 0;
   uint32_t frames = 0;
@@ -243,7 +244,9 @@ bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<
   size_t i = static_cast<size_t>(f.rounds++);
   f.program_x[i] = run.program_s * 1e6 / min.program_us;
   f.read_x[i] = run.read_s * 1e6 / min.read_us;
-  if (!run.programmed || !run.read) ++f.failed;
+  if (!run.programmed || !run.read) {
+    if (f.failed++ == 0) f.failure = run.failure;
+  }
   f.differing += std::max(run.differing, 0);
   f.cpu_s += run.program_cpu_s + run.read_cpu_s;
   f.wall_s += run.program_s + run.read_s;
@@ -339,8 +342,10 @@ void RunCondition(const char* what, int rounds, int modes) {
     char program[32], read[32];
     std::snprintf(program, sizeof program, "%.3f %.3f", Median(px), *std::max_element(px.begin(), px.end()));
     std::snprintf(read, sizeof read, "%.3f %.3f", Median(rx), *std::max_element(rx.begin(), rx.end()));
-    std::printf("  %-5s %13s %13s %6d %5u %7u %5.2f %d\n", form, program, read, f->differing,
+    std::printf("  %-5s %13s %13s %6d %5u %7u %5.2f %d", form, program, read, f->differing,
                 f->lost, f->frames, 100 * f->cpu_s / f->wall_s, f->failed);
+    if (f->failed > 0) std::printf(" (result %d)", f->failure);
+    std::printf("\n");
     if (j.form == FrameForm::kPaced) paced_samples = std::move(samples);
     realtime = std::string(f->program_realtime ? "granted" : "refused") + ", responder " +
                (f->responder_realtime ? "granted" : "refused");
@@ -356,7 +361,8 @@ void RunCondition(const char* what, int rounds, int modes) {
     std::printf("    p99.9 %.0f, worst %.0f us; %zu over 1 ms\n", Percentile(paced_samples, 0.999),
                 worst, over);
   }
-  std::printf("  SCHED_FIFO: program %s\n", realtime.c_str());
+  std::printf("  SCHED_FIFO: program %s; load average %.2f at the end\n", realtime.c_str(),
+              LoadAverage());
 }
 
 }  // namespace
