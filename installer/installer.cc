@@ -54,10 +54,11 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
-    "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
-    "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
-    "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
-    "for FOLDER.\n"
+    "--backup on (rptprog reads the repeater into the history before programming\n"
+    "a codeplug it did not read there), and the ZN4HELP.DTA beside the rptinst\n"
+    "executable, else the installed one (" RPT_DATA_DIR_FROM_BIN " from there).\n"
+    "--drive may be given for several drives; a relative HOSTDIR is taken from\n"
+    "FOLDER, and drives not given stand for FOLDER.\n"
     "\n"
     "Run again on a folder laid out before, rptinst changes only the settings\n"
     "the options name: every other setting of INSTALL.DTA and HOST.INI stays, and\n"
@@ -166,6 +167,7 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  s += "BACKUP = " + o.backup + "\n";
   return s;
 }
 
@@ -190,6 +192,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
       {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
       {"--history", "HISTORY", &o.history},
       {"--verify", "VERIFY", &o.verify},
+      {"--backup", "BACKUP", &o.backup},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const Setting& s : settings) {
@@ -409,6 +412,9 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--verify", o.verify, "read back after programming")
       ->option_text("on|off")
       ->group(kHostIni);
+  app.add_option("--backup", o.backup, "rptprog keeps what it programs over")
+      ->option_text("on|off")
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -439,7 +445,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify"}) {
+                           "--virtual-memory", "--history", "--verify", "--backup"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {
@@ -484,6 +490,11 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   o.verify = Upper(o.verify) == "ON" ? "on" : "off";
+  if (Upper(o.backup) != "ON" && Upper(o.backup) != "OFF") {
+    Error("--backup must be on or off, not \"" + o.backup + "\"");
+    return InstallerParse::kError;
+  }
+  o.backup = Upper(o.backup) == "ON" ? "on" : "off";
   if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
