@@ -184,17 +184,19 @@ void WriteMode(std::string& out, const ArchiveBytes& a, int mode) {
   if (!hidden.empty()) out += hidden + "\n";
 }
 
+// Blocks past the modes hold no mode and never go to the repeater; those
+// that are not as the default codeplug has them are kept as hex.
 void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a) {
   std::string lines;
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) {
-    bool zero = true;
-    for (int j = 0; j < kBlockSize; ++j) zero = zero && ArchiveByte(a, b, j) == 0;
-    if (zero) continue;
+  for (int b = TextModeCount(a) + 1; b < kBlockCount; ++b) {
+    if (IsDefaultRecord(a, b)) continue;
     const uint8_t* start = &a[kArchiveImageOffset + static_cast<size_t>(b * kBlockSize)];
     lines += std::to_string(b) + " = \"" + HexBytes(start, kBlockSize) + "\"\n";
   }
   if (lines.empty()) return;
-  out += "\n# Blocks 129 to 131 hold no mode and never go to the repeater.\n[unused_blocks]\n";
+  out +=
+      "\n# Blocks past the modes hold no mode and never go to the repeater; they are\n"
+      "# kept as the archive holds them.\n[unused_blocks]\n";
   out += lines;
 }
 
@@ -214,18 +216,9 @@ std::string CodeplugToText(const ArchiveBytes& a) {
   WriteFieldsWithComments(out, a, FieldTable::kModeWide);
 
   WriteModeKey(out);
-  const int count = ArchiveByte(a, 0, kModeCountByte);
-  bool past_count_noted = false;
-  for (int m = 1; m <= kMaxModes; ++m) {
-    if (m > count && IsDefaultRecord(a, m)) continue;
-    if (m > count && !past_count_noted) {
-      out +=
-          "\n# Modes past modes_enabled are not programmed; their records are kept\n"
-          "# as the archive holds them.\n";
-      past_count_noted = true;
-    }
-    WriteMode(out, a, m);
-  }
+  // One [[mode]] for each mode the count enables, and no other, so that a
+  // reader never has to guess which of the two is meant.
+  for (int m = 1; m <= TextModeCount(a); ++m) WriteMode(out, a, m);
   WriteUnusedBlocks(out, a);
   return out;
 }
@@ -236,4 +229,8 @@ std::string FormatTextProblem(std::string_view file, const TextProblem& p) {
   out += ": ";
   if (!p.key.empty()) out += p.key + ": ";
   return out + p.message;
+}
+
+int TextModeCount(const ArchiveBytes& a) {
+  return std::clamp<int>(ArchiveByte(a, 0, kModeCountByte), 1, kMaxModes);
 }

@@ -3,16 +3,20 @@
 // came from.
 //
 // We write it in one fixed order: the description, [global] (block 0: the
-// Global and Secure Option pages), [mode_wide], one [[mode]] per mode with
-// its number and name, then [unused_blocks]. Choices are the pages' texts
-// without padding, times are seconds as the page shows them, and every byte
-// no page shows stays in a `hidden` table as hex by its offset, written only
-// where it differs from what an absent byte is taken to be (HiddenDefault).
-// Modes past the count are written when their record is not the default
-// one, so nothing of an archive is lost on the way through.
+// Global and Secure Option pages), [mode_wide], one [[mode]] for each of
+// the modes_enabled modes with its number and name, then [unused_blocks].
+// Choices are the pages' texts without padding, times are seconds as the
+// page shows them, and every byte no page shows stays in a `hidden` table
+// as hex by its offset, written only where it differs from what an absent
+// byte is taken to be (HiddenDefault). Records past the modes go to
+// [unused_blocks] as hex when they are not the default codeplug's, so
+// nothing of an archive is lost on the way through.
 //
 // Reading takes any order and any layout TOML allows; a key left out takes
-// the default codeplug's value, and a checksum left out is computed.
+// the default codeplug's value, and a checksum left out is computed. The
+// modes are never guessed: the [[mode]] tables must be modes 1 to
+// modes_enabled, each once (a file that gives neither keeps the default
+// codeplug's one mode), or the file is refused, naming both.
 #ifndef CTL_CODEPLUG_TEXT_H_
 #define CTL_CODEPLUG_TEXT_H_
 
@@ -23,6 +27,10 @@
 #include "files/archive_record.h"
 
 std::string CodeplugToText(const ArchiveBytes& a);
+
+// How many [[mode]] tables the text form of a has: its count, at least 1
+// (record 1 carries the mode-wide bytes) and at most 128.
+int TextModeCount(const ArchiveBytes& a);
 
 // One thing wrong with a text file: its line (0 when none applies), the key
 // as the file names it, and what is wrong and what is allowed.

@@ -1,8 +1,9 @@
 // rptctl: the repeater from a shell. One run is one command (a verb) on the
 // record below, which a test builds fresh with its own output streams.
 //
-// Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
-// file error, 3 a bus failure, 130 after Ctrl+C.
+// Exit status: 0 done, 1 the codeplugs differ (verify, diff, a program's
+// dry run or read-back), 2 a usage or file error, 3 a bus failure, 130 after
+// Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
@@ -38,9 +39,11 @@ struct CtlOptions {
   std::string output;  // -o
   std::vector<std::string> files;
   bool stats = false;      // trace --stats
-  bool no_backup = false;  // program
+  bool no_backup = false;  // program, restore
   bool no_verify = false;
   bool yes = false;
+  bool dry_run = false;  // program, restore: show what would change, change nothing
+  bool json = false;     // info, probe, verify, diff, history, trace --stats
 };
 
 struct CtlIo {
@@ -49,6 +52,9 @@ struct CtlIo {
   std::FILE* in = stdin;  // the answer to the question before programming
   bool input_is_terminal = false;
   bool error_is_terminal = false;
+  // The standard output was closed when the program started (main puts
+  // /dev/null in its place, so no file opened later takes its number).
+  bool output_closed = false;
   Clock* clock = nullptr;  // every wait of the bus
   // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
   // a test); a transfer stops at the next block.

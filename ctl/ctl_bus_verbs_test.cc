@@ -41,11 +41,13 @@ struct BusFolder : CtlFixture {
     m[address] = static_cast<char>(value);
     WriteFile("repeater.mem", m);
   }
+  // The records in the history folder, by name; its index is not one.
   std::vector<std::string> History() const {
     std::vector<std::string> names;
     if (!std::filesystem::exists(Path("history"))) return names;
-    for (const auto& e : std::filesystem::directory_iterator(Path("history")))
-      names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(Path("history"))) {
+      if (e.path().filename() != "index.tsv") names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -159,8 +161,12 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
 
   CtlRun r = f.Run({"program", "shop.toml", "--yes"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Backup: reading block 5 of 5\n"));
-  EXPECT_THAT(r.err, HasSubstr("Kept what the repeater held (5 blocks) in history/"));
+  EXPECT_THAT(r.err, HasSubstr("Reading what it holds: block 5 of 5\n"));
+  EXPECT_THAT(r.err, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
+  // What would change, before anything is written.
+  EXPECT_EQ(r.out,
+            "What shop.toml changes (the repeater on COM1 -> the file):\n"
+            "  Mode 2: Repeat Enable: Int Duplex -> Disabled\n");
   EXPECT_THAT(r.err, HasSubstr("Programming block 5 of 5\nProgrammed 5 blocks\n"));
   EXPECT_THAT(r.err, HasSubstr("Verifying block 5 of 5\nRead back 5 blocks\n"));
   EXPECT_THAT(r.err, HasSubstr("programmed and verified: the repeater holds shop.toml"));
@@ -235,6 +241,8 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
               HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
                         "before any block, COM1 = virtual"));
   EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
+  EXPECT_THAT(r.err, HasSubstr("\n  to put it back: rptctl -C " + f.dir + " restore history/" +
+                               history[0] + "\n"));
 }
 
 TEST(CtlProgram, NoHistoryNoProgrammingUnlessAskedFor) {

@@ -17,7 +17,7 @@ bool IsVirtualDevice(const std::string& device) {
   return IsVirtualLine(device, model);
 }
 
-bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+void ReadInstallSetup(const Ctl& ctl, CtlSetup& setup) {
   std::string bytes;
   std::string why;
   InstallRecord rec;
@@ -41,6 +41,10 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   setup.port_word = rec.port_word;
   setup.data_directory = rec.data_directory;
   setup.port = (rec.port_word & kPortWordCom2) != 0 ? 1 : 0;
+}
+
+bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+  ReadInstallSetup(ctl, setup);
   if (!ctl.opt.port.empty()) setup.port = ctl.opt.port == "COM2" ? 1 : 0;
   setup.port_word = static_cast<uint16_t>((setup.port_word & ~kPortWordCom2) |
                                           (setup.port == 1 ? kPortWordCom2 : 0));

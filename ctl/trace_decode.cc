@@ -90,6 +90,7 @@ uint32_t CharacterTimeOf(uint32_t baud, std::string_view framing) {
 
 // The frame being sent and what came back, for one attempt.
 struct Attempt {
+  int line = 0;  // of the claim, or of the first byte when there was none
   uint64_t start_us = 0;
   uint64_t end_us = 0;
   std::vector<uint8_t> sent;
@@ -132,6 +133,7 @@ struct SessionBuilder {
   TraceSession session;
   std::optional<Attempt> attempt;
   uint64_t last_claim_us = 0;
+  int last_claim_line = 0;
   bool claim_pending = false;
   int attempt_counter = 0;  // the driver's count for the current frame
 
@@ -149,6 +151,7 @@ struct SessionBuilder {
     if (new_frame) {
       session.frames.emplace_back();
       session.frames.back().start_us = a.start_us;
+      session.frames.back().line = a.line;
       attempt_counter = 0;
     }
     TraceFrame& f = session.frames.back();
@@ -163,7 +166,7 @@ struct SessionBuilder {
     f.minimum_us = f.Reads() ? 2 * kFrameBytes * ch : kFrameBytes * ch + kTimeoutByte * kWaitUnitUs;
   }
 
-  void Add(const BusTraceEvent& e) {
+  void Add(const BusTraceEvent& e, int line) {
     switch (e.kind) {
       case TraceEventKind::kOpen:
       case TraceEventKind::kClose:
@@ -171,6 +174,7 @@ struct SessionBuilder {
       case TraceEventKind::kDtr:
         if (e.value != 0) {
           last_claim_us = e.time_us;
+          last_claim_line = line;
           claim_pending = true;
         } else if (attempt && attempt->SendingDone() && !attempt->released_us) {
           attempt->released_us = e.time_us;
@@ -189,6 +193,7 @@ struct SessionBuilder {
           FinishAttempt();
           attempt.emplace();
           attempt->start_us = claim_pending ? last_claim_us : e.time_us;
+          attempt->line = claim_pending ? last_claim_line : line;
           claim_pending = false;
         }
         attempt->sent.push_back(e.value);
@@ -342,7 +347,7 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
       problem = {line_number, "an event before the line was opened (a trace starts with OPEN)"};
       return false;
     }
-    b->Add(e);
+    b->Add(e, line_number);
     if (e.kind == TraceEventKind::kClose) {
       b->session.closed = true;
       finish();
@@ -369,8 +374,8 @@ std::string FormatTraceFrames(const DecodedTrace& t) {
 TraceStats TraceStatsOf(const DecodedTrace& t) {
   TraceStats s;
   std::map<int16_t, int> causes;
-  for (size_t si = 0; si < t.sessions.size(); ++si) {
-    for (const TraceFrame& f : t.sessions[si].frames) {
+  for (const TraceSession& session : t.sessions) {
+    for (const TraceFrame& f : session.frames) {
       ++s.frames;
       if (f.Reads()) {
         ++s.reads;
@@ -391,10 +396,7 @@ TraceStats TraceStatsOf(const DecodedTrace& t) {
       const uint64_t time = f.end_us - f.start_us;
       s.frame_time_us += time;
       s.minimum_time_us += f.minimum_us;
-      if (!s.slowest || time > s.slowest->end_us - s.slowest->start_us) {
-        s.slowest = f;
-        s.slowest_session = si;
-      }
+      if (!s.slowest || time > s.slowest->end_us - s.slowest->start_us) s.slowest = f;
     }
   }
   s.retries_by_cause.assign(causes.begin(), causes.end());
@@ -422,10 +424,11 @@ std::string FormatTraceStats(const TraceStats& s) {
     const TraceFrame& f = *s.slowest;
     out += "slowest frame   " + std::string(KindOf(f));
     if (f.bytes.size() >= 2) out += " " + Hex(f.bytes[0]) + Hex(f.bytes[1]);
-    out += " at " + Seconds(f.start_us) + " s (line " + std::to_string(s.slowest_session + 1) +
-           "): " + Ms(f.end_us - f.start_us) + " ms against a minimum of " + Ms(f.minimum_us) +
-           " ms, " + std::to_string(f.attempts) + (f.attempts == 1 ? " attempt" : " attempts") +
-           ", " + std::string(BusResultName(f.result)) + "\n";
+    out += " at " + Seconds(f.start_us) + " s, trace line " + std::to_string(f.line) + ":\n";
+    out += "                " + Ms(f.end_us - f.start_us) + " ms against a minimum of " +
+           Ms(f.minimum_us) + " ms, " + std::to_string(f.attempts) +
+           (f.attempts == 1 ? " attempt" : " attempts") + ", " +
+           std::string(BusResultName(f.result)) + "\n";
   }
   if (s.minimum_time_us > 0) {
     out += "frame time      " + Ms(s.frame_time_us) + " ms against a minimum of " +

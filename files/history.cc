@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
+
+#include "files/history_index.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ constexpr KindName kKindNames[] = {
 
 constexpr std::string_view kHistoryExtension = ".UDT";
 constexpr std::string_view kNoticeLead = "History not kept: ";
+constexpr std::string_view kIndexNoticeLead = "History index not updated: ";
 
 std::string_view KindText(HistoryKind kind) {
   for (const KindName& k : kKindNames) {
@@ -81,7 +85,8 @@ std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n) {
 }
 
 HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const DateTime& when,
-                                HistoryKind kind, const ArchiveRecord& rec) {
+                                HistoryKind kind, const ArchiveRecord& rec,
+                                const HistoryEntry& entry) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
   PendingResult pending(fs);
@@ -116,6 +121,12 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
+      HistoryResult index = AppendHistoryIndex(
+          fs, host, EntryForRecord(entry, when, rec.image, HistoryFileName(when, kind, n)));
+      if (index.status == HistoryStatus::kFailed) {
+        r.index_path = index.path;
+        r.index_io_code = index.io_code;
+      }
       return r;
     }
     if (w.error != EEXIST) break;
@@ -155,16 +166,82 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   return r;
 }
 
-std::string HistoryNotice(const HistoryResult& r, std::string_view io_message, size_t max_length) {
-  std::string notice(kNoticeLead);
+namespace {
+
+std::string NoticeOf(std::string_view lead, const std::string& path, std::string_view io_message,
+                     size_t max_length) {
+  std::string notice(lead);
   notice += io_message;
-  if (r.path.empty()) return notice.substr(0, max_length);
+  if (path.empty()) return notice.substr(0, max_length);
   notice += ", ";
   if (notice.size() >= max_length) return notice.substr(0, max_length);
   const size_t room = max_length - notice.size();
-  if (r.path.size() <= room) return notice + r.path;
+  if (path.size() <= room) return notice + path;
   // The end of a path says most: the folder's own name and the file.
   constexpr std::string_view kCut = "...";
-  if (room <= kCut.size()) return notice + r.path.substr(r.path.size() - room);
-  return notice + std::string(kCut) + r.path.substr(r.path.size() - (room - kCut.size()));
+  if (room <= kCut.size()) return notice + path.substr(path.size() - room);
+  return notice + std::string(kCut) + path.substr(path.size() - (room - kCut.size()));
+}
+
+// "20240131-235959-before-3.UDT" as its time and clash number; false for a
+// name of another kind or form.
+bool ParseRecordName(std::string_view name, HistoryKind kind, std::string& stamp, int& n) {
+  constexpr size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
+  const std::string kind_part = "-" + std::string(KindText(kind));
+  if (name.size() < kStampLength + kind_part.size() + kHistoryExtension.size()) return false;
+  for (size_t i = 0; i < kStampLength; ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (i == 8 ? name[i] != '-' : !digit) return false;
+  }
+  std::string_view rest = name.substr(kStampLength);
+  if (rest.substr(0, kind_part.size()) != kind_part) return false;
+  rest.remove_prefix(kind_part.size());
+  if (rest.size() < kHistoryExtension.size() ||
+      rest.substr(rest.size() - kHistoryExtension.size()) != kHistoryExtension)
+    return false;
+  rest.remove_suffix(kHistoryExtension.size());
+  n = 1;
+  if (!rest.empty()) {
+    if (rest.front() != '-' || rest.size() < 2 || rest.size() > 3) return false;
+    n = 0;
+    for (char c : rest.substr(1)) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+  }
+  stamp = std::string(name.substr(0, kStampLength));
+  return true;
+}
+
+}  // namespace
+
+std::string NewestHistoryRecord(FileSystem& fs, const HostConfig& host, HistoryKind kind) {
+  const std::string folder = HistoryFolderOf(host, fs);
+  if (folder.empty()) return {};
+  PendingResult pending(fs);
+  std::vector<DirEntry> entries;
+  DosListFiles(fs, host, folder, entries);
+  TakeIoResult(fs);
+  std::string best;
+  std::tuple<std::string, int> best_key;
+  for (const DirEntry& e : entries) {
+    std::string stamp;
+    int n = 0;
+    if (!ParseRecordName(e.name, kind, stamp, n)) continue;
+    std::tuple<std::string, int> key{stamp, n};
+    if (best.empty() || key > best_key) {
+      best = e.name;
+      best_key = key;
+    }
+  }
+  return best.empty() ? best : folder + "/" + best;
+}
+
+std::string HistoryNotice(const HistoryResult& r, std::string_view io_message, size_t max_length) {
+  return NoticeOf(kNoticeLead, r.path, io_message, max_length);
+}
+
+std::string HistoryIndexNotice(const HistoryResult& r, std::string_view io_message,
+                               size_t max_length) {
+  return NoticeOf(kIndexNoticeLead, r.index_path, io_message, max_length);
 }

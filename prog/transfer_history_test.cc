@@ -47,7 +47,9 @@ struct TransferHistoryTest : ::testing::Test {
   std::vector<std::string> History() const {
     std::vector<std::string> out;
     if (!fs::exists(dir + "/history")) return out;
-    for (const auto& e : fs::directory_iterator(dir + "/history")) out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir + "/history")) {
+      if (e.path().filename() != "index.tsv") out.push_back(e.path().filename());
+    }
     std::sort(out.begin(), out.end());
     return out;
   }
