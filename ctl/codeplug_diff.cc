@@ -49,6 +49,9 @@ DiffLine RunLine(const std::string& place, size_t first, size_t n, const uint8_t
   return {DiffKind::kChanged, place + ": " + where, HexBytes(a, n), HexBytes(b, n)};
 }
 
+// A run of bytes is named 8 at a time at most, so that its line fits.
+constexpr size_t kMaxRun = 8;
+
 // Runs of differing bytes among those `compare` selects, in [0, n).
 template <typename Compare>
 void DiffRuns(Lines& out, const std::string& place, const uint8_t* a,
@@ -60,7 +63,7 @@ void DiffRuns(Lines& out, const std::string& place, const uint8_t* a,
       continue;
     }
     size_t start = i;
-    while (i < n && compare(i) && a[i] != b[i]) ++i;
+    while (i < n && i - start < kMaxRun && compare(i) && a[i] != b[i]) ++i;
     out.push_back(RunLine(place, start, i - start, a + start, b + start));
   }
 }

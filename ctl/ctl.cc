@@ -84,18 +84,65 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
+namespace {
+
+// One line broken to fit, onto out.
+void FitLine(std::string line, std::string& out) {
+  size_t indent = line.find_first_not_of(' ');
+  if (indent == std::string::npos) indent = 0;
+  if (line.compare(indent, 7, "rptctl ") == 0) {
+    out += line;
+    return;
+  }
+  const std::string lead(indent + 2, ' ');
+  size_t floor = indent;  // a break must leave some text behind the indent
+  while (line.size() > kLineWidth) {
+    size_t cut = line.rfind(' ', kLineWidth);
+    if (cut == std::string::npos || cut <= floor) {
+      cut = line.find(' ', kLineWidth);
+      if (cut == std::string::npos) break;
+    }
+    out += line.substr(0, cut) + '\n';
+    const size_t next = line.find_first_not_of(' ', cut);
+    line = lead + (next == std::string::npos ? std::string() : line.substr(next));
+    floor = lead.size();
+  }
+  out += line;
+}
+
+}  // namespace
+
+std::string FitLines(std::string_view text) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    FitLine(std::string(text.substr(start, end == std::string_view::npos ? end : end - start)),
+            out);
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
+void PrintLine(std::FILE* f, std::string_view text) {
+  std::string fitted = FitLines(text);
+  fitted += '\n';
+  std::fputs(fitted.c_str(), f);
+}
+
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  PrintLine(ctl.io.err, "rptctl: " + message);
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  PrintLine(ctl.io.err, "rptctl: " + message);
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
+  PrintLine(ctl.io.err, "rptctl: warning: " + message);
 }
 
 namespace {

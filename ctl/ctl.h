@@ -75,6 +75,17 @@ struct Ctl {
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
 
+// Every line rptctl prints fits a terminal of this width.
+constexpr size_t kLineWidth = 80;
+
+// text with each line longer than kLineWidth broken at blanks, the rest of
+// it indented two more than the line was; a word longer than a line stays
+// whole, and so does a line that is a command to paste into a shell (one
+// that starts with "rptctl " after its indent).
+std::string FitLines(std::string_view text);
+// FitLines of text, then a line end, on f.
+void PrintLine(std::FILE* f, std::string_view text);
+
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.

@@ -128,10 +128,9 @@ int VerbVerify(Ctl& ctl) {
     doc["kept"] = TextOrNull(kept);
     PrintJson(ctl, doc);
   } else if (block >= 0) {
-    std::fprintf(ctl.io.out, "%s (the file) -> %s (the repeater):\n", name.c_str(),
-                 Where(b).c_str());
-    for (const std::string& line : DiffLineTexts(lines))
-      std::fprintf(ctl.io.out, "%s\n", line.c_str());
+    PrintLine(ctl.io.out,
+              "Differences (file " + name + " -> repeater on " + PortName(b.setup.port) + "):");
+    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, "  " + line);
   }
   if (block >= 0) {
     CtlNote(ctl, "the repeater does not hold " + name +

@@ -162,10 +162,10 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
   CtlRun r = f.Run({"program", "shop.toml", "--yes"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Reading what it holds: block 5 of 5\n"));
-  EXPECT_THAT(r.err, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
+  EXPECT_THAT(r.err_flat, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
   // What would change, before anything is written.
   EXPECT_EQ(r.out,
-            "What shop.toml changes (the repeater on COM1 -> the file):\n"
+            "Changes (repeater on COM1 -> file shop.toml):\n"
             "  Mode 2: Repeat Enable: Int Duplex -> Disabled\n");
   EXPECT_THAT(r.err, HasSubstr("Programming block 5 of 5\nProgrammed 5 blocks\n"));
   EXPECT_THAT(r.err, HasSubstr("Verifying block 5 of 5\nRead back 5 blocks\n"));
@@ -209,7 +209,7 @@ TEST(CtlProgram, AskedOnATerminalAndRefusedWithoutOne) {
   f.answer = "n\n";
   CtlRun declined = f.Run({"program", "NEW.UDT"}, true);
   EXPECT_EQ(declined.code, kExitUsage);
-  EXPECT_THAT(declined.err,
+  EXPECT_THAT(declined.err_flat,
               HasSubstr("Program NEW.UDT (4 modes, \"REPEATER\") into the repeater on "
                         "COM1 = virtual? [y/N] "));
   EXPECT_THAT(declined.err, HasSubstr("not confirmed; nothing was programmed"));
@@ -237,12 +237,13 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
-  EXPECT_THAT(r.err,
+  EXPECT_THAT(r.err_flat,
               HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
                         "before any block, COM1 = virtual"));
-  EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
-  EXPECT_THAT(r.err, HasSubstr("\n  to put it back: rptctl -C " + f.dir + " restore history/" +
-                               history[0] + "\n"));
+  EXPECT_THAT(r.err_flat, HasSubstr("what it held before is in history/" + history[0]));
+  // The command that puts it back stands whole on a line of its own.
+  EXPECT_THAT(r.err, HasSubstr("\n  to put it back:\n    rptctl -C " + f.dir +
+                               " restore history/" + history[0] + "\n"));
 }
 
 TEST(CtlProgram, NoHistoryNoProgrammingUnlessAskedFor) {
@@ -298,7 +299,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
     words.insert(words.end(), c.args.begin(), c.args.end());
     CtlRun r = f.RunWords(words, false);
     EXPECT_EQ(r.code, c.code) << c.text << "\n" << r.err;
-    EXPECT_THAT(r.out + r.err, HasSubstr(c.text));
+    EXPECT_THAT(r.out + r.err_flat, HasSubstr(c.text));
   }
 }
 

@@ -220,7 +220,7 @@ void Print(std::FILE* f, const std::string& s) { std::fputs(s.c_str(), f); }
 int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   CtlOptions& opt = ctl.opt;
   if (argc <= 1) {
-    Print(ctl.io.err, "rptctl: which command? " + CommandList() + "\n(see rptctl --help)\n");
+    Print(ctl.io.err, FitLines("rptctl: which command? " + CommandList()) + "\n(see rptctl --help)\n");
     return kExitUsage;
   }
   Positionals pos;
@@ -276,7 +276,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
         what = "which command? " + CommandList();
       }
     }
-    Print(ctl.io.err, "rptctl: " + what + "\n(see " + help + ")\n");
+    Print(ctl.io.err, FitLines("rptctl: " + what) + "\n(see " + help + ")\n");
     return kExitUsage;
   }
   for (const VerbDef& v : kVerbDefs) {

@@ -93,8 +93,7 @@ int VerbDiff(Ctl& ctl) {
                     {"same", lines.empty()},
                     {"differences", DiffJson(lines)}});
   } else {
-    for (const std::string& line : DiffLineTexts(lines))
-      std::fprintf(ctl.io.out, "%s\n", line.c_str());
+    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, line);
   }
   return lines.empty() ? kExitOk : kExitDifferent;
 }

@@ -38,7 +38,7 @@ std::string CurrentFolder() {
 
 // Asks on the terminal; true for "y" or "yes".
 bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  std::fprintf(ctl.io.err, "%s [y/N] ", question.c_str());
+  std::fputs(FitLines(question + " [y/N] ").c_str(), ctl.io.err);
   std::fflush(ctl.io.err);
   char answer[64] = {};
   interrupted = false;
@@ -76,7 +76,7 @@ std::string PutBack(const Run& r, const std::string& what_happened) {
     return what_happened + "\n  no copy of what it held was kept (--no-backup)";
   const std::string shown = ShownHistoryPath(r.before_path, CurrentFolder());
   return what_happened + "; what it held before is in " + shown +
-         "\n  to put it back: " + RestoreCommand(r.ctl.opt, shown);
+         "\n  to put it back:\n    " + RestoreCommand(r.ctl.opt, shown);
 }
 
 // A programming that ended before every block went over gets its index
@@ -97,16 +97,15 @@ void RecordUnfinished(Run& r, std::string_view result) {
 bool ShowChanges(Run& r, const CodeplugImage& held) {
   const bool same = FirstDifferingBlock(r.image, held) < 0;
   if (same) {
-    std::fprintf(r.ctl.io.out, "The repeater on %s = %s holds %s already: nothing would change.\n",
-                 PortName(r.bus.setup.port).c_str(), r.bus.setup.device.c_str(), r.name.c_str());
+    PrintLine(r.ctl.io.out, "No changes: the repeater on " + PortName(r.bus.setup.port) +
+                                " holds " + r.name + " already.");
     return false;
   }
   std::vector<DiffLine> changes =
       DiffCodeplugs(ArchiveOf(held, ""), ArchiveOf(r.image, ""), kRepeaterScope);
-  std::fprintf(r.ctl.io.out, "What %s changes (the repeater on %s -> the file):\n", r.name.c_str(),
-               PortName(r.bus.setup.port).c_str());
-  for (const std::string& line : PreviewLines(changes))
-    std::fprintf(r.ctl.io.out, "  %s\n", line.c_str());
+  PrintLine(r.ctl.io.out,
+            "Changes (repeater on " + PortName(r.bus.setup.port) + " -> file " + r.name + "):");
+  for (const std::string& line : PreviewLines(changes)) PrintLine(r.ctl.io.out, "  " + line);
   std::fflush(r.ctl.io.out);
   return true;
 }
@@ -133,15 +132,12 @@ int ReadBack(Run& r) {
     return TransferStopped(r.bus, o, PutBack(r, r.name + " was programmed but not verified"));
   r.bus.report.Finish("Read back " + BlocksText(ModeCount(r.image)));
   if (!same) {
-    std::fprintf(ctl.io.out, "%s (the file) -> %s = %s (the repeater, read back):\n",
-                 r.name.c_str(), PortName(r.bus.setup.port).c_str(),
-                 r.bus.setup.device.c_str());
+    PrintLine(ctl.io.out, "Read back (file " + r.name + " -> repeater on " +
+                              PortName(r.bus.setup.port) + "):");
     std::vector<DiffLine> lines =
         DiffCodeplugs(ArchiveOf(r.image, ""), ArchiveOf(back, ""), kRepeaterScope);
-    for (const std::string& line : DiffLineTexts(lines))
-      std::fprintf(ctl.io.out, "%s\n", line.c_str());
-    if (lines.empty())
-      std::fprintf(ctl.io.out, "Block %d: differs\n", v.first_difference);
+    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, "  " + line);
+    if (lines.empty()) PrintLine(ctl.io.out, "  Block " + std::to_string(v.first_difference) + ": differs");
     return CtlFail(ctl, kExitDifferent,
                    PutBack(r, "the repeater does not hold what was programmed"));
   }

@@ -142,10 +142,12 @@ TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_EQ(
       r.err,
-      "rptctl: bad.toml:2: modes_enabled: 200 is out of range; allowed: a whole number from 1 "
-      "to 128\n"
-      "rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 characters, "
-      "letters, digits, blanks and ASCII punctuation\n");
+      FitLines("rptctl: bad.toml:2: modes_enabled: 200 is out of range; allowed: a whole number "
+               "from 1 to 128") +
+          "\n" +
+          FitLines("rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 "
+                   "characters, letters, digits, blanks and ASCII punctuation") +
+          "\n");
   EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "the old file stays";
 }
 
@@ -235,9 +237,9 @@ TEST(CtlTrace, ALastLineCutShortIsLeftOutAndSaidSo) {
   CtlRun r = f.Run({"trace", "cut.txt"});
   EXPECT_EQ(r.code, kExitOk);
   EXPECT_EQ(r.out, want.out);
-  EXPECT_EQ(r.err,
-            "rptctl: warning: cut.txt:14: the last line is cut short (the run stopped while "
-            "writing it); it was left out\n");
+  EXPECT_EQ(r.err, FitLines("rptctl: warning: cut.txt:14: the last line is cut short (the run "
+                            "stopped while writing it); it was left out") +
+                       "\n");
   CtlRun s = f.Run({"-q", "trace", "cut.txt", "--stats"});
   EXPECT_EQ(s.code, kExitOk);
   EXPECT_EQ(s.out, want_stats.out);

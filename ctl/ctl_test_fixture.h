@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +25,46 @@ struct CtlRun {
   int code = -1;
   std::string out;
   std::string err;
+  // err with its lines joined where a long one was broken to fit (every
+  // line end and the blanks after it as one blank), to look for a message
+  // whole.
+  std::string err_flat;
 };
+
+// The lines of text longer than rptctl's line width, but for commands to
+// paste (kept whole on purpose) and words too long for any line.
+inline std::vector<std::string> LinesTooLong(std::string text) {
+  std::vector<std::string> out;
+  // A terminal echoes the answer to a question and its line end; the
+  // test's answers come without.
+  for (size_t at = text.find("[y/N] "); at != std::string::npos; at = text.find("[y/N] ", at))
+    text.insert(at += 6, "\n");
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t last_cr = line.rfind('\r');  // a progress line redrawn in place
+    if (last_cr != std::string::npos) line = line.substr(last_cr + 1);
+    if (line.size() <= kLineWidth) continue;
+    const size_t indent = line.find_first_not_of(' ');
+    if (line.compare(indent, 7, "rptctl ") == 0) continue;
+    if (line.find(' ', indent) == std::string::npos) continue;
+    out.push_back(line);
+  }
+  return out;
+}
+
+inline std::string Flat(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    out += ' ';
+    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+  }
+  return out;
+}
 
 struct CtlFixture {
   CtlFixture() {
@@ -93,6 +134,9 @@ struct CtlFixture {
     r.err.assign(err_buf, err_len);
     free(out_buf);
     free(err_buf);
+    r.err_flat = Flat(r.err);
+    // Whatever a run says on the error stream fits a terminal's width.
+    for (const std::string& line : LinesTooLong(r.err)) ADD_FAILURE() << "over 80 columns: " << line;
     return r;
   }
 
