@@ -11,7 +11,7 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
-#include "ctl/ctl_test_fixture.h"
+#include "ctl/ctl_bus_test_fixture.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_memory.h"
 #include "repeater/virtual_backend.h"
@@ -20,44 +20,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr const char* kHostIni = "COM1 = virtual\nVIRTUAL.MEMORY = repeater.mem\n";
-
-struct BusFolder : CtlFixture {
-  explicit BusFolder(const std::string& extra = "") {
-    WriteFile("HOST.INI", std::string(kHostIni) + extra);
-    std::vector<uint8_t> m = FactoryRepeaterMemory();
-    WriteFile("repeater.mem", std::string(m.begin(), m.end()));
-  }
-  std::string Memory() const { return ReadFile("repeater.mem"); }
-  // The repeater's codeplug, blocks 0 to N.
-  std::string Codeplug() const {
-    std::string m = Memory();
-    size_t n = static_cast<uint8_t>(m[kBlockCountBusAddress]);
-    return m.substr(kCodeplugBusAddress, (n + 1) * kBlockSize);
-  }
-  void PokeMemory(size_t address, uint8_t value) {
-    std::string m = Memory();
-    m[address] = static_cast<char>(value);
-    WriteFile("repeater.mem", m);
-  }
-  // The records in the history folder, by name; its index is not one.
-  std::vector<std::string> History() const {
-    std::vector<std::string> names;
-    if (!std::filesystem::exists(Path("history"))) return names;
-    for (const auto& e : std::filesystem::directory_iterator(Path("history"))) {
-      if (e.path().filename() != "index.tsv") names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
-
-ArchiveBytes Bytes(const std::string& s) {
-  ArchiveBytes a{};
-  std::copy_n(s.begin(), kArchiveRecordSize, a.begin());
-  return a;
-}
 
 TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
   BusFolder f;
@@ -135,6 +97,53 @@ TEST(CtlRead, TheLinesNoticesAreWarnedOfWhenTheRunGoesThrough) {
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_THAT(r.err, HasSubstr("rptctl: warning: VIRTUAL.MEMORY = small.mem: not 65536 bytes"));
   EXPECT_EQ(f.ReadFile("small.mem").size(), 1000u);
+}
+
+// With the standard output closed the answer could go nowhere: refused
+// before the repeater is read, unless it goes to a file.
+TEST(CtlRead, AClosedStandardOutputIsRefusedBeforeTheRepeaterIsRead) {
+  BusFolder f;
+  f.output_closed = true;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"read"}, {"read", "-o", "-"}, {"verify", "X.UDT"},
+        {"program", "--dry-run", "X.UDT"}, {"probe"}, {"history"}}) {
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), args.begin(), args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_THAT(r.err_flat, HasSubstr("rptctl: the standard output is closed, so " + args[0] +
+                                      " could not give its answer; nothing was done"));
+    EXPECT_THAT(r.err, Not(HasSubstr("Reading"))) << args[0];
+  }
+  EXPECT_TRUE(f.History().empty());
+  CtlRun to_file = f.Run({"-q", "read", "-o", "R.UDT"});
+  EXPECT_EQ(to_file.code, kExitOk) << to_file.err;
+  EXPECT_TRUE(f.Exists("R.UDT"));
+}
+
+// rptprog lists only 1 to 8 capitals and digits with .UDT in its data
+// directory (here C:, the folder itself): anything else is warned of once.
+TEST(CtlRead, AnArchiveRptprogWillNotListIsWarnedOfOnce) {
+  BusFolder f;
+  std::filesystem::create_directory(f.Path("sub"));
+  struct Case {
+    const char* output;
+    bool warned;
+  } cases[] = {
+      {"GOOD1.UDT", false}, {"lower.udt", true}, {"NINECHARS.UDT", true},
+      {"sub/GOOD2.UDT", true}, {"A-B.UDT", true},
+  };
+  for (const Case& c : cases) {
+    CtlRun r = f.Run({"-q", "read", "-o", c.output});
+    ASSERT_EQ(r.code, kExitOk) << c.output << r.err;
+    const std::string warning = "rptctl: warning: rptprog will not list " + std::string(c.output) +
+                                ": it lists only names of 1 to 8 capitals and digits ending in "
+                                ".UDT in its data directory, C: (";
+    EXPECT_EQ(r.err_flat.find(warning) != std::string::npos, c.warned) << c.output << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  }
+  // The text form is no archive for rptprog: nothing to say.
+  EXPECT_EQ(f.Run({"-q", "read", "-o", "r.toml"}).err, "");
 }
 
 TEST(CtlRead, OnATerminalTheProgressIsOneLineThatUpdates) {

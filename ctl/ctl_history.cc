@@ -103,10 +103,12 @@ int VerbHistory(Ctl& ctl) {
   if (index.bad_lines > 0)
     CtlWarn(ctl, folder + "/" + std::string(kHistoryIndexName) + ": " +
                      std::to_string(index.bad_lines) + " lines are not records; left out");
-  if (!unindexed.empty())
+  if (!unindexed.empty()) {
+    const bool one = unindexed.size() == 1;
     CtlNote(ctl, std::to_string(unindexed.size()) +
-                     (unindexed.size() == 1 ? " file" : " files") +
-                     " in the folder have no index line (kept before it had one) and are not "
-                     "listed");
+                     (one ? " file in the folder has" : " files in the folder have") +
+                     " no index line (kept before it had one) and " + (one ? "is" : "are") +
+                     " not listed");
+  }
   return kExitOk;
 }

@@ -117,6 +117,7 @@ struct CtlFixture {
       ctl->io.err = err;
       ctl->io.input_is_terminal = input_terminal;
       ctl->io.error_is_terminal = error_terminal;
+      ctl->io.output_closed = output_closed;
       ctl->io.clock = &clock;
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
@@ -145,6 +146,7 @@ struct CtlFixture {
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;
   bool output_full = false;  // the standard output is /dev/full: every write fails
+  bool output_closed = false;  // the standard output was closed at the start
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;

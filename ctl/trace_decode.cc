@@ -248,25 +248,44 @@ std::string FailureList(const std::vector<int16_t>& failures) {
   return out;
 }
 
+// The columns of the frame table, so that its heading and its rows agree
+// and a row fits 80 columns; the frame's first two bytes are its address.
+constexpr size_t kTimeWidth = 10;
+constexpr size_t kKindWidth = 8;
+constexpr size_t kDataWidth = 6;
+constexpr size_t kResultWidth = 17;
+constexpr size_t kTriesWidth = 5;
+constexpr size_t kFrameMsWidth = 9;
+constexpr size_t kMinMsWidth = 8;
+
+std::string FrameHeading() {
+  return PadLeft("time", kTimeWidth) + " " + Pad("frame", 3 * kFrameBytes + 1) +
+         Pad("kind", kKindWidth) + Pad("data", kDataWidth) + Pad("result", kResultWidth) +
+         PadLeft("tries", kTriesWidth) + PadLeft("time ms", kFrameMsWidth) +
+         PadLeft("min ms", kMinMsWidth);
+}
+
 std::string FrameLine(const TraceFrame& f) {
   std::string bytes;
   for (size_t i = 0; i < kFrameBytes; ++i) {
     if (i > 0) bytes += ' ';
     bytes += i < f.bytes.size() ? Hex(f.bytes[i]) : "..";
   }
-  std::string address = f.bytes.size() >= 2 ? Hex(f.bytes[0]) + Hex(f.bytes[1]) : "";
   std::string data;
   if (f.Reads()) {
     data = f.reply_data ? Hex(*f.reply_data) : "--";
   } else if (f.bytes.size() >= 3) {
     data = Hex(f.bytes[2]);
   }
-  std::string line = PadLeft(Seconds(f.start_us), 12) + "  " + bytes + "  " +
-                     Pad(std::string(KindOf(f)), 8) + Pad(address, 6) + Pad(data, 6) +
-                     Pad(std::string(BusResultName(f.result)), 18) +
-                     PadLeft(std::to_string(f.attempts), 3) +
-                     PadLeft(Ms(f.end_us - f.start_us), 10) + PadLeft(Ms(f.minimum_us), 9);
-  if (!f.failures.empty()) line += "  retried: " + FailureList(f.failures);
+  std::string line = PadLeft(Seconds(f.start_us), kTimeWidth) + " " + bytes + "  " +
+                     Pad(std::string(KindOf(f)), kKindWidth) + Pad(data, kDataWidth) +
+                     Pad(std::string(BusResultName(f.result)), kResultWidth) +
+                     PadLeft(std::to_string(f.attempts), kTriesWidth) +
+                     PadLeft(Ms(f.end_us - f.start_us), kFrameMsWidth) +
+                     PadLeft(Ms(f.minimum_us), kMinMsWidth);
+  // Said under the frame, so that the row keeps its width.
+  if (!f.failures.empty())
+    line += "\n" + std::string(kTimeWidth + 1, ' ') + "retried: " + FailureList(f.failures);
   return line;
 }
 
@@ -362,9 +381,7 @@ std::string FormatTraceFrames(const DecodedTrace& t) {
   std::string out;
   for (const TraceSession& s : t.sessions) {
     out += "line opened at " + s.settings + "\n";
-    out +=
-        "        time  frame           kind    addr  data  result          tries   time ms   min "
-        "ms\n";
+    out += FrameHeading() + "\n";
     for (const TraceFrame& f : s.frames) out += FrameLine(f) + "\n";
     out += s.closed ? "line closed\n" : "line not closed: the trace ends here\n";
   }

@@ -234,8 +234,10 @@ TEST(TraceDecode, StatsOfANoisyRun) {
   EXPECT_THAT(text, HasSubstr("bad check"));
   EXPECT_THAT(text, HasSubstr("slowest frame   "));
   std::string table = FormatTraceFrames(t);
-  EXPECT_THAT(table, HasSubstr("01 01 03 08 08  control 0101  03    ok"));
-  EXPECT_THAT(table, HasSubstr("retried: "));
+  EXPECT_THAT(table, HasSubstr("01 01 03 08 08  control 03    ok"));
+  EXPECT_THAT(table, HasSubstr("\n           retried: "));
+  std::istringstream rows(table);
+  for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 80u) << row;
   EXPECT_THAT(table, HasSubstr("line closed\n"));
 }
 
