@@ -68,11 +68,11 @@ std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
     // why it is missing and where its byte went.
     const uint8_t byte = ArchiveByte(a, block, f.byte);
     std::string where =
-        f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] number 1" : "in hidden below";
+        f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] 1" : "in hidden below";
     if (f.kind == FieldValueKind::kName)
-      return "# " + f.key + ": holds characters a text cannot keep; its bytes are " + where;
+      return "# " + f.key + ": characters a text cannot keep; its bytes are " + where;
     return "# " + f.key + ": byte " + std::to_string(f.byte) + " holds " + HexBytes(&byte, 1) +
-           ", which no choice stands for; it is kept " + where;
+           ", no choice; kept " + where;
   }
   std::string value;
   switch (f.kind) {
@@ -93,10 +93,19 @@ std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
   return f.key + " = " + value;
 }
 
+// The file fits an 80-column terminal: a comment with no room beside its
+// line goes on the line above it.
+constexpr size_t kLineWidth = 80;
+
 void AppendWithComment(std::string& out, const std::string& line, const std::string& comment) {
+  const size_t column = std::max(kCommentColumn, line.size() + 1);
+  if (!comment.empty() && column + 2 + comment.size() > kLineWidth) {
+    out += "# " + comment + "\n" + line + "\n";
+    return;
+  }
   out += line;
   if (!comment.empty()) {
-    out.append(line.size() < kCommentColumn ? kCommentColumn - line.size() : 1, ' ');
+    out.append(column - line.size(), ' ');
     out += "# " + comment;
   }
   out += '\n';

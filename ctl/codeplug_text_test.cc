@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,18 @@ TEST(CodeplugText, WritesTheTablesInOrderWithChoicesAndSeconds) {
   EXPECT_EQ(text.find("number = 4"), std::string::npos);
 }
 
+// The text form reads on an 80-column terminal (rptctl read prints it),
+// comments that find no room beside their value going above it.
+TEST(CodeplugText, EveryLineOfAnOrdinaryCodeplugFitsEightyColumns) {
+  for (const ArchiveBytes& a : {DefaultArchive(), ThreeModes(), AllModes()}) {
+    std::istringstream lines(CodeplugToText(a));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_THAT(CodeplugToText(ThreeModes()),
+              HasSubstr("# Priority 1, 2, 3: Repeat, Local and Option in any order\n"
+                        "ptt_priority = \"Option, Repeat, Local\"\n"));
+}
+
 TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   const std::string text = CodeplugToText(OddHiddenBytes());
   EXPECT_THAT(text, HasSubstr("[global]\nrepeater_frequency_range"));
@@ -219,11 +232,11 @@ TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
   EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
   EXPECT_THAT(text,
-              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
-                        "stands for; it is kept in hidden below\nencrypt_hybrid"));
-  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
+              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, no choice; kept "
+                        "in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, no choice; kept in hidden below"));
   EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
+  EXPECT_THAT(text, HasSubstr("number = 3\n# name: characters a text cannot keep; its bytes "
                               "are in hidden below\nrepeat_enable"));
   EXPECT_THAT(text, HasSubstr("hidden = { 4 = \"01\", 21 = \"2105\", 28 = \"DE\", 31 = \"EF\" }"));
   // A record past the count is no [[mode]]: its bytes are kept as they stand.
