@@ -14,11 +14,13 @@
 
 namespace {
 
-constexpr int kLabelWidth = 16;
+constexpr size_t kLabelWidth = 16;
 constexpr const char* kHelpFileName = "ZN4HELP.DTA";
 
 void Line(Ctl& ctl, const std::string& label, const std::string& value) {
-  std::fprintf(ctl.io.out, "%-*s%s\n", kLabelWidth, label.c_str(), value.c_str());
+  std::string text = label;
+  text.append(text.size() < kLabelWidth ? kLabelWidth - text.size() : 1, ' ');
+  PrintLine(ctl.io.out, text + value);
 }
 
 std::string Hex4(uint16_t v) {
@@ -148,6 +150,8 @@ int VerbInfo(Ctl& ctl) {
   Line(ctl, "history",
        history.empty() ? "off: program keeps no copy of what the repeater held"
                        : history + " (" + history_state + ")");
+  Line(ctl, "rptprog", std::string("VERIFY = ") + (ctl.host.verify ? "on" : "off") +
+                         ", BACKUP = " + (ctl.host.backup ? "on" : "off"));
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
   Line(ctl, "help file", std::string(kHelpFileName) + (help ? " found" : " not found"));
   Line(ctl, "HOST.INI",
