@@ -33,6 +33,7 @@ constexpr HelpTopic kHelpTopicMainMenu{3};
 // Row-25 texts of the transfers.
 constexpr std::string_view kReadKept = "Read not complete: the codeplug in memory was kept";
 constexpr std::string_view kVerified = "Codeplug programmed and verified";
+constexpr std::string_view kProgrammed = "Codeplug programmed";
 constexpr std::string_view kNotVerified = "Codeplug programmed; reading it back did not complete";
 constexpr std::string_view kNoBackupWithoutHistory =
     "HISTORY is off, so no copy can be kept: nothing programmed";
@@ -122,11 +123,13 @@ bool KeepBeforeCopy(Programmer& pg) {
   return true;
 }
 
-// "Codeplug programmed; what it held is in history/...-before.UDT".
-std::string ProgrammedNotice(const Programmer& pg, std::string_view lead,
-                             const std::string& copy) {
-  if (copy.empty()) return std::string(lead);
-  return FitNotice(std::string(lead) + "; what it held is in " + Shown(pg, copy), kMaxScreenText);
+// "Codeplug programmed; old codeplug in history/...-before.UDT": short
+// enough that the name of the copy fits whole beside it.
+std::string ProgrammedNotice(const Programmer& pg, bool verified, const std::string& copy) {
+  if (copy.empty()) return std::string(verified ? kVerified : kProgrammed);
+  return FitNotice(std::string(verified ? "Programmed and verified" : kProgrammed) +
+                       "; old codeplug in " + Shown(pg, copy),
+                   kMaxScreenText);
 }
 
 void ProgramImage(Programmer& pg) {
@@ -147,7 +150,6 @@ void ProgramImage(Programmer& pg) {
     return;
   }
   std::string_view result = history_result::kProgrammed;
-  std::string_view notice = "Codeplug programmed";
   bool known = true;  // the repeater holds what was programmed, as far as we know
   std::vector<std::string> notices;
   VerifyOutcome v;
@@ -162,7 +164,6 @@ void ProgramImage(Programmer& pg) {
       known = false;
     } else {
       result = history_result::kVerified;
-      notice = kVerified;
     }
   }
   // Kept before the alert of a read-back that differs waits for its key:
@@ -175,7 +176,8 @@ void ProgramImage(Programmer& pg) {
   // Nothing to acknowledge: it stands on the page drawn next, as the ports'
   // notices of a transfer that went through do.
   if (result == history_result::kVerified || (backup && known))
-    sh.notice_for_next_screen = ProgrammedNotice(pg, notice, held);
+    sh.notice_for_next_screen =
+        ProgrammedNotice(pg, result == history_result::kVerified, held);
 }
 
 void ReadImage(Programmer& pg) {

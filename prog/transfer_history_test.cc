@@ -244,7 +244,7 @@ TEST_F(TransferHistoryTest, BackupReadsWhatTheRepeaterHeldBeforeProgramming) {
   EXPECT_EQ(Repeater().counters.reads, 3 + (kFactoryModeCount + 1) * kBlockSize);
   EXPECT_EQ(Repeater().counters.writes, 2 * kBlockSize);
   // Row 25 names the copy once it is over.
-  EXPECT_NE(Notice().find("Codeplug programmed; what it held is in history/" + names[0]),
+  EXPECT_NE(Notice().find("Codeplug programmed; old codeplug in history/" + names[0]),
             std::string::npos)
       << Notice();
   // The index says which is which.
@@ -266,7 +266,7 @@ TEST_F(TransferHistoryTest, AfterAReadOrAProgrammingNoSecondCopyIsRead) {
   const auto read = std::find_if(names.begin(), names.end(),
                                  [](const std::string& n) { return EndsWith(n, "-read.UDT"); });
   ASSERT_NE(read, names.end());
-  EXPECT_NE(Notice().find("what it held is in history/" + *read), std::string::npos) << Notice();
+  EXPECT_NE(Notice().find("old codeplug in history/" + *read), std::string::npos) << Notice();
   ImageByte(pg->image, 1, 0) = 'R';
   EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
   EXPECT_EQ(Repeater().counters.reads, reads);
