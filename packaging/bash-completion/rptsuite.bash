@@ -70,7 +70,7 @@ _rptsuite_value() {
     --port) _rptsuite_reply "$lead$value" "${lead}COM1" "${lead}COM2" ;;
     --com1 | --com2 | --device) _rptsuite_devices "$lead" "$value" ;;
     -C | --folder | --history) _rptsuite_paths -d "$lead" "$value" ;;
-    --verify) _rptsuite_reply "$lead$value" "${lead}on" "${lead}off" ;;
+    --verify | --backup) _rptsuite_reply "$lead$value" "${lead}on" "${lead}off" ;;
     --drive | --data-dir | --program-dir | --description) ;;
     *) _rptsuite_paths "$lead" "$value" ;;
   esac
@@ -123,7 +123,7 @@ _rptctl() {
   COMPREPLY=()
   _rptsuite_words
   local program=${_rptsuite_words[0]} verb="" w
-  local verbs=" read program verify export import diff trace info probe "
+  local verbs=" read program verify restore history export import diff trace info probe "
   for w in "${_rptsuite_words[@]:1}"; do
     [[ $w == "$_rptsuite_cur" ]] && break
     if [[ $verbs == *" $w "* ]]; then
@@ -142,7 +142,7 @@ _rptctl() {
     return 0
   fi
   case $verb in
-    program | verify | export | import | diff | trace) _rptsuite_paths "" "$_rptsuite_cur" ;;
+    program | restore | verify | export | import | diff | trace) _rptsuite_paths "" "$_rptsuite_cur" ;;
   esac
   return 0
 }

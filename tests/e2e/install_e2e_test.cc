@@ -316,7 +316,13 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"rptinst", "rptinst --force wo", {"work/"}},
         CompletionCase{"rptinst", "rptinst --help-file=wo", {"work.UDT", "work/"}},
         CompletionCase{"rptctl", "rptctl pr", {"probe", "program"}},
-        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}}),
+        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptinst", "rptinst --backup=", {"on", "off"}},
+        CompletionCase{"rptctl", "rptctl re", {"read", "restore"}},
+        CompletionCase{"rptctl", "rptctl h", {"history"}},
+        CompletionCase{"rptctl", "rptctl restore wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl program --d", {"--device=", "--dry-run"}},
+        CompletionCase{"rptctl", "rptctl history --j", {"--json"}}),
     [](const ::testing::TestParamInfo<CompletionCase>& p) {
       return std::string(p.param.program) + "_" + std::to_string(p.index);
     });
