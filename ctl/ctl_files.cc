@@ -174,7 +174,8 @@ std::string ArchiveListingWarning(const HostConfig& host, const std::string& dat
   if (in_data && ListableName(base)) return {};
   return "rptprog will not list " + std::string(name) +
          ": it lists only names of 1 to 8 capitals and digits ending in .UDT in its data "
-         "directory, " + data_directory + " (" + (data_host.empty() ? "." : data_host) + ")";
+         "directory, " + data_directory + " (" +
+         (!data_real.empty() ? data_real : data_host.empty() ? "." : data_host) + ")";
 }
 
 std::vector<uint8_t> CodeplugFileBytes(const ArchiveBytes& a, CodeplugFileKind kind) {

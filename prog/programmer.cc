@@ -103,7 +103,11 @@ bool KeepBeforeCopy(Programmer& pg) {
     return false;
   }
   DrawScreenTitle(sh, kScreenReading);
-  CodeplugImage before = pg.image;
+  // Blocks past the repeater's count are the default codeplug's, not a
+  // part of what is about to be programmed.
+  CodeplugImage before;
+  EditorState scratch;
+  InitCodeplugBlocks(before, scratch, 0, kLastBlock, 0, kBlockSize - 1);
   if (!ReadBeforeProgramming(sh, pg.bus, before)) {
     // The key that acknowledged the failure acknowledges this too otherwise.
     FlushKeyboard(sh);
