@@ -231,10 +231,13 @@ TEST_F(TransferHistoryTest, BackupReadsWhatTheRepeaterHeldBeforeProgramming) {
   tp.p.host.backup = true;
   Start();
   const std::vector<uint8_t> memory = Repeater().memory;
+  ImageByte(pg->image, 100, 0) = 'Q';  // past every count: no part of the copy
   EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
   std::vector<std::string> names = History();
   ASSERT_EQ(names.size(), 2u);
   EXPECT_TRUE(EndsWith(names[0], "-before.UDT")) << names[0];
+  EXPECT_EQ(static_cast<uint8_t>(Get(dir + "/history/" + names[0])[100 * kBlockSize]),
+            DefaultImageByte(100, 0));
   EXPECT_TRUE(EndsWith(names[1], "-programmed.UDT")) << names[1];
   const std::string before = Get(dir + "/history/" + names[0]);
   const size_t blocks = static_cast<size_t>(kFactoryModeCount + 1) * kBlockSize;
