@@ -59,6 +59,13 @@ std::vector<std::string> CommandIn(const std::string& text) {
   return {};
 }
 
+HistoryIndex IndexOf(const BusFolder& f) {
+  HistoryIndex index;
+  std::string why;
+  EXPECT_TRUE(ReadHistoryIndex(f.Path("history"), index, why)) << why;
+  return index;
+}
+
 int WriteFrames(const std::string& trace) {
   DecodedTrace t;
   TraceDecodeProblem problem;
@@ -137,9 +144,7 @@ TEST(CtlRestore, TheLineAnInterruptedProgramPrintsPutsTheOldCodeplugBack) {
   EXPECT_EQ(command[3], "restore");
   EXPECT_THAT(command[4], testing::MatchesRegex("history/[0-9]{8}-[0-9]{6}-before\\.UDT"));
 
-  HistoryIndex index;
-  std::string why;
-  ASSERT_TRUE(ReadHistoryIndex(f.Path("history"), index, why));
+  HistoryIndex index = IndexOf(f);
   ASSERT_EQ(index.entries.size(), 2u);
   EXPECT_EQ(index.entries[1].result, "interrupted");
   EXPECT_EQ(index.entries[1].file, "");
@@ -197,9 +202,7 @@ TEST(CtlProgram, AReadBackThatDiffersSaysHowToPutTheOldOneBack) {
   EXPECT_THAT(r.err_flat, HasSubstr("the repeater does not hold what was programmed; what it "
                                     "held before is in history/"));
   EXPECT_EQ(CommandIn(r.err).size(), 5u) << r.err;
-  HistoryIndex index;
-  std::string why;
-  ASSERT_TRUE(ReadHistoryIndex(f.Path("history"), index, why));
+  HistoryIndex index = IndexOf(f);
   ASSERT_EQ(index.entries.size(), 2u);
   EXPECT_EQ(index.entries[0].result, "before");
   EXPECT_EQ(index.entries[1].result, "differs");

@@ -37,15 +37,6 @@ std::string Stamp(const char* format, const DateTime& t) {
   return text;
 }
 
-HistoryResult Failed(HistoryStep step, int16_t code, std::string path) {
-  HistoryResult r;
-  r.status = HistoryStatus::kFailed;
-  r.failed_step = step;
-  r.io_code = code;
-  r.path = std::move(path);
-  return r;
-}
-
 // The file layer's result as the caller left it, put back on the way out:
 // keeping a history neither hides nor adds a failure of the caller's.
 struct PendingResult {
@@ -66,6 +57,15 @@ int16_t MakeFolder(FileSystem& fs, const HostConfig& host, const std::string& fo
 }
 
 }  // namespace
+
+HistoryResult HistoryFailure(HistoryStep step, int16_t code, std::string path) {
+  HistoryResult r;
+  r.status = HistoryStatus::kFailed;
+  r.failed_step = step;
+  r.io_code = code;
+  r.path = std::move(path);
+  return r;
+}
 
 std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
   const std::string& dir = host.history_dir;
@@ -91,7 +91,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   if (folder.empty()) return {};
   PendingResult pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
-  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
   const std::string first = folder + "/" + HistoryFileName(when, kind, 1);
   // The names as the file layer would open them on the host.
@@ -106,10 +106,10 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   EncodeArchiveRecord(rec, bytes);
   if (!PrepareSafeWrite(w, bytes)) {
     int16_t code = IoCodeForErrno(w.error);
-    if (w.failed != SafeWriteStep::kCreate) return Failed(HistoryStep::kWrite, code, first);
+    if (w.failed != SafeWriteStep::kCreate) return HistoryFailure(HistoryStep::kWrite, code, first);
     // The folder is there but refuses files, or was never made.
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
-    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
+    return HistoryFailure(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
   }
 
   // A name that is taken refuses the commit and keeps the temporary for the
@@ -132,7 +132,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
     if (w.error != EEXIST) break;
   }
   AbandonSafeWrite(w);
-  return Failed(HistoryStep::kName, IoCodeForErrno(w.error), first);
+  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.error), first);
 }
 
 HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
@@ -141,7 +141,7 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   if (folder.empty()) return {};
   PendingResult pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
-  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
   std::string line = DateTimeText(when) + " ";
   for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
@@ -153,13 +153,13 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   int16_t code = TakeIoResult(fs);
   if (code != kIoOk) {
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
-    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, path);
+    return HistoryFailure(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, path);
   }
   DosWriteText(fs, f, line);
   DosFlush(fs, f);
   DosClose(fs, f);
   code = TakeIoResult(fs);
-  if (code != kIoOk) return Failed(HistoryStep::kWrite, code, path);
+  if (code != kIoOk) return HistoryFailure(HistoryStep::kWrite, code, path);
   HistoryResult r;
   r.status = HistoryStatus::kKept;
   r.path = path;

@@ -46,6 +46,10 @@ struct HistoryResult {
   int16_t index_io_code = kIoOk;
 };
 
+// A history that could not be kept, at that step, with the IoResultCode
+// and the file or folder it concerns.
+HistoryResult HistoryFailure(HistoryStep step, int16_t code, std::string path);
+
 struct HistoryEntry;
 
 constexpr std::string_view kAlignLogName = "align.log";

@@ -83,15 +83,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-HistoryResult Failed(HistoryStep step, int16_t code, std::string path) {
-  HistoryResult r;
-  r.status = HistoryStatus::kFailed;
-  r.failed_step = step;
-  r.io_code = code;
-  r.path = std::move(path);
-  return r;
-}
-
 }  // namespace
 
 std::string HistoryIndexLine(const HistoryEntry& e) {
@@ -167,22 +158,22 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
 
   DosMakeDirectory(fs, host, folder);
   const int16_t made = TakeIoResult(fs);
-  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
   DosFile f;
   DosBind(fs, host, f, folder + "/" + std::string(kHistoryIndexName));
   const std::string path = f.host_path;
   DosBind(fs, host, f, folder);
   FolderLock lock(f.host_path);
-  if (!lock.held()) return Failed(HistoryStep::kFolder, IoCodeForErrno(lock.error()), folder);
+  if (!lock.held()) return HistoryFailure(HistoryStep::kFolder, IoCodeForErrno(lock.error()), folder);
 
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHistoryIndexBytes, text);
   if (r.status == BoundedReadStatus::kMissing) {
     text = kHeader;
   } else if (r.status == BoundedReadStatus::kTooLarge) {
-    return Failed(HistoryStep::kWrite, kIoDiskWrite, path);
+    return HistoryFailure(HistoryStep::kWrite, kIoDiskWrite, path);
   } else if (r.status != BoundedReadStatus::kOk) {
-    return Failed(HistoryStep::kWrite,
+    return HistoryFailure(HistoryStep::kWrite,
                   r.status == BoundedReadStatus::kNotRegular ? int16_t{kIoAccessDenied}
                                                              : IoCodeForErrno(r.error),
                   path);
@@ -192,7 +183,7 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   SafeWrite w = DosSafeWrite(fs, path, TemporaryPathOf(path));
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
   if (!WriteFileSafely(w, std::span<const uint8_t>(data, text.size())))
-    return Failed(HistoryStep::kWrite, IoCodeForErrno(w.error), path);
+    return HistoryFailure(HistoryStep::kWrite, IoCodeForErrno(w.error), path);
   HistoryResult ok;
   ok.status = HistoryStatus::kKept;
   ok.path = path;

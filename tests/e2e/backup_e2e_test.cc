@@ -63,15 +63,7 @@ class BackupE2e : public ::testing::Test {
     return t;
   }
 
-  std::vector<std::string> Records() const {
-    std::vector<std::string> out;
-    if (!fs::exists(dir + "/history")) return out;
-    for (const auto& e : fs::directory_iterator(dir + "/history")) {
-      if (e.path().extension() == ".UDT") out.push_back(e.path().filename());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> Records() const { return HistoryRecords(dir); }
 
   TempDir temp;
   const std::string& dir = temp.path();

@@ -124,15 +124,7 @@ class RptctlE2e : public testing::Test {
     size_t n = static_cast<uint8_t>(m[kBlockCountBusAddress]);
     return m.substr(kCodeplugBusAddress, (n + 1) * kBlockSize);
   }
-  std::vector<std::string> Records() const {
-    std::vector<std::string> out;
-    if (!fs::exists(dir + "/history")) return out;
-    for (const auto& e : fs::directory_iterator(dir + "/history")) {
-      if (e.path().extension() == ".UDT") out.push_back(e.path().filename());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> Records() const { return HistoryRecords(dir); }
   // Every line of both outputs fits an 80-column terminal, but for a
   // command that is printed whole to be pasted.
   void ExpectLinesFit(const std::string& text) {
