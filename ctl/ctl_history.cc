@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kLineWidth = 80;
 constexpr std::string_view kRecordExtension = ".UDT";
 
 std::string Pad(std::string s, size_t width) {
