@@ -1,8 +1,11 @@
-// rptprog's copy of what the repeater held, as a technician meets it: a
-// folder rptinst lays out, rptprog in a terminal of 80 x 24, PROGRAM of a
-// codeplug that never came from the repeater.
+// What the history keeps of the full-screen programs, as a technician meets
+// it in a terminal of 80 x 24: rptprog's copy of what the repeater held
+// before PROGRAM of a codeplug that never came from it (a folder rptinst
+// lays out), and the values rptalign's log records.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +125,42 @@ TEST_F(BackupE2e, ABeforeReadThatFailsProgramsNothing) {
   EXPECT_TRUE(Records().empty());
   const std::string memory = Slurp(dir + "/repeater.mem");
   EXPECT_EQ(memory, std::string(factory.begin(), factory.end()));
+}
+
+}  // namespace
+
+namespace {
+
+// rptalign's log says, beside each step asked, what the repeater holds once
+// its limits have had their say: below 0 it stays at 0.
+TEST(AlignLogE2e, TheLogNamesTheValueTheLimitsLeave) {
+  TempDir temp;
+  const std::string& dir = temp.path();
+  std::ofstream(dir + "/HOST.INI") << "COM1 = virtual\n";
+  auto t = std::make_unique<PtyTerminal>(80, 24);
+  ASSERT_TRUE(t->Start(BuildDir() + "/rptalign", dir, {"LC_ALL=C.UTF-8"}));
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("REPEATER ALIGNMENT"); },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  t->PressFunctionKey(2);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("LOW POWER SETTING"); },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  t->PressFunctionKey(2);
+  ASSERT_TRUE(t->WaitUntil([&] { return t->ScreenContains("Relative Value =  0"); }, 20000))
+      << Screen(*t);
+  for (int key : {2, 4, 3, 8}) {  // -1, -2 at the bottom, +1, save
+    t->PressFunctionKey(key);
+    t->ReadFor(400);
+  }
+  t->PressFunctionKey(10);
+  ASSERT_TRUE(t->WaitUntil([&] { return fs::exists(dir + "/history/align.log"); },
+                           kScreenTimeoutMs))
+      << Screen(*t);
+  const std::string log = Slurp(dir + "/history/align.log");
+  EXPECT_NE(log.find(" Low Power start 0: -1=0 -2=0 +1=1 saved 1\n"), std::string::npos) << log;
+  t->Signal(SIGTERM);
+  t->WaitExit(kScreenTimeoutMs);
 }
 
 }  // namespace
