@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 
 #include <dirent.h>
@@ -79,23 +80,17 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     FailErrno(fs, fault);
     return false;
   }
-  // Without O_NONBLOCK a FIFO put in a file's place would hold the open
-  // until some writer came; a regular file ignores the flag.
-  int fd;
-  do {
-    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    FailErrno(fs, errno);
-    return false;
-  }
-  // A directory, FIFO or device opens on the host, but is no file to DOS.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  // A directory, FIFO or device is no file to DOS, and is never waited for.
+  RegularFile opened = OpenRegularFile(f.host_path, flags);
+  if (opened.not_regular != 0) {
     Fail(fs, kIoAccessDenied);
     return false;
   }
+  if (opened.fd < 0) {
+    FailErrno(fs, opened.error);
+    return false;
+  }
+  const int fd = opened.fd;
   ++fs.counters.opens;
   ResetFile(f);
   f.fd = fd;
