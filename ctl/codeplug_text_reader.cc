@@ -10,6 +10,7 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
+#include "ctl/codeplug_text_shape.h"
 
 namespace {
 
@@ -460,6 +461,7 @@ bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
       return false;
     }
   }
+  if (!CheckTextFormShape(text, problems)) return false;
   toml::parse_result parsed = toml::parse(text);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
