@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_verbs.h"
+#include "platform/serial_port.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -61,17 +64,27 @@ int RunVerb(Ctl& ctl) {
 }  // namespace
 
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleText(message).c_str());
+  return code;
+}
+
+int CtlFail(Ctl& ctl, int code, const std::string& message, const std::string& consequence) {
+  CtlFail(ctl, code, message);
+  std::fprintf(ctl.io.err, "  %s\n", VisibleText(consequence).c_str());
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleText(message).c_str());
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", VisibleText(message).c_str());
+}
+
+void CtlPrint(Ctl& ctl, const std::string& line) {
+  std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
 }
 
 namespace {
@@ -97,4 +110,16 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
   return OutputChecked(ctl, RunVerb(ctl));
+}
+
+int FinishCtl(Ctl& ctl, int status) {
+  CloseSerialPorts(ctl.platform);
+  bool lost = false;
+  for (const std::string& w : TakeSerialWarnings(ctl.platform)) {
+    lost = true;
+    if (std::find(ctl.warnings_told.begin(), ctl.warnings_told.end(), w) != ctl.warnings_told.end())
+      continue;
+    CtlFail(ctl, kExitBus, w);
+  }
+  return lost && status == kExitOk ? kExitBus : status;
 }
