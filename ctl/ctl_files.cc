@@ -140,7 +140,7 @@ bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view na
   DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
   int16_t code = TakeIoResult(fs);
   if (code == kIoOk) return true;
-  why = IoWhy(code);
+  why = fs.refusal.empty() ? IoWhy(code) : fs.refusal;
   return false;
 }
 

@@ -209,4 +209,34 @@ TEST(CtlProgram, AMemoryWriteBackThatFailsIsSaidOnceAndKeptNowhere) {
   EXPECT_EQ(f.ReadFile("repeater.mem"), memory);
 }
 
+// An output that is another user's file: replaced by root it stays theirs;
+// a user who cannot give it back is told whose it is, and it stays as it was.
+TEST(CtlFiles, AnOutputThatIsAnothersFileStaysTheirs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+  CtlFixture f;
+  f.WriteFile("a.toml", "description = \"A\"\n");
+  f.WriteFile("B.UDT", "theirs");
+  ASSERT_EQ(::chown(f.Path("B.UDT").c_str(), 4321, 4322), 0);
+  ASSERT_EQ(f.Run({"import", "a.toml", "-o", "B.UDT"}).code, kExitOk);
+  struct stat st {};
+  ASSERT_EQ(::stat(f.Path("B.UDT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+
+  f.WriteFile("B.UDT", "theirs");
+  ASSERT_EQ(::chmod(f.Path("B.UDT").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(f.dir.c_str(), 0777), 0);
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(9);
+        CtlRun r = f.Run({"import", "a.toml", "-o", "B.UDT"});
+        std::fprintf(stderr, "%s", r.err.c_str());
+        std::_Exit(r.code);
+      },
+      testing::ExitedWithCode(kExitUsage),
+      "rptctl: B.UDT: owned by user 4321, group 4322; this user cannot keep it theirs; nothing "
+      "was written");
+  EXPECT_EQ(f.ReadFile("B.UDT"), "theirs");
+}
+
 }  // namespace

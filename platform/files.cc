@@ -429,7 +429,9 @@ SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::str
 }
 
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
-                        std::string_view temp_name, std::span<const uint8_t> bytes) {
+                        std::string_view temp_name, std::span<const uint8_t> bytes,
+                        Overwrite rule, const FileIdentity* agreed) {
+  fs.refusal.clear();
   DosFile target;
   DosFile temp;
   DosBind(fs, host, target, name);
@@ -441,13 +443,25 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
   // A name of its own for each save: a file of the temporary's name may be
   // another program's save under way, and is never touched.
   SafeWrite w = DosSafeWrite(fs, target.host_path, temp.host_path);
+  const FileIdentity none;
+  w.no_replace = rule == Overwrite::kNone;
+  if (rule == Overwrite::kAgreed) w.replace_only = agreed != nullptr ? agreed : &none;
   if (WriteFileSafely(w, bytes)) return;
-  // A file being created cannot be missing: its directory is.
-  if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+  AbandonSafeWrite(w);
+  if (w.failed == SafeWriteStep::kRename && w.error == EEXIST && rule != Overwrite::kAny) {
+    Fail(fs, kIoFileExists);
+  } else if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+    // A file being created cannot be missing: its directory is.
     Fail(fs, kIoPathNotFound);
   } else {
+    if (w.failed == SafeWriteStep::kOwner) fs.refusal = SafeWriteReason(w);
     FailErrno(fs, w.error);
   }
+}
+
+FileIdentity DosFileIdentity(FileSystem& fs, const HostConfig& host, std::string_view name) {
+  const std::string path = HostPathOf(host, name, fs.current_directory);
+  return HostNameUsable(path) ? FileIdentityOf(path) : FileIdentity{};
 }
 
 namespace {
@@ -467,6 +481,7 @@ constexpr IoMessage kIoMessages[] = {
     {kIoInvalidDrive, "Invalid drive number"},
     {kIoCannotRemoveCurrentDir, "Cannot remove current directory"},
     {kIoNotSameDevice, "Cannot rename across drives"},
+    {kIoFileExists, "File exists"},
     {kIoDiskRead, "Disk read error"},
     {kIoDiskWrite, "Disk write error"},
     {kIoFileNotAssigned, "File not assigned"},
