@@ -17,6 +17,7 @@
 #include "ctl/ctl_test_fixture.h"
 #include "files/install_file.h"
 #include "repeater/repeater_memory.h"
+#include "tests/harness/visible_output.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 std::string ArchiveText(const ArchiveBytes& a) { return std::string(a.begin(), a.end()); }
-
-// What a terminal would take as a control: anything but printable ASCII and
-// the line ends the program writes itself.
-bool AllVisible(const std::string& s) {
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (c != '\n' && (u < 0x20 || u >= 0x7F)) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;

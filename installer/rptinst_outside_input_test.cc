@@ -17,18 +17,11 @@
 
 #include "installer/rptinst_test_fixture.h"
 #include "platform/host_config.h"
+#include "tests/harness/visible_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool AllVisible(const std::string& s) {
-  for (char c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (c != '\n' && (u < 0x20 || u >= 0x7F)) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> Temporaries(const std::string& folder) {
   std::vector<std::string> out;
