@@ -69,8 +69,9 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   return true;
 }
 
-std::string DeviceProblemText(const std::string& path) {
-  DeviceCheck check = CheckSerialDevicePath(path);
+namespace {
+
+std::string ProblemText(const DeviceCheck& check) {
   switch (check.problem) {
     case DeviceProblem::kNone:
       return {};
@@ -78,11 +79,42 @@ std::string DeviceProblemText(const std::string& path) {
       return "missing: no such device (is the adapter plugged in? ls /dev/ttyUSB* /dev/ttyS*)";
     case DeviceProblem::kNotCharacterDevice:
       return "not a serial device (not a character device)";
-    case DeviceProblem::kNotPermitted: {
-      const std::string group = check.group.empty() ? "dialout" : check.group;
-      return "not permitted: add yourself to the " + group + " group (sudo usermod -aG " + group +
-             " $USER) and log in again";
-    }
+    case DeviceProblem::kNotPermitted:
+      break;
+  }
+  std::string text = "permission denied";
+  if (!check.mode.empty()) text += " (" + check.mode + ")";
+  if (check.fix == DeviceAccessFix::kRootOnly) text += ": only root may use it";
+  return text;
+}
+
+std::string AdviceText(const DeviceCheck& check) {
+  if (check.problem != DeviceProblem::kNotPermitted) return {};
+  const std::string& group = check.group;
+  switch (check.fix) {
+    case DeviceAccessFix::kJoinGroup:
+      return "\n  add yourself to group " + group + " (sudo adduser \"$USER\" " + group +
+             "), then log in again";
+    case DeviceAccessFix::kLogInAgain:
+      return "\n  you are in group " + group + ", but this login is not yet: log in again";
+    case DeviceAccessFix::kRootOnly:
+      return "\n  the package's udev rule " + std::string(kAdapterUdevRule) +
+             "\n  gives USB serial adapters to group dialout: plug the adapter in again,\n"
+             "  and be in group dialout";
+    case DeviceAccessFix::kUnknown:
+      break;
   }
   return {};
+}
+
+}  // namespace
+
+std::string DeviceProblemText(const std::string& path) {
+  return ProblemText(CheckSerialDevicePath(path));
+}
+
+std::string DeviceProblemAdvice(const std::string& path) {
+  DeviceCheck check = CheckSerialDevicePath(path);
+  std::string text = ProblemText(check);
+  return text.empty() ? text : text + AdviceText(check);
 }
