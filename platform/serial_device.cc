@@ -257,7 +257,8 @@ class DeviceBackend final : public SerialBackend {
       return;
     }
     if (bool exclusive = false; os_->ExclusiveHeld(fd, exclusive) == 0 && exclusive) {
-      GiveUp(fd, HeldText());
+      os_->Close(fd);  // our own flock must not be named as the holder's
+      GiveUp(-1, HeldText());
       return;
     }
     if (os_->GetAttr(fd, saved_) != 0) {
