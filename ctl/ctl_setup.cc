@@ -84,7 +84,6 @@ std::string ProblemText(const DeviceCheck& check) {
   }
   std::string text = "permission denied";
   if (!check.mode.empty()) text += " (" + check.mode + ")";
-  if (check.fix == DeviceAccessFix::kRootOnly) text += ": only root may use it";
   return text;
 }
 
@@ -93,14 +92,13 @@ std::string AdviceText(const DeviceCheck& check) {
   const std::string& group = check.group;
   switch (check.fix) {
     case DeviceAccessFix::kJoinGroup:
-      return "\n  add yourself to group " + group + " (sudo adduser \"$USER\" " + group +
+      return "\n  join group " + group + " (sudo adduser \"$USER\" " + group +
              "), then log in again";
     case DeviceAccessFix::kLogInAgain:
       return "\n  you are in group " + group + ", but this login is not yet: log in again";
     case DeviceAccessFix::kRootOnly:
-      return "\n  the package's udev rule " + std::string(kAdapterUdevRule) +
-             "\n  gives USB serial adapters to group dialout: plug the adapter in again,\n"
-             "  and be in group dialout";
+      return "\n  only root may use it; plug the adapter in again, so that the package's rule\n  " +
+             std::string(kAdapterUdevRule) + " gives it to group dialout";
     case DeviceAccessFix::kUnknown:
       break;
   }
@@ -110,7 +108,12 @@ std::string AdviceText(const DeviceCheck& check) {
 }  // namespace
 
 std::string DeviceProblemText(const std::string& path) {
-  return ProblemText(CheckSerialDevicePath(path));
+  DeviceCheck check = CheckSerialDevicePath(path);
+  std::string text = ProblemText(check);
+  if (check.problem == DeviceProblem::kNotPermitted && check.fix == DeviceAccessFix::kRootOnly) {
+    text += ", only root may use it";
+  }
+  return text;
 }
 
 std::string DeviceProblemAdvice(const std::string& path) {
