@@ -76,7 +76,7 @@ std::string ProblemText(const DeviceCheck& check) {
     case DeviceProblem::kNone:
       return {};
     case DeviceProblem::kMissing:
-      return "missing: no such device (is the adapter plugged in? ls /dev/ttyUSB* /dev/ttyS*)";
+      return "missing: no such device";
     case DeviceProblem::kNotCharacterDevice:
       return "not a serial device (not a character device)";
     case DeviceProblem::kNotPermitted:
@@ -88,6 +88,9 @@ std::string ProblemText(const DeviceCheck& check) {
 }
 
 std::string AdviceText(const DeviceCheck& check) {
+  if (check.problem == DeviceProblem::kMissing) {
+    return "\n  is the adapter plugged in? (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*)";
+  }
   if (check.problem != DeviceProblem::kNotPermitted) return {};
   const std::string& group = check.group;
   switch (check.fix) {

@@ -6,8 +6,9 @@
 // platform/serial_device.cc, so a model of a USB serial adapter can stand in
 // for the host under the very code that drives a real one.
 //
-// Every call returns 0 or the errno value of its failure and leaves errno
-// alone; none of them retries on its own except across EINTR.
+// Every call that acts returns 0 or the errno value of its failure (those
+// that only answer a question answer it) and leaves errno alone; none of
+// them retries on its own except across EINTR.
 #ifndef PLATFORM_SERIAL_OS_H_
 #define PLATFORM_SERIAL_OS_H_
 
