@@ -218,30 +218,36 @@ TEST(HeadlessTransfer, ALineThatCannotBeUsedGetsNoFrameAndIsToldWhy) {
 }
 
 // Two programs on one memory file: the second is refused while the first
-// has its line open, and its repeater hears nothing.
+// has its line open, and its repeater hears nothing; behind a modelled
+// adapter as well, where the refusal comes from beyond the device.
 TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptheld.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
-  Headless holder;
-  Headless second;
-  holder.p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
-  second.p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
-  ASSERT_TRUE(BusOpen(holder.p, holder.bus));
-  EXPECT_FALSE(second.Transfer(TransferDirection::kProgram));
-  ASSERT_EQ(second.report.refusals.size(), 1u);
-  EXPECT_EQ(second.report.refusals[0].rfind("VIRTUAL.MEMORY = " + dir + "/repeater.mem: in use by ", 0),
-            0u)
-      << second.report.refusals[0];
-  EXPECT_NE(second.report.refusals[0].find("(PID " + std::to_string(getpid()) + ")"),
-            std::string::npos);
-  EXPECT_TRUE(second.report.failures.empty());
-  EXPECT_EQ(second.Repeater().counters.frames, 0);
-  BusClose(holder.p, holder.bus);
-  // Let go: the second program's next transfer goes through.
-  second.report.refusals.clear();
-  EXPECT_TRUE(second.Transfer(TransferDirection::kProgram));
-  EXPECT_TRUE(second.report.refusals.empty());
-  std::filesystem::remove_all(dir);
+  for (const char* line : {"virtual", "virtual:pl2303"}) {
+    SCOPED_TRACE(line);
+    std::string pattern = (std::filesystem::temp_directory_path() / "rptheld.XXXXXX").string();
+    std::string dir = mkdtemp(pattern.data());
+    Headless holder;
+    Headless second;
+    for (Headless* h : {&holder, &second}) {
+      h->p.host.com[0] = line;
+      h->p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
+    }
+    ASSERT_TRUE(BusOpen(holder.p, holder.bus));
+    EXPECT_FALSE(second.Transfer(TransferDirection::kProgram));
+    ASSERT_EQ(second.report.refusals.size(), 1u);
+    EXPECT_EQ(second.report.refusals[0].rfind("VIRTUAL.MEMORY = " + dir + "/repeater.mem: in use by ", 0),
+              0u)
+        << second.report.refusals[0];
+    EXPECT_NE(second.report.refusals[0].find("(PID " + std::to_string(getpid()) + ")"),
+              std::string::npos);
+    EXPECT_TRUE(second.report.failures.empty());
+    EXPECT_EQ(second.Repeater().counters.frames, 0);
+    BusClose(holder.p, holder.bus);
+    // Let go: the second program's next transfer goes through.
+    second.report.refusals.clear();
+    EXPECT_TRUE(second.Transfer(TransferDirection::kProgram));
+    EXPECT_TRUE(second.report.refusals.empty());
+    std::filesystem::remove_all(dir);
+  }
 }
 
 // A program may stop a transfer between two blocks: the end frame still

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/exit_guard.h"
 #include "platform/lock_holder.h"
@@ -190,6 +191,21 @@ TEST_F(LockedDeviceTest, TheBackendKeepsTheLockWhileTheDeviceIsOpen) {
   EXPECT_EQ(SerialLineRefusal(tp.p, 0), "");
   EXPECT_EQ(Slurp(DeviceLock()), UucpLockText(getpid()));
   CloseSerialPorts(tp.p);
+  EXPECT_FALSE(fs::exists(DeviceLock()));
+}
+
+// A device that goes away (its far end hangs up) is let go, lock and all.
+TEST_F(LockedDeviceTest, ADeviceThatWentAwayLeavesNoLockBehind) {
+  ASSERT_FALSE(slave.empty());
+  OpenLine();
+  ASSERT_TRUE(fs::exists(DeviceLock()));
+  close(master);
+  master = -1;
+  SerialWait(tp.p, kCom1Base + kUartLsr, 20000, true);
+  PortOut(tp.p, kCom1Base + kUartData, 0x42);
+  std::vector<std::string> notices = TakeSerialNotices(tp.p);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back(), "COM1 = " + slave + ": device went away");
   EXPECT_FALSE(fs::exists(DeviceLock()));
 }
 
