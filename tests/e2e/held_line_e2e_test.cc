@@ -10,6 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,12 +31,12 @@ std::string Slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// "in use by e2e_held_line (PID 4242)": this test, as the system names the
-// holder of a flock it took.
-std::string HeldByThisTest() {
+// "in use by e2e_held_line (PID 4242)": this test, or a child it forked, as
+// the system names the holder of a lock.
+std::string HeldByThisTest(pid_t pid = getpid()) {
   std::string comm = Slurp("/proc/self/comm");
   while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-  return "in use by " + comm + " (PID " + std::to_string(getpid()) + ")";
+  return "in use by " + comm + " (PID " + std::to_string(pid) + ")";
 }
 
 std::string Screen(const PtyTerminal& t) {
@@ -129,27 +132,33 @@ TEST_F(HeldLineTest, RptprogNamesTheHolderOfTheDevicesFlockAndSendsNothing) {
   EXPECT_FALSE(fs::exists(device.UucpLockPath()));
 }
 
+// The lock file is the machine's own, so its holder is a child of the test
+// that ends by itself: a test that dies midway leaves a stale lock, which
+// the next program removes, and never one that holds the line for good.
 TEST_F(HeldLineTest, RptprogHonoursATerminalProgramsUucpLockFile) {
   HeldDevice device;
   ASSERT_FALSE(device.slave.empty());
   const std::string lock = device.UucpLockPath();
   if (access("/run/lock", W_OK) != 0) GTEST_SKIP() << "/run/lock cannot be written by this user";
-  // PID 1 always lives: as if a terminal program of its had the line.
-  std::ofstream(lock) << "         1\n";
-  const std::string init = [] {
-    std::string comm = Slurp("/proc/1/comm");
-    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    return comm;
-  }();
+  pid_t holder = fork();
+  if (holder == 0) {
+    sleep(60);
+    std::_Exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(holder));
+  std::ofstream(lock) << text;
   auto t = Start("rptprog", "COM1 = " + device.slave + "\n");
   Read(*t);
-  const std::string notice = "COM1 = " + device.slave + ": in use by " +
-                             (init.empty() ? "PID 1" : init + " (PID 1)");
+  const std::string notice = "COM1 = " + device.slave + ": " + HeldByThisTest(holder);
   bool shown = t->WaitUntil([&] { return RowHas(*t, 25, notice); }, kScreenTimeoutMs);
   EXPECT_TRUE(shown) << Screen(*t);
   EXPECT_TRUE(device.Untouched());
-  EXPECT_EQ(Slurp(lock), "         1\n");  // another's, never touched
+  EXPECT_EQ(Slurp(lock), text);  // another's, never touched
   fs::remove(lock);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
   if (!shown) return;
   Leave(*t);
   NothingSent();
