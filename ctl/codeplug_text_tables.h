@@ -1,0 +1,40 @@
+// The text form as toml++ tables, for the parts of rptctl that read several
+// text files as one codeplug or compare a codeplug with them. Only ctl/'s
+// own sources include this header: toml++ is built here header-only and
+// without exceptions, and nothing outside needs to know it.
+#ifndef CTL_CODEPLUG_TEXT_TABLES_H_
+#define CTL_CODEPLUG_TEXT_TABLES_H_
+
+#include <toml++/toml.h>
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ctl/codeplug_overlay.h"
+#include "ctl/codeplug_text.h"
+#include "files/archive_record.h"
+
+// Parses one text form. Its nodes keep name as their file, so that a
+// problem found after several files were put together names the right one.
+bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table& out,
+                       std::vector<TextProblem>& problems);
+
+// Reads a parsed text form, one file's or several put together, into an
+// archive; out is untouched unless it succeeds.
+bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
+                       std::vector<TextProblem>& problems);
+
+// Parses every file and lays each over those before it (the rules are in
+// codeplug_overlay.h). False with every file's parse problems.
+bool MergedCodeplugTables(std::span<const TextFile> files, toml::table& out,
+                          std::vector<TextProblem>& problems);
+
+// The first [[mode]] table of root with that number, or nullptr.
+const toml::table* ModeTableNumbered(const toml::table& root, int64_t number);
+
+// Problems of several files in the order the files were given, each file's
+// by line.
+void SortByFile(std::span<const TextFile> files, std::vector<TextProblem>& problems);
+
+#endif  // CTL_CODEPLUG_TEXT_TABLES_H_
