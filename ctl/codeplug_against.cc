@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr std::string_view kDescriptionKey = "description";
-constexpr std::string_view kHiddenKey = "hidden";
-constexpr std::string_view kGlobalKey = "global";
-constexpr std::string_view kModeWideKey = "mode_wide";
-constexpr std::string_view kUnusedBlocksKey = "unused_blocks";
 constexpr std::string_view kNoHidden = "hidden = {}";
 
 // What a table's hidden gives, byte by byte: the same however its runs are

@@ -145,6 +145,18 @@ const std::vector<AgainstCase>& Cases() {
            a[kArchiveDescriptionOffset + 4] = 0x01;
          });
        }},
+      // The base gives a field's byte as a hidden one; once the unit's hidden
+      // takes the place of the base's, the field must be written.
+      {"AFieldTheBaseGivesAsAHiddenByte",
+       [] {
+         return std::vector<TextFile>{{"base.toml", "[global]\nhidden = { 4 = \"0401\" }\n"}};
+       },
+       [] {
+         return Edited(DefaultArchive(), [](ArchiveBytes& a) {
+           Byte(a, 0, kCloakwireByte) = 4;
+           Seal(a);
+         });
+       }},
       {"ChecksumWrongInTheUnit", [] { return Exported(ThreeModes()); },
        [] { return Edited(ThreeModes(), [](ArchiveBytes& a) { a[1] ^= 0x55; }); }},
       {"ChecksumWrongInTheBase",

@@ -15,13 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kDescriptionKey = "description";
-constexpr std::string_view kHiddenKey = "hidden";
-constexpr std::string_view kGlobalKey = "global";
-constexpr std::string_view kModeWideKey = "mode_wide";
-constexpr std::string_view kModeKey = "mode";
-constexpr std::string_view kNumberKey = "number";
-
 std::optional<int64_t> NumberOf(const toml::node& item) {
   const toml::table* t = item.as_table();
   if (t == nullptr) return std::nullopt;

@@ -14,14 +14,6 @@
 
 namespace {
 
-constexpr std::string_view kDescriptionKey = "description";
-constexpr std::string_view kHiddenKey = "hidden";
-constexpr std::string_view kGlobalKey = "global";
-constexpr std::string_view kModeWideKey = "mode_wide";
-constexpr std::string_view kModeKey = "mode";
-constexpr std::string_view kNumberKey = "number";
-constexpr std::string_view kUnusedBlocksKey = "unused_blocks";
-
 constexpr double kMaxSeconds = kTimeMaxMs / 1000.0;
 constexpr double kStepTolerance = 1e-6;
 

@@ -15,6 +15,15 @@
 #include "ctl/codeplug_text.h"
 #include "files/archive_record.h"
 
+// The names of the text form's tables and of the keys every table shares.
+inline constexpr std::string_view kDescriptionKey = "description";
+inline constexpr std::string_view kHiddenKey = "hidden";
+inline constexpr std::string_view kGlobalKey = "global";
+inline constexpr std::string_view kModeWideKey = "mode_wide";
+inline constexpr std::string_view kModeKey = "mode";
+inline constexpr std::string_view kNumberKey = "number";
+inline constexpr std::string_view kUnusedBlocksKey = "unused_blocks";
+
 // Parses one text form. Its nodes keep name as their file, so that a
 // problem found after several files were put together names the right one.
 bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table& out,
