@@ -197,12 +197,7 @@ bool CodeplugToTextAgainst(const ArchiveBytes& a, std::span<const TextFile> base
                            std::vector<TextProblem>& problems) {
   toml::table b;
   ArchiveBytes base_bytes{};
-  std::vector<TextProblem> found;
-  if (!MergedCodeplugTables(base, b, found) || !CodeplugFromTable(b, base_bytes, found)) {
-    SortByFile(base, found);
-    problems.insert(problems.end(), found.begin(), found.end());
-    return false;
-  }
+  if (!ReadCodeplugTables(base, b, base_bytes, problems)) return false;
   ParsedText own;
   const bool parsed = Parse(CodeplugToText(a), own);
   Against w{a, base_bytes, own, b, std::nullopt};

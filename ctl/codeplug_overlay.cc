@@ -135,6 +135,23 @@ void MergeTable(toml::table& into, toml::table&& from) {
   }
 }
 
+// Problems of several files in the order the files were given, each file's
+// by line.
+void SortByFile(std::span<const TextFile> files, std::vector<TextProblem>& problems) {
+  auto rank = [&](const TextProblem& p) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].name == p.file) return i;
+    }
+    return files.size();
+  };
+  std::stable_sort(problems.begin(), problems.end(),
+                   [&](const TextProblem& a, const TextProblem& b) {
+                     const size_t ra = rank(a);
+                     const size_t rb = rank(b);
+                     return ra != rb ? ra < rb : a.line < b.line;
+                   });
+}
+
 }  // namespace
 
 const toml::table* ModeTableNumbered(const toml::table& root, int64_t number) {
@@ -165,24 +182,8 @@ bool MergedCodeplugTables(std::span<const TextFile> files, toml::table& out,
   return ok;
 }
 
-void SortByFile(std::span<const TextFile> files, std::vector<TextProblem>& problems) {
-  auto rank = [&](const TextProblem& p) {
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (files[i].name == p.file) return i;
-    }
-    return files.size();
-  };
-  std::stable_sort(problems.begin(), problems.end(),
-                   [&](const TextProblem& a, const TextProblem& b) {
-                     const size_t ra = rank(a);
-                     const size_t rb = rank(b);
-                     return ra != rb ? ra < rb : a.line < b.line;
-                   });
-}
-
-bool CodeplugFromTexts(std::span<const TextFile> files, ArchiveBytes& out,
-                       std::vector<TextProblem>& problems) {
-  toml::table merged;
+bool ReadCodeplugTables(std::span<const TextFile> files, toml::table& merged, ArchiveBytes& out,
+                        std::vector<TextProblem>& problems) {
   std::vector<TextProblem> found;
   if (!MergedCodeplugTables(files, merged, found) || !CodeplugFromTable(merged, out, found)) {
     SortByFile(files, found);
@@ -190,4 +191,10 @@ bool CodeplugFromTexts(std::span<const TextFile> files, ArchiveBytes& out,
     return false;
   }
   return true;
+}
+
+bool CodeplugFromTexts(std::span<const TextFile> files, ArchiveBytes& out,
+                       std::vector<TextProblem>& problems) {
+  toml::table merged;
+  return ReadCodeplugTables(files, merged, out, problems);
 }

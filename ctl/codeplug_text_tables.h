@@ -39,11 +39,13 @@ bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
 bool MergedCodeplugTables(std::span<const TextFile> files, toml::table& out,
                           std::vector<TextProblem>& problems);
 
+// The files put together as MergedCodeplugTables does, then read: false
+// with every problem, the files' in the order given, each file's by line.
+bool ReadCodeplugTables(std::span<const TextFile> files, toml::table& merged, ArchiveBytes& out,
+                        std::vector<TextProblem>& problems);
+
 // The first [[mode]] table of root with that number, or nullptr.
 const toml::table* ModeTableNumbered(const toml::table& root, int64_t number);
 
-// Problems of several files in the order the files were given, each file's
-// by line.
-void SortByFile(std::span<const TextFile> files, std::vector<TextProblem>& problems);
 
 #endif  // CTL_CODEPLUG_TEXT_TABLES_H_
