@@ -110,7 +110,7 @@ std::vector<std::string> KeysOf(FieldTable table) {
 
 // Marks bytes [offset, offset + n) as given by `who`; false, after a
 // problem, when another key gave one of them already.
-bool Give(Reader& r, size_t offset, size_t n, int who, const SourceAt& line,
+bool Give(Reader& r, size_t offset, size_t n, int who, const SourceAt& at,
           const std::string& where) {
   for (size_t i = offset; i < offset + n; ++i) {
     int before = r.given_by[i];
@@ -118,7 +118,7 @@ bool Give(Reader& r, size_t offset, size_t n, int who, const SourceAt& line,
     std::string owner = before >= 0 ? "\"" + TextFields()[static_cast<size_t>(before)].key + "\""
                         : before == kGivenByDescription ? std::string("\"description\"")
                                                         : std::string("another hidden entry");
-    r.Problem(line, where, "gives a byte that " + owner + " gives already; keep one of them");
+    r.Problem(at, where, "gives a byte that " + owner + " gives already; keep one of them");
     return false;
   }
   for (size_t i = offset; i < offset + n; ++i) r.given_by[i] = who;
@@ -441,8 +441,7 @@ bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table
   for (char c : text) {
     if (c == '\n') ++line;
     if (static_cast<unsigned char>(c) >= 0x80) {
-      problems.push_back({line,
-                          {},
+      problems.push_back({line, {},
                           "a character outside ASCII; the text form holds ASCII only, names and "
                           "descriptions too",
                           file});
