@@ -316,7 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"rptinst", "rptinst --force wo", {"work/"}},
         CompletionCase{"rptinst", "rptinst --help-file=wo", {"work.UDT", "work/"}},
         CompletionCase{"rptctl", "rptctl pr", {"probe", "program"}},
-        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}}),
+        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl export --ag", {"--against="}},
+        CompletionCase{"rptctl", "rptctl export --against wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl import base.toml wo", {"work.UDT", "work/"}}),
     [](const ::testing::TestParamInfo<CompletionCase>& p) {
       return std::string(p.param.program) + "_" + std::to_string(p.index);
     });
