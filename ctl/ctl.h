@@ -40,6 +40,7 @@ struct CtlOptions {
   bool description_given = false;
   std::string output;  // -o
   std::vector<std::string> files;
+  std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
   bool no_backup = false;  // program
   bool no_verify = false;

@@ -133,7 +133,8 @@ int VerbRead(Ctl& ctl) {
 
 int VerbVerify(Ctl& ctl) {
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
+  const std::string name = FilesName(ctl.opt.files);
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
@@ -145,17 +146,17 @@ int VerbVerify(Ctl& ctl) {
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was compared");
   b.report.Finish("Read " + Blocks(ModeCount(got)));
   if (Differs(ctl, want, got)) {
-    CtlNote(ctl, "the repeater does not hold " + ctl.opt.files[0]);
+    CtlNote(ctl, "the repeater does not hold " + name);
     return kExitDifferent;
   }
-  CtlNote(ctl, "the repeater holds " + ctl.opt.files[0] + " (" + Blocks(ModeCount(want)) + ")");
+  CtlNote(ctl, "the repeater holds " + name + " (" + Blocks(ModeCount(want)) + ")");
   return kExitOk;
 }
 
 int VerbProgram(Ctl& ctl) {
-  const std::string& name = ctl.opt.files.at(0);
+  const std::string name = FilesName(ctl.opt.files);
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
   CodeplugImage image = ImageOf(file);
   const int n = ModeCount(image);
   if (n > kLastBlock)
