@@ -38,6 +38,7 @@ int Interrupt(Ctl& ctl, const std::string& what) {
 
 // The outcome of a transfer that did not go through, as an exit status.
 int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
+  if (o == TransferOutcome::kRefused) return LineRefusedFail(b, consequence);
   if (o == TransferOutcome::kInterrupted) {
     std::string when;
     if (b.report.last_block >= 0)
@@ -207,7 +208,9 @@ int VerbProgram(Ctl& ctl) {
   ControllerVersion unused;
   TransferOutcome o = CtlTransfer(b, image, TransferDirection::kProgram, unused, "Programming");
   if (o != TransferOutcome::kDone) {
-    std::string consequence = "the repeater may hold a part of " + name;
+    std::string consequence = o == TransferOutcome::kRefused
+                                  ? "nothing was programmed"
+                                  : "the repeater may hold a part of " + name;
     consequence += before_path.empty() ? "" : "; what it held before is in " + before_path;
     return TransferStopped(b, o, consequence);
   }
@@ -234,7 +237,10 @@ int VerbProbe(Ctl& ctl) {
   if (!OpenCtlBus(b, code)) return code;
   Platform& p = ctl.platform;
   const std::string where = PortName(b.setup.port) + " = " + b.setup.device;
-  BusOpen(p, b.bus);
+  if (!BusOpen(p, b.bus)) {
+    BusClose(p, b.bus);
+    return LineRefusedFail(b, "the repeater was not asked");
+  }
   const uint16_t addresses[] = {kVersionMajorBusAddress, kVersionMinorBusAddress};
   uint8_t version[2] = {};
   int16_t result = kBusOk;

@@ -302,7 +302,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
        "--device virtual:usb9: no such adapter model (one of ideal, ftdi, ftdi-16ms"},
       {"",
        {"--device", "/nonexistent/ttyUSB9", "probe"},
-       kExitBus,
+       kExitLine,
        "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
   };
   for (const Case& c : cases) {

@@ -23,7 +23,9 @@ constexpr const char* kFooter =
     "C:\\ARCHIVE\\SHOP.UDT goes through HOST.INI's drives.\n"
     "\n"
     "Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or\n"
-    "file error, 3 a bus failure, 130 interrupted.\n"
+    "file error, 3 a bus failure on a line in use, 4 the line could not be used\n"
+    "at all (the device missing, not permitted, not a serial device, or held by\n"
+    "another program: nothing was sent), 130 interrupted.\n"
     "\n"
     "Run \"rptctl COMMAND --help\" for a command's own options.";
 
