@@ -134,16 +134,18 @@ bool CheckTextFormShape(std::string_view text, std::vector<TextProblem>& problem
   Scanner s;
   s.text = text;
   s.Run();
-  if (s.deep_parts > 0) {
-    problems.push_back({s.deep_line, s.deep_key,
-                        "is " + std::to_string(s.deep_parts) +
-                            " levels deep; the text form goes " + std::to_string(kMaxTextKeyDepth) +
-                            " at most"});
-    return false;
-  }
-  if (!s.any_key) {
-    problems.push_back({0, {}, "holds no key at all, so no codeplug; nothing was taken from it"});
-    return false;
-  }
-  return true;
+  if (s.deep_parts == 0) return true;
+  problems.push_back({s.deep_line, s.deep_key,
+                      "is " + std::to_string(s.deep_parts) + " levels deep; the text form goes " +
+                          std::to_string(kMaxTextKeyDepth) + " at most"});
+  return false;
+}
+
+bool CheckTextFormHasKeys(std::string_view text, std::vector<TextProblem>& problems) {
+  Scanner s;
+  s.text = text;
+  s.Run();
+  if (s.any_key) return true;
+  problems.push_back({0, {}, "holds no key at all, so no codeplug; nothing was taken from it"});
+  return false;
 }

@@ -20,4 +20,9 @@ constexpr int kMaxTextKeyDepth = 3;
 // comments are read as TOML reads them, so that dots in them are no keys.
 bool CheckTextFormShape(std::string_view text, std::vector<TextProblem>& problems);
 
+// False, with the problem named, when the text holds no key at all. For a
+// codeplug's text, or the base of several laid over each other; a file laid
+// over a base may well hold nothing (no difference).
+bool CheckTextFormHasKeys(std::string_view text, std::vector<TextProblem>& problems);
+
 #endif  // CTL_CODEPLUG_TEXT_SHAPE_H_

@@ -63,24 +63,20 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
+// A message may go on over indented lines of its own ("\n  ..."); every
+// other control byte in it is shown.
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleText(message).c_str());
-  return code;
-}
-
-int CtlFail(Ctl& ctl, int code, const std::string& message, const std::string& consequence) {
-  CtlFail(ctl, code, message);
-  std::fprintf(ctl.io.err, "  %s\n", VisibleText(consequence).c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleText(message).c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", VisibleText(message).c_str());
+  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", VisibleLines(message).c_str());
 }
 
 void CtlPrint(Ctl& ctl, const std::string& line) {

@@ -2,7 +2,9 @@
 // record below, which a test builds fresh with its own output streams.
 //
 // Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
-// file error, 3 a bus failure, 130 after Ctrl+C.
+// file error, 3 a bus failure on a line in use, 4 the line could not be used
+// at all (the device missing, not permitted, not a serial device, or held by
+// another program), 130 after Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
@@ -22,6 +24,7 @@ enum CtlExit : int {
   kExitDifferent = 1,
   kExitUsage = 2,
   kExitBus = 3,
+  kExitLine = 4,
   kExitInterrupted = 130,
 };
 
@@ -37,6 +40,7 @@ struct CtlOptions {
   bool description_given = false;
   std::string output;  // -o
   std::vector<std::string> files;
+  std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
   bool no_backup = false;  // program
   bool no_verify = false;
@@ -78,12 +82,11 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv);
 int FinishCtl(Ctl& ctl, int status);
 
 // What rptctl prints as text goes through these; every byte of a name or a
-// setting in it from outside is shown visibly (platform/visible_text.h).
+// setting in it from outside is shown visibly (platform/visible_text.h),
+// but for the line ends of a message that goes on over indented lines.
 //
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
-// The same with what follows from it on an indented line of its own.
-int CtlFail(Ctl& ctl, int code, const std::string& message, const std::string& consequence);
 // A note on the error stream unless --quiet.
 void CtlNote(Ctl& ctl, const std::string& message);
 // "rptctl: warning: " and the message, --quiet or not: a script that keeps

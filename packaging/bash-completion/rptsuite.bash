@@ -1,6 +1,7 @@
-# bash completion for rptinst and rptctl; installed under both names so that
-# bash-completion loads it for either command. Needs nothing but bash. The
-# options come from the program's own --help, so they never fall behind it.
+# bash completion for rptinst, rptctl, rptprog and rptalign; installed under
+# each name so that bash-completion loads it for any of them. Needs nothing
+# but bash. The options come from the program's own --help, so they never
+# fall behind it.
 
 # The word being completed and the one before it, as the user typed them
 # (bash itself splits words at "=" and ":", which options and devices hold).
@@ -147,5 +148,23 @@ _rptctl() {
   return 0
 }
 
+# The full-screen programs take nothing but --help and --version.
+_rptprog() {
+  COMPREPLY=()
+  _rptsuite_options=()
+  _rptsuite_words
+  local n=${#_rptsuite_words[@]}
+  # One word at most, and only an option: a folder or file is no argument.
+  ((n > 2)) && return 0
+  ((n == 2)) && [[ -z $_rptsuite_cur ]] && return 0
+  [[ -z $_rptsuite_cur || $_rptsuite_cur == -* ]] || return 0
+  _rptsuite_help_options "${_rptsuite_words[0]}"
+  _rptsuite_reply "$_rptsuite_cur" "${_rptsuite_options[@]}"
+}
+
+_rptalign() { _rptprog; }
+
 complete -F _rptinst rptinst
 complete -F _rptctl rptctl
+complete -F _rptprog rptprog
+complete -F _rptalign rptalign

@@ -90,7 +90,10 @@ std::set<std::string> ExpectedFiles() {
       "share/man/man5/rptsuite-archive.5.gz",
       "share/man/man5/rptsuite-text.5.gz",
       "share/bash-completion/completions/rptinst",
+      "share/bash-completion/completions/rptprog",
+      "share/bash-completion/completions/rptalign",
       "lib/udev/rules.d/60-rptsuite-ftdi.rules",
+      "lib/udev/rules.d/60-rptsuite-serial.rules",
   };
   if (Built("rptctl")) {
     files.insert({"bin/rptctl", "share/man/man1/rptctl.1.gz",
@@ -144,6 +147,9 @@ TEST_F(InstallTest, HoldsTheProgramsHelpFileDocsManPagesCompletionAndUdevRule) {
             ReadWhole(BuildDir() + "/ZN4HELP.DTA"));
   EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-ftdi.rules")
                 .find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
+            std::string::npos);
+  EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-serial.rules")
+                .find("GROUP=\"dialout\", MODE=\"0660\""),
             std::string::npos);
 }
 
@@ -316,7 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
         CompletionCase{"rptinst", "rptinst --force wo", {"work/"}},
         CompletionCase{"rptinst", "rptinst --help-file=wo", {"work.UDT", "work/"}},
         CompletionCase{"rptctl", "rptctl pr", {"probe", "program"}},
-        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}}),
+        CompletionCase{"rptctl", "rptctl verify wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl export --ag", {"--against="}},
+        CompletionCase{"rptctl", "rptctl export --against wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptctl", "rptctl import base.toml wo", {"work.UDT", "work/"}},
+        CompletionCase{"rptprog", "rptprog --", {"--help", "--version"}},
+        CompletionCase{"rptalign", "rptalign --v", {"--version"}},
+        CompletionCase{"rptprog", "rptprog --help ", {}},
+        CompletionCase{"rptprog", "rptprog wo", {}},
+        CompletionCase{"rptalign", "rptalign ", {"--help", "--version"}}),
     [](const ::testing::TestParamInfo<CompletionCase>& p) {
       return std::string(p.param.program) + "_" + std::to_string(p.index);
     });
