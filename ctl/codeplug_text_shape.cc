@@ -7,7 +7,7 @@ namespace {
 
 // A key longer than this is shown by its start.
 constexpr size_t kShownKeyLength = 24;
-constexpr size_t kShownKeyStart = 13;
+constexpr size_t kShownKeyStart = 10;
 
 bool IsBareKeyCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -136,7 +136,7 @@ bool CheckTextFormShape(std::string_view text, std::vector<TextProblem>& problem
   s.Run();
   if (s.deep_parts == 0) return true;
   problems.push_back({s.deep_line, s.deep_key,
-                      "is " + std::to_string(s.deep_parts) + " levels deep; the text form goes " +
+                      std::to_string(s.deep_parts) + " levels deep; the form has " +
                           std::to_string(kMaxTextKeyDepth) + " at most"});
   return false;
 }
@@ -146,6 +146,6 @@ bool CheckTextFormHasKeys(std::string_view text, std::vector<TextProblem>& probl
   s.text = text;
   s.Run();
   if (s.any_key) return true;
-  problems.push_back({0, {}, "holds no key at all, so no codeplug; nothing was taken from it"});
+  problems.push_back({0, {}, "holds no key at all, so no codeplug"});
   return false;
 }

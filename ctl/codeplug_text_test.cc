@@ -232,12 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OnlyBlanks", " \n\t\r\n\n", 0, "", "holds no key at all"},
         BadCase{"OnlyComments", "# a codeplug\n  # to come\n", 0, "", "holds no key at all"},
         BadCase{"DeepHeader", "\n[global.hidden.x.y]\n", 2, "global.hidden.x.y",
-                "is 4 levels deep; the text form goes 3 at most"},
-        BadCase{"DeepArrayHeader", "[[mode.a.b.c]]\n", 1, "mode.a.b.c", "is 4 levels deep"},
+                "4 levels deep; the form has 3 at most"},
+        BadCase{"DeepArrayHeader", "[[mode.a.b.c]]\n", 1, "mode.a.b.c", "4 levels deep"},
         BadCase{"DeepDottedKey", "[global]\nhidden . 16 . \"x\" . y = 1\n", 2,
-                "hidden . 16 . \"x\" . y", "is 4 levels deep"},
+                "hidden . 16 . \"x\" . y", "4 levels deep"},
         BadCase{"DeepKeyInAnInlineTable", "hidden = { a = 1, b.c.d.e = 2 }\n", 1, "b.c.d.e",
-                "is 4 levels deep"}),
+                "4 levels deep"}),
     BadCaseName);
 
 TEST(CodeplugText, ReportsEveryProblemByLine) {
@@ -281,8 +281,8 @@ TEST(CodeplugText, KeysNestedPastTheFormAreRefusedBeforeParsing) {
     std::vector<TextProblem> problems;
     EXPECT_FALSE(CodeplugFromText(text, out, problems));
     ASSERT_FALSE(problems.empty());
-    EXPECT_THAT(problems[0].message, HasSubstr("levels deep; the text form goes 3 at most"));
-    EXPECT_LE(FormatTextProblem("d.toml", problems[0]).size(), 80u);
+    EXPECT_THAT(problems[0].message, HasSubstr("levels deep; the form has 3 at most"));
+    EXPECT_LE(FormatTextProblem("header.toml", problems[0]).size(), 80u - 8);  // after "rptctl: "
   }
   // What the form itself writes is three levels at most, and dots in values,
   // strings and comments are no keys.

@@ -52,8 +52,7 @@ TEST(CtlTextForm, AFormWithoutAnyKeyIsRefusedAndNothingIsWrittenOrProgrammed) {
     f.WriteFile("empty.toml", text);
     CtlRun i = f.Run({"import", "empty.toml", "-o", "SHOP.UDT"});
     EXPECT_EQ(i.code, kExitUsage);
-    EXPECT_EQ(i.err, "rptctl: empty.toml: holds no key at all, so no codeplug; nothing was taken "
-                     "from it\n");
+    EXPECT_EQ(i.err, "rptctl: empty.toml: holds no key at all, so no codeplug\n");
     EXPECT_EQ(f.ReadFile("SHOP.UDT"), ArchiveText(DefaultArchive()));
     CtlRun p = f.Run({"-q", "program", "--yes", "empty.toml"});
     EXPECT_EQ(p.code, kExitUsage);
@@ -64,6 +63,13 @@ TEST(CtlTextForm, AFormWithoutAnyKeyIsRefusedAndNothingIsWrittenOrProgrammed) {
   // One key is a codeplug: everything else takes its default.
   f.WriteFile("one.toml", "[global]\nmodes_enabled = 1\n");
   EXPECT_EQ(f.Run({"import", "one.toml", "-o", "ONE.UDT"}).code, kExitOk);
+  // Laid over a base, a file may hold nothing (no difference); a base may not.
+  EXPECT_EQ(f.Run({"import", "one.toml", "empty.toml", "-o", "TWO.UDT"}).code, kExitOk);
+  EXPECT_EQ(f.ReadFile("TWO.UDT"), f.ReadFile("ONE.UDT"));
+  CtlRun base = f.Run({"import", "empty.toml", "one.toml", "-o", "THREE.UDT"});
+  EXPECT_EQ(base.code, kExitUsage);
+  EXPECT_THAT(base.err, HasSubstr("empty.toml: holds no key at all"));
+  EXPECT_FALSE(f.Exists("THREE.UDT"));
 }
 
 TEST(CtlTextForm, KeysNestedDeeperThanTheFormGoesAreRefusedWithTheirLine) {
@@ -75,8 +81,8 @@ TEST(CtlTextForm, KeysNestedDeeperThanTheFormGoesAreRefusedWithTheirLine) {
   for (const char* name : {"header.toml", "key.toml"}) {
     CtlRun r = f.Run({"import", name, "-o", "X.UDT"});
     EXPECT_EQ(r.code, kExitUsage) << name;
-    EXPECT_THAT(r.err, HasSubstr(std::string(name) + ":3: k.k.k.k.k.k.k...: is 450000 levels "
-                                 "deep; the text form goes 3 at most"))
+    EXPECT_THAT(r.err, HasSubstr("rptctl: " + std::string(name) +
+                                 ":3: k.k.k.k.k....: 450000 levels deep; the form has 3 at most\n"))
         << name;
     for (const char* verb : {"diff", "verify"}) {
       CtlRun d = f.Run({verb, name, name});
@@ -225,8 +231,7 @@ TEST(CtlFiles, AnOutputThatIsAnothersFileStaysTheirs) {
         std::_Exit(r.code);
       },
       testing::ExitedWithCode(kExitUsage),
-      "rptctl: B.UDT: owned by user 4321, group 4322; this user cannot keep it theirs; nothing "
-      "was written");
+      "rptctl: B.UDT: owned by 4321 \\(group 4322\\), who would lose it; nothing was written");
   EXPECT_EQ(f.ReadFile("B.UDT"), "theirs");
 }
 

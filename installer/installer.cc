@@ -154,9 +154,9 @@ bool CheckIniValue(std::string_view option, std::string_view value) {
     why = ControlIn(value);
   } else if (line_start.size() + value.size() > kMaxHostIniLine) {
     // The programs ignore a longer line, value and all.
-    Error(std::string(option) + " is " + std::to_string(value.size()) +
-          " characters long; HOST.INI's lines hold at most " + std::to_string(kMaxHostIniLine) +
-          " characters, \"" + line_start + "\" included");
+    Error(std::string(option) + ": a HOST.INI line of " +
+          std::to_string(line_start.size() + value.size()) + " characters; " +
+          std::to_string(kMaxHostIniLine) + " at most");
     return false;
   } else if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
              value.back() == '\t') {

@@ -91,7 +91,8 @@ TEST_F(RptinstTest, AValueTooLongForAHostIniLineIsRefused) {
   for (const std::string option : {"--com1", "--trace", "--virtual-memory", "--history"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(Rptinst(option + "='" + longest + "x'" + f), 2);
-    EXPECT_NE(err.find("HOST.INI's lines hold at most 1024 characters"), std::string::npos) << err;
+    EXPECT_NE(err.find(option + ": a HOST.INI line of "), std::string::npos) << err;
+    EXPECT_NE(err.find(" characters; 1024 at most\n"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(folder));
   }
   EXPECT_EQ(Rptinst("--drive='C:=" + std::string(kMaxHostIniLine, 'd') + "'" + f), 2);

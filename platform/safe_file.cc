@@ -302,8 +302,8 @@ void AbandonSafeWrite(SafeWrite& w) {
 
 std::string SafeWriteReason(const SafeWrite& w) {
   if (w.failed == SafeWriteStep::kOwner && (w.error == EPERM || w.error == EINVAL)) {
-    return "owned by user " + UserName(w.owner) + ", group " + GroupName(w.group) +
-           "; this user cannot keep it theirs";
+    return "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
+           "), who would lose it";
   }
   if (w.failed == SafeWriteStep::kTarget) {
     WriteTarget t;

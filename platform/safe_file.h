@@ -96,9 +96,8 @@ struct SafeWrite {
 };
 
 // Why a write failed, for a message: "read-only", "not a regular file",
-// whose file it is ("owned by user tech, group tech; this user cannot keep
-// it theirs") or the host's
-// text for the errno.
+// whose file it is ("owned by tech (group tech), who would lose it") or the
+// host's text for the errno.
 std::string SafeWriteReason(const SafeWrite& w);
 
 // Creates the temporary, writes bytes, flushes and closes it. On a failure

@@ -209,7 +209,7 @@ TEST_F(SafeFileTest, AWriterThatCannotKeepTheOwnerLeavesTheFileAndSaysWhoseItIs)
         std::fprintf(stderr, "%s\n", SafeWriteReason(w).c_str());
         std::_Exit(written ? 1 : 0);
       },
-      testing::ExitedWithCode(0), "owned by user 4321, group 4322; this user cannot keep it theirs");
+      testing::ExitedWithCode(0), "owned by 4321 \\(group 4322\\), who would lose it");
   EXPECT_EQ(Get("B.UDT"), "theirs");
   struct stat st {};
   ASSERT_EQ(::stat(Path("B.UDT").c_str(), &st), 0);

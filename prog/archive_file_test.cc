@@ -297,8 +297,7 @@ TEST_F(WriteArchiveTest, AnothersFileStaysTheirsOrIsLeftAlone) {
         std::_Exit(waits ? 0 : 1);
       },
       testing::ExitedWithCode(0),
-      "File access denied\\|.*owned by user 4321, group 4322; this user cannot keep it theirs - "
-      "press a key");
+      "File access denied\\|.*owned by 4321 \\(group 4322\\), who would lose it - press a key");
   EXPECT_EQ(Get("DEMO1.UDT"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
 }
