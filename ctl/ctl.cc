@@ -105,11 +105,15 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  return OutputChecked(ctl, RunVerb(ctl));
+  const int status = RunVerb(ctl);
+  // Put back while still in the folder of -C: the virtual repeater's memory
+  // file, written back now, is named from there.
+  CloseSerialPorts(ctl.platform);
+  return OutputChecked(ctl, status);
 }
 
 int FinishCtl(Ctl& ctl, int status) {
-  CloseSerialPorts(ctl.platform);
+  CloseSerialPorts(ctl.platform);  // should RunCtl not have come so far
   bool lost = false;
   for (const std::string& w : TakeSerialWarnings(ctl.platform)) {
     lost = true;

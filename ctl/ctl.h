@@ -75,10 +75,10 @@ struct Ctl {
 
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
-// The end of a run, after RunCtl: the ports put back (the virtual
-// repeater's memory written back), and what failed there and was not told
-// of yet said, which makes a run that went through a bus failure (3).
-// Returns the exit status.
+// The end of a run, after RunCtl, which puts the ports back (the virtual
+// repeater's memory written back) in the folder it ran in: what failed
+// there and was not told of yet is said, which makes a run that went
+// through a bus failure (3). Returns the exit status.
 int FinishCtl(Ctl& ctl, int status);
 
 // What rptctl prints as text goes through these; every byte of a name or a

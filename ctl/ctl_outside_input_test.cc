@@ -204,6 +204,9 @@ TEST(CtlProgram, AMemoryWriteBackThatFailsIsSaidOnceAndKeptNowhere) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("repeater.mem"), memory);
+  // The last try at the end of the run is made in the folder too, never
+  // beside the caller.
+  EXPECT_FALSE(std::filesystem::exists("repeater.mem"));
 }
 
 // An output that is another user's file: replaced by root it stays theirs;
