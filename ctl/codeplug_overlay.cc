@@ -11,6 +11,7 @@
 #include <set>
 
 #include "ctl/codeplug_fields.h"
+#include "ctl/codeplug_text_shape.h"
 #include "ctl/codeplug_text_tables.h"
 
 namespace {
@@ -166,6 +167,11 @@ const toml::table* ModeTableNumbered(const toml::table& root, int64_t number) {
 bool MergedCodeplugTables(std::span<const TextFile> files, toml::table& out,
                           std::vector<TextProblem>& problems) {
   bool ok = true;
+  // The files laid over the base may hold nothing; the base may not.
+  if (!files.empty() && !CheckTextFormHasKeys(files[0].text, problems)) {
+    problems.back().file = files[0].name;
+    ok = false;
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     toml::table t;
     if (!ParseCodeplugText(files[i].text, files[i].name, t, problems)) {

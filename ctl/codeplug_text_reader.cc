@@ -10,6 +10,7 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
+#include "ctl/codeplug_text_shape.h"
 #include "ctl/codeplug_text_tables.h"
 
 namespace {
@@ -448,6 +449,10 @@ bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table
       return false;
     }
   }
+  if (!CheckTextFormShape(text, problems)) {
+    problems.back().file = file;
+    return false;
+  }
   toml::parse_result parsed = toml::parse(text, name);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
@@ -503,6 +508,7 @@ bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
 bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
                       std::vector<TextProblem>& problems) {
   toml::table root;
-  if (!ParseCodeplugText(text, {}, root, problems)) return false;
+  if (!CheckTextFormHasKeys(text, problems) || !ParseCodeplugText(text, {}, root, problems))
+    return false;
   return CodeplugFromTable(root, out, problems);
 }

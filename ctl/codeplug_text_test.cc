@@ -227,7 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[mode]]\nnumber = 2\nrepeat_enable = \"Disabled\"\nhidden = { 7 = \"2020\" }\n",
                 4, "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
         BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130", "64 hex digits"},
-        BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"}),
+        BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"},
+        BadCase{"Empty", "", 0, "", "holds no key at all, so no codeplug"},
+        BadCase{"OnlyBlanks", " \n\t\r\n\n", 0, "", "holds no key at all"},
+        BadCase{"OnlyComments", "# a codeplug\n  # to come\n", 0, "", "holds no key at all"},
+        BadCase{"DeepHeader", "\n[global.hidden.x.y]\n", 2, "global.hidden.x.y",
+                "4 levels deep; the form has 3 at most"},
+        BadCase{"DeepArrayHeader", "[[mode.a.b.c]]\n", 1, "mode.a.b.c", "4 levels deep"},
+        BadCase{"DeepDottedKey", "[global]\nhidden . 16 . \"x\" . y = 1\n", 2,
+                "hidden . 16 . \"x\" . y", "4 levels deep"},
+        BadCase{"DeepKeyInAnInlineTable", "hidden = { a = 1, b.c.d.e = 2 }\n", 1, "b.c.d.e",
+                "4 levels deep"}),
     BadCaseName);
 
 TEST(CodeplugText, ReportsEveryProblemByLine) {
@@ -258,6 +268,31 @@ TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
   Byte(want, 2, 10) = 2;
   Seal(want);
   EXPECT_EQ(out, want);
+}
+
+// Nesting that deep took the parser's tables past the stack; it is refused
+// before any parsing, however deep, with its line.
+TEST(CodeplugText, KeysNestedPastTheFormAreRefusedBeforeParsing) {
+  std::string deep = "k";
+  for (int i = 1; i < 450000; ++i) deep += ".k";
+  for (const std::string& text : {"[" + deep + "]\n", "\n" + deep + " = 1\n",
+                                  "x = \"a\"\n\"" + deep + "\" = 1\n[" + deep + "]\n"}) {
+    ArchiveBytes out{};
+    std::vector<TextProblem> problems;
+    EXPECT_FALSE(CodeplugFromText(text, out, problems));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_THAT(problems[0].message, HasSubstr("levels deep; the form has 3 at most"));
+    EXPECT_LE(FormatTextProblem("header.toml", problems[0]).size(), 80u - 8);  // after "rptctl: "
+  }
+  // What the form itself writes is three levels at most, and dots in values,
+  // strings and comments are no keys.
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  EXPECT_TRUE(CodeplugFromText("global.hidden.16 = \"00\"\ndescription = \"A.B.C.D.E\"\n"
+                               "[mode_wide]\ndrop_out_delay = 2.5 # a.b.c.d.e\n"
+                               "[[mode]]\nnumber = 1\nname = '''x.y.z.w'''\n",
+                               out, problems))
+      << (problems.empty() ? "" : problems[0].message);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,8 @@
 
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_verbs.h"
+#include "platform/serial_port.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -60,18 +63,24 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
+// A message may go on over indented lines of its own ("\n  ..."); every
+// other control byte in it is shown.
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
+  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", VisibleLines(message).c_str());
+}
+
+void CtlPrint(Ctl& ctl, const std::string& line) {
+  std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
 }
 
 namespace {
@@ -96,5 +105,21 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  return OutputChecked(ctl, RunVerb(ctl));
+  const int status = RunVerb(ctl);
+  // Put back while still in the folder of -C: the virtual repeater's memory
+  // file, written back now, is named from there.
+  CloseSerialPorts(ctl.platform);
+  return OutputChecked(ctl, status);
+}
+
+int FinishCtl(Ctl& ctl, int status) {
+  CloseSerialPorts(ctl.platform);  // should RunCtl not have come so far
+  bool lost = false;
+  for (const std::string& w : TakeSerialWarnings(ctl.platform)) {
+    lost = true;
+    if (std::find(ctl.warnings_told.begin(), ctl.warnings_told.end(), w) != ctl.warnings_told.end())
+      continue;
+    CtlFail(ctl, kExitBus, w);
+  }
+  return lost && status == kExitOk ? kExitBus : status;
 }

@@ -68,11 +68,23 @@ struct Ctl {
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
   Platform platform;  // for the bus: no screen, no terminal
+  // Warnings of the line (platform/serial_port.h) a verb has told of
+  // already: the end of the run does not say them again.
+  std::vector<std::string> warnings_told;
 };
 
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
+// The end of a run, after RunCtl, which puts the ports back (the virtual
+// repeater's memory written back) in the folder it ran in: what failed
+// there and was not told of yet is said, which makes a run that went
+// through a bus failure (3). Returns the exit status.
+int FinishCtl(Ctl& ctl, int status);
 
+// What rptctl prints as text goes through these; every byte of a name or a
+// setting in it from outside is shown visibly (platform/visible_text.h),
+// but for the line ends of a message that goes on over indented lines.
+//
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.
@@ -80,5 +92,7 @@ void CtlNote(Ctl& ctl, const std::string& message);
 // "rptctl: warning: " and the message, --quiet or not: a script that keeps
 // the notes back must still learn that, say, no history was kept.
 void CtlWarn(Ctl& ctl, const std::string& message);
+// One line of a verb's answer on the standard output (diff, verify, info).
+void CtlPrint(Ctl& ctl, const std::string& line);
 
 #endif  // CTL_CTL_H_

@@ -5,6 +5,7 @@
 #include "bus/bus_driver.h"
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
+#include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
@@ -40,15 +41,17 @@ void CtlReport::EndLine() {
 
 void CtlReport::Finish(const std::string& summary) {
   if (ctl_.opt.quiet) return;
+  // The summary may name a file of the history folder.
+  const std::string shown = VisibleText(summary);
   if (ctl_.io.error_is_terminal && line_length_ > 0) {
-    std::string line = "\r" + summary;
-    if (summary.size() < line_length_) line.append(line_length_ - summary.size(), ' ');
+    std::string line = "\r" + shown;
+    if (shown.size() < line_length_) line.append(line_length_ - shown.size(), ' ');
     std::fputs(line.c_str(), ctl_.io.err);
     std::fputc('\n', ctl_.io.err);
     line_length_ = 0;
   } else {
     EndLine();
-    std::fprintf(ctl_.io.err, "%s\n", summary.c_str());
+    std::fprintf(ctl_.io.err, "%s\n", shown.c_str());
   }
 }
 

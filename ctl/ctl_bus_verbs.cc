@@ -10,6 +10,8 @@
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
+#include "platform/visible_text.h"
 #include "protocol/bus_protocol.h"
 
 namespace {
@@ -62,7 +64,7 @@ bool ValidDescription(Ctl& ctl) {
 
 // Asks on the terminal; true for "y" or "yes".
 bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  std::fprintf(ctl.io.err, "%s [y/N] ", question.c_str());
+  std::fprintf(ctl.io.err, "%s [y/N] ", VisibleText(question).c_str());
   std::fflush(ctl.io.err);
   char answer[64] = {};
   interrupted = false;
@@ -86,7 +88,7 @@ bool Differs(Ctl& ctl, const CodeplugImage& want, const CodeplugImage& got) {
   ArchiveBytes b = ArchiveOf(got, "");
   DiffScope scope{false, std::min(std::max(ModeCount(want), ModeCount(got)), kLastBlock)};
   std::vector<std::string> lines = DiffCodeplugs(a, b, scope);
-  for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());
+  for (const std::string& line : lines) CtlPrint(ctl, line);
   return !lines.empty();
 }
 
@@ -215,6 +217,16 @@ int VerbProgram(Ctl& ctl) {
     return TransferStopped(b, o, consequence);
   }
   b.report.Finish("Programmed " + Blocks(n));
+  // A virtual repeater whose memory file could not be written back has not
+  // kept the programming: no record of it, and nothing to verify.
+  std::vector<std::string> lost = TakeSerialWarnings(ctl.platform);
+  if (!lost.empty()) {
+    std::string consequence = "the repeater did not keep " + name;
+    consequence += before_path.empty() ? "" : "; what it held before is in " + before_path;
+    for (size_t i = 0; i + 1 < lost.size(); ++i) CtlFail(ctl, kExitBus, lost[i]);
+    ctl.warnings_told.insert(ctl.warnings_told.end(), lost.begin(), lost.end());
+    return CtlFail(ctl, kExitBus, lost.back() + "\n  " + consequence);
+  }
   HistoryResult h = Keep(ctl, HistoryKind::kProgrammed, image, description);
   if (h.status == HistoryStatus::kFailed) CtlWarn(ctl, HistoryWhy(h));
 
@@ -253,8 +265,8 @@ int VerbProbe(Ctl& ctl) {
   }
   BusClose(p, b.bus);
   if (result == kBusOk) {
-    std::fprintf(ctl.io.out, "%s: the repeater answers; controller version %d.%d\n", where.c_str(),
-                 version[0], version[1]);
+    CtlPrint(ctl, where + ": the repeater answers; controller version " +
+                      std::to_string(version[0]) + "." + std::to_string(version[1]));
     return kExitOk;
   }
   char address[8];

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/visible_text.h"
+
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
 #endif
@@ -260,7 +262,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
         what = "which command? " + CommandList();
       }
     }
-    Print(ctl.io.err, "rptctl: " + what + "\n(see " + help + ")\n");
+    Print(ctl.io.err, "rptctl: " + VisibleText(what) + "\n(see " + help + ")\n");
     return kExitUsage;
   }
   for (const VerbDef& v : kVerbDefs) {

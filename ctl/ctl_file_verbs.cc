@@ -7,6 +7,7 @@
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/trace_decode.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int VerbDiff(Ctl& ctl) {
   bool ok_b = LoadForVerb(ctl, files.subspan(1), b);
   if (!ok_a || !ok_b) return kExitUsage;
   std::vector<std::string> lines = DiffCodeplugs(a, b);
-  for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());
+  for (const std::string& line : lines) CtlPrint(ctl, line);
   return lines.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -110,6 +111,6 @@ int VerbTrace(Ctl& ctl) {
                      ": the last line is cut short (the run stopped while writing it); "
                      "it was left out");
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
-  std::fputs(out.c_str(), ctl.io.out);
+  std::fputs(VisibleLines(out).c_str(), ctl.io.out);
   return kExitOk;
 }

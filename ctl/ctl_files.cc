@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ctl/codeplug_text.h"
+#include "platform/bounded_read.h"
 #include "platform/files.h"
 
 namespace {
@@ -25,10 +26,16 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
   return true;
 }
 
-bool ReadFd(int fd, std::string& out, std::string& why) {
+std::string TooLargeWhy() {
+  return "larger than " + std::to_string(kMaxInputFileSize / (1024 * 1024)) +
+         " MB; not a codeplug file";
+}
+
+// The standard input, which may well be a pipe.
+bool ReadStandardInput(std::string& out, std::string& why) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = std::strerror(errno);
@@ -37,8 +44,7 @@ bool ReadFd(int fd, std::string& out, std::string& why) {
     if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
     if (out.size() > kMaxInputFileSize) {
-      why = "larger than " + std::to_string(kMaxInputFileSize / (1024 * 1024)) +
-            " MB; not a codeplug file";
+      why = TooLargeWhy();
       return false;
     }
   }
@@ -62,16 +68,14 @@ CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
 bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out,
                    std::string& why) {
   out.clear();
-  if (name == kStandardStream) return ReadFd(STDIN_FILENO, out, why);
-  std::string path = HostPathOf(host, name, "");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bool ok = ReadFd(fd, out, why);
-  ::close(fd);
-  return ok;
+  if (name == kStandardStream) return ReadStandardInput(out, why);
+  // A named file is opened as every file of the programs is: a FIFO or a
+  // device in its place is refused, never waited for.
+  BoundedRead r = ReadBoundedFile(HostPathOf(host, name, ""), kMaxInputFileSize, out);
+  if (r.status == BoundedReadStatus::kOk) return true;
+  why = r.status == BoundedReadStatus::kTooLarge ? TooLargeWhy()
+                                                 : BoundedReadReason(r, kMaxInputFileSize);
+  return false;
 }
 
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
@@ -195,7 +199,7 @@ bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view na
   DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
   int16_t code = TakeIoResult(fs);
   if (code == kIoOk) return true;
-  why = IoWhy(code);
+  why = fs.refusal.empty() ? IoWhy(code) : fs.refusal;
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,7 +18,9 @@ constexpr int kLabelWidth = 16;
 constexpr const char* kHelpFileName = "ZN4HELP.DTA";
 
 void Line(Ctl& ctl, const std::string& label, const std::string& value) {
-  std::fprintf(ctl.io.out, "%-*s%s\n", kLabelWidth, label.c_str(), value.c_str());
+  std::string padded = label;
+  padded.resize(std::max(label.size(), size_t{kLabelWidth}), ' ');
+  CtlPrint(ctl, padded + value);
 }
 
 std::string Hex4(uint16_t v) {

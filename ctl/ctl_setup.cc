@@ -1,11 +1,9 @@
 #include "ctl/ctl_setup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "ctl/ctl_files.h"
 #include "files/install_file.h"
+#include "platform/bounded_read.h"
 #include "platform/serial_port.h"
 #include "platform/startup_checks.h"
 #include "repeater/adapter_model.h"
@@ -19,14 +17,14 @@ bool IsVirtualDevice(const std::string& device) {
 
 bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   std::string bytes;
-  std::string why;
   InstallRecord rec;
   rec.port_word = kDefaultPortWord;
   rec.data_directory = std::string(kDefaultDataDirectory);
-  const bool present = ::access(std::string(kInstallFileName).c_str(), F_OK) == 0;
-  if (present && ReadWholeFile(ctl.host, kInstallFileName, bytes, why)) {
+  // As rptprog reads it: one record, bytes past it left unread.
+  BoundedRead read = ReadBoundedFile(std::string(kInstallFileName), kInstallRecordSize, bytes);
+  if (read.status == BoundedReadStatus::kOk || read.status == BoundedReadStatus::kTooLarge) {
     setup.install_found = true;
-    // As rptprog reads it: the bytes there are, zero for the rest.
+    // The bytes there are, zero for the rest.
     InstallBytes raw{};
     if (bytes.size() < kInstallRecordSize) {
       setup.install_problem = "holds " + std::to_string(bytes.size()) + " bytes of " +
@@ -34,9 +32,9 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
     }
     std::copy_n(bytes.begin(), std::min(bytes.size(), kInstallRecordSize), raw.begin());
     rec = DecodeInstallRecord(raw);
-  } else if (present) {
+  } else if (read.status != BoundedReadStatus::kMissing) {
     setup.install_found = true;
-    setup.install_problem = why;
+    setup.install_problem = BoundedReadReason(read, kInstallRecordSize);
   }
   setup.port_word = rec.port_word;
   setup.data_directory = rec.data_directory;

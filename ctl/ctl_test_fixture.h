@@ -1,5 +1,6 @@
 // For rptctl's tests: a scratch folder to run in (-C), and one run of the
-// program in this process with its output streams caught.
+// program in this process, to its end as main ends it, with its output
+// streams caught.
 #ifndef CTL_CTL_TEST_FIXTURE_H_
 #define CTL_CTL_TEST_FIXTURE_H_
 
@@ -83,7 +84,7 @@ struct CtlFixture {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
       }
-      r.code = RunCtl(*ctl, static_cast<int>(words.size()), argv.data());
+      r.code = FinishCtl(*ctl, RunCtl(*ctl, static_cast<int>(words.size()), argv.data()));
     }
     std::fclose(out);
     std::fclose(err);

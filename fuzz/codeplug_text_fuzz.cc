@@ -14,7 +14,11 @@
 #include "ctl/codeplug_against.h"
 #include "ctl/codeplug_overlay.h"
 #include "ctl/codeplug_text.h"
+#include "ctl/ctl_files.h"
 #include "fuzz/fuzz_support.h"
+
+// The way, then a text as large as rptctl reads one.
+FUZZ_INPUT_LIMIT(1 + kMaxInputFileSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};

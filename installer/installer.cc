@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
+#include "platform/visible_text.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
@@ -77,9 +78,15 @@ struct Output {
   OutputState state = OutputState::kNew;
 };
 
+// Everything rptinst says goes through these: a name or a value from the
+// command line or a file is shown visibly, never sent as a control.
 void Error(const std::string& message) {
-  std::fprintf(stderr, "rptinst: %s\n", message.c_str());
+  std::fprintf(stderr, "rptinst: %s\n", VisibleText(message).c_str());
 }
+
+void Warn(const std::string& message) { Error("warning: " + message); }
+
+void Say(const std::string& message) { std::printf("%s\n", VisibleText(message).c_str()); }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -89,12 +96,37 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-bool HasControl(std::string_view s) {
+// The first control character of s, as a refusal quotes it; empty when
+// there is none.
+std::string ControlIn(std::string_view s) {
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
+    if (u < 0x20 || u == 0x7F) return "holds the control character " + VisibleText({&c, 1});
   }
-  return false;
+  return {};
+}
+
+// The HOST.INI key an option sets: "--com1" COM1, "--drive C:" C:.
+struct IniOption {
+  std::string_view option;
+  std::string_view key;
+};
+constexpr IniOption kIniOptions[] = {
+    {"--com1", "COM1"},
+    {"--com2", "COM2"},
+    {"--trace", "TRACE"},
+    {"--virtual-memory", "VIRTUAL.MEMORY"},
+    {"--history", "HISTORY"},
+    {"--verify", "VERIFY"},
+};
+constexpr std::string_view kDriveOption = "--drive ";
+
+std::string IniKeyOfOption(std::string_view option) {
+  if (option.rfind(kDriveOption, 0) == 0) return std::string(option.substr(kDriveOption.size()));
+  for (const IniOption& o : kIniOptions) {
+    if (o.option == option) return std::string(o.key);
+  }
+  return std::string(option);
 }
 
 // A directory text of INSTALL.DTA: it must fit its field and be typeable.
@@ -104,8 +136,8 @@ bool CheckRecordText(std::string_view option, std::string_view value) {
           " characters long; INSTALL.DTA holds at most " + std::to_string(kInstallMaxText));
     return false;
   }
-  if (HasControl(value)) {
-    Error(std::string(option) + " holds a control character");
+  if (std::string why = ControlIn(value); !why.empty()) {
+    Error(std::string(option) + " " + why);
     return false;
   }
   return true;
@@ -115,10 +147,17 @@ bool CheckRecordText(std::string_view option, std::string_view value) {
 // ends, and no "#" where it would start a comment.
 bool CheckIniValue(std::string_view option, std::string_view value) {
   std::string why;
+  const std::string line_start = IniKeyOfOption(option) + " = ";
   if (value.empty()) {
     why = "is empty";
-  } else if (HasControl(value)) {
-    why = "holds a control character";
+  } else if (!ControlIn(value).empty()) {
+    why = ControlIn(value);
+  } else if (line_start.size() + value.size() > kMaxHostIniLine) {
+    // The programs ignore a longer line, value and all.
+    Error(std::string(option) + ": a HOST.INI line of " +
+          std::to_string(line_start.size() + value.size()) + " characters; " +
+          std::to_string(kMaxHostIniLine) + " at most");
+    return false;
   } else if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
              value.back() == '\t') {
     why = "begins or ends with a blank";
@@ -178,22 +217,13 @@ bool Named(const InstallerOptions& o, std::string_view option) {
 
 // The HOST.INI settings the options name, as KEY and value.
 std::vector<std::pair<std::string, std::string>> NamedIniSettings(const InstallerOptions& o) {
-  struct Setting {
-    std::string_view option;
-    std::string_view key;
-    const std::string* value;
-  };
-  const Setting settings[] = {
-      {"--com1", "COM1", &o.com1},
-      {"--com2", "COM2", &o.com2},
-      {"--trace", "TRACE", &o.trace},
-      {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
-      {"--history", "HISTORY", &o.history},
-      {"--verify", "VERIFY", &o.verify},
+  const std::pair<std::string_view, const std::string*> settings[] = {
+      {"--com1", &o.com1},       {"--com2", &o.com2},       {"--trace", &o.trace},
+      {"--virtual-memory", &o.virtual_memory}, {"--history", &o.history}, {"--verify", &o.verify},
   };
   std::vector<std::pair<std::string, std::string>> out;
-  for (const Setting& s : settings) {
-    if (Named(o, s.option)) out.emplace_back(std::string(s.key), *s.value);
+  for (const auto& [option, value] : settings) {
+    if (Named(o, option)) out.emplace_back(IniKeyOfOption(option), *value);
   }
   for (const auto& d : o.drives) out.emplace_back(std::string(1, d.first) + ":", d.second);
   return out;
@@ -326,27 +356,23 @@ void MakeDataDirectory(const InstallerOptions& o, const std::string& data_direct
   if (path.empty()) path = o.folder;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "rptinst: warning: data directory %s (%s) is not a directory\n",
-                   data_directory.c_str(), path.c_str());
-    }
+    if (!S_ISDIR(st.st_mode))
+      Warn("data directory " + data_directory + " (" + path + ") is not a directory");
     return;
   }
   int drive = DriveOfPath(data_directory);
   std::string drive_dir = drive >= 0 ? HostPathOf(host, data_directory.substr(0, 2), o.folder) : "";
   if (drive < 0 || ::stat(drive_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "rptinst: warning: data directory %s (%s) does not exist\n",
-                 data_directory.c_str(), path.c_str());
+    Warn("data directory " + data_directory + " (" + path + ") does not exist");
     return;
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) {
-    std::fprintf(stderr, "rptinst: warning: cannot make data directory %s (%s): %s\n",
-                 data_directory.c_str(), path.c_str(), ec.message().c_str());
+    Warn("cannot make data directory " + data_directory + " (" + path + "): " + ec.message());
     return;
   }
-  std::printf("data directory %s made as %s\n", data_directory.c_str(), path.c_str());
+  Say("data directory " + data_directory + " made as " + path);
 }
 
 }  // namespace
@@ -565,13 +591,12 @@ int RunInstaller(const InstallerOptions& o) {
   for (const Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
     if (out.state == OutputState::kUnchanged) {
-      std::printf("%s unchanged\n", path.c_str());
+      Say(path + " unchanged");
       continue;
     }
     const bool replaced = out.state == OutputState::kDiffers;
     if (!ReplaceFile(path, out.content, replaced)) return kExitError;
-    std::printf(replaced ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
-                path.c_str(), path.c_str());
+    Say(replaced ? path + " replaced (the old one is " + path + ".BAK)" : path + " written");
   }
 
   MakeDataDirectory(o, data_directory);
@@ -579,12 +604,10 @@ int RunInstaller(const InstallerOptions& o) {
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
   LoadHostConfig(check, o.folder + "/HOST.INI");
-  for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
+  for (const std::string& n : check.notices) Warn(n);
   if (data_directory.size() > kRoomyDataDirectory) {
-    std::fprintf(stderr,
-                 "rptinst: warning: a data directory over %zu characters leaves archive paths "
-                 "cut to 79 characters\n",
-                 kRoomyDataDirectory);
+    Warn("a data directory over " + std::to_string(kRoomyDataDirectory) +
+         " characters leaves archive paths cut to 79 characters");
   }
   return kExitOk;
 }

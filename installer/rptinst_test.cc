@@ -11,46 +11,13 @@
 #include <string>
 
 #include "files/install_file.h"
+#include "installer/rptinst_test_fixture.h"
 #include "platform/host_config.h"
 #include "tests/harness/test_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RptinstTest : ::testing::Test {
-  void SetUp() override {
-    tool = BuildDir() + "/rptinst";
-    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
-    std::string tmpl = (fs::temp_directory_path() / "rpt-rptinst-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    folder = dir + "/site";
-    fs::create_directory(folder);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  // Runs a command line (paths are the test's own); its exit status, with
-  // what it printed in out and err.
-  int Run(const std::string& args) {
-    std::string cmd = args + " >'" + dir + "/out' 2>'" + dir + "/err'";
-    int status = std::system(cmd.c_str());
-    out = Slurp(dir + "/out");
-    err = Slurp(dir + "/err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Rptinst(const std::string& args) { return Run("'" + tool + "' " + args); }
-  InstallRecord Install() const {
-    std::string bytes = Slurp(folder + "/INSTALL.DTA");
-    EXPECT_EQ(bytes.size(), kInstallRecordSize);
-    InstallBytes b{};
-    for (size_t i = 0; i < b.size() && i < bytes.size(); ++i) b[i] = static_cast<uint8_t>(bytes[i]);
-    return DecodeInstallRecord(b);
-  }
-
-  std::string tool, dir, folder, out, err;
-};
 
 TEST_F(RptinstTest, HelpExplainsEveryOption) {
   EXPECT_EQ(Rptinst("--help"), 0);

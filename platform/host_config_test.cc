@@ -187,11 +187,11 @@ TEST_F(HostIniTest, AFileThatCannotBeReadIsNamed) {
 TEST_F(HostIniTest, AFifoOrDeviceInItsPlaceIsNamedAndNeverWaitedFor) {
   ASSERT_EQ(::mkfifo((dir + "/HOST.INI").c_str(), 0600), 0);
   LoadHostConfig(cfg, dir + "/HOST.INI");
-  EXPECT_EQ(Notices(), "HOST.INI cannot be read: not a regular file\n");
+  EXPECT_EQ(Notices(), "HOST.INI cannot be read: not a regular file (a FIFO)\n");
   HostConfig zero;
   LoadHostConfig(zero, "/dev/zero");
   ASSERT_EQ(zero.notices.size(), 1u);
-  EXPECT_EQ(zero.notices[0], "HOST.INI cannot be read: not a regular file");
+  EXPECT_EQ(zero.notices[0], "HOST.INI cannot be read: not a regular file (a character device)");
   EXPECT_EQ(zero.com[0], "/dev/ttyS0");
 }
 

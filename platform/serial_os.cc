@@ -10,13 +10,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/bounded_read.h"
 #include "platform/lock_holder.h"
 
 namespace {
+
+// The latency timer's file holds a number of milliseconds and a line end.
+constexpr size_t kLatencyTextBytes = 16;
 
 int Result(int rc) { return rc == 0 ? 0 : errno; }
 
@@ -171,9 +174,10 @@ class HostSerialOs final : public SerialOs {
       ssize_t n = readlink(TtyDriverLinkPath(id.tty).c_str(), target, sizeof target - 1);
       if (n > 0) id.driver = BaseName(std::string(target, static_cast<size_t>(n)));
       std::string latency = TtyLatencyTimerPath(id.tty);
-      std::ifstream in(latency);
+      std::string text;
       int ms = 0;
-      if (in >> ms) {
+      if (ReadBoundedFile(latency, kLatencyTextBytes, text).status == BoundedReadStatus::kOk &&
+          std::sscanf(text.c_str(), "%d", &ms) == 1) {
         id.latency_timer_ms = ms;
         id.latency_timer_path = latency;
       }

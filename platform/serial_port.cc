@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/serial_device.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ void CloseSerialPorts(Platform& p) {
 
 int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                 VisibleText(w).c_str());
   }
   return warnings.empty() ? 0 : 1;
 }

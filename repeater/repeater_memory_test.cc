@@ -298,7 +298,8 @@ TEST_F(SharedMemoryTest, AFifoInPlaceOfTheFileIsNeverWaitedFor) {
   ASSERT_EQ(::mkfifo(settings.memory_file.c_str(), 0600), 0);
   Program a(settings);
   ASSERT_EQ(a.notices.size(), 1u);
-  EXPECT_EQ(a.notices[0], "VIRTUAL.MEMORY = " + settings.memory_file + ": not a regular file");
+  EXPECT_EQ(a.notices[0],
+            "VIRTUAL.MEMORY = " + settings.memory_file + ": not a regular file (a FIFO)");
   a.Open();
   EXPECT_EQ(a.r.memory, FactoryRepeaterMemory());
 }
