@@ -4,8 +4,9 @@
 #     lengths, builds two byte-identical packages with make package;
 #   - lintian finds no error and no warning in it;
 #   - hardening-check finds every hardening feature in its programs.
-# The two clones and their builds stay in WORK_DIR (a new temporary folder
-# by default), so that what differs can be looked at with diffoscope.
+# The two clones and their builds are made in WORK_DIR (a new temporary
+# folder by default); they stay there after a failure, so that what differs
+# can be looked at with diffoscope.
 #
 # Usage: sh packaging/package-check.sh [JOBS]
 set -eu
@@ -72,4 +73,5 @@ if [ "$failed" -ne 0 ]; then
   echo "package-check: FAILED"
   exit 1
 fi
+[ -n "${WORK_DIR:-}" ] || rm -rf "$work"
 echo "package-check: passed"

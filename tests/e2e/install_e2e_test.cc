@@ -28,6 +28,12 @@
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
 #endif
+#ifndef RPT_SOURCE_DATE_EPOCH
+#define RPT_SOURCE_DATE_EPOCH "0"
+#endif
+#ifndef RPT_HARDENED
+#define RPT_HARDENED 0
+#endif
 
 namespace {
 
@@ -83,6 +89,8 @@ std::set<std::string> ExpectedFiles() {
       "bin/rptinst",
       "share/rptsuite/ZN4HELP.DTA",
       "share/doc/rptsuite/README.md",
+      "share/doc/rptsuite/copyright",
+      "share/doc/rptsuite/changelog.gz",
       "share/man/man1/rptprog.1.gz",
       "share/man/man1/rptalign.1.gz",
       "share/man/man1/rptinst.1.gz",
@@ -192,29 +200,46 @@ TEST_F(InstallTest, WithoutItsHelpFileRptinstNamesTheInstalledOne) {
   EXPECT_FALSE(fs::exists(work.path() + "/INSTALL.DTA"));
 }
 
-// What make package builds: the same files, owned by root, with the
-// libraries the programs link as its dependencies.
-TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
-  TempDir out;
+// The build's date as date(1) prints it in UTC with format.
+std::string BuildDate(const std::string& format) {
+  std::string out;
+  EXPECT_EQ(RunShell("TZ=UTC date -d @" RPT_SOURCE_DATE_EPOCH " " + Quoted(format), &out), 0);
+  out.erase(out.find_last_not_of('\n') + 1);
+  return out;
+}
+
+// Builds the package of this build into out as make package does; its path.
+std::string BuildPackage(const TempDir& out) {
   std::string log;
-  ASSERT_EQ(RunShell(Quoted(RPT_CPACK_COMMAND) + " --config " +
+  EXPECT_EQ(RunShell(Quoted(RPT_CPACK_COMMAND) + " --config " +
                          Quoted(BuildDir() + "/CPackConfig.cmake") + " -B " + Quoted(out.path()),
                      &log),
             0)
       << log;
   std::string arch;
-  ASSERT_EQ(RunShell("dpkg --print-architecture", &arch), 0);
+  EXPECT_EQ(RunShell("dpkg --print-architecture", &arch), 0);
   arch.erase(arch.find_last_not_of('\n') + 1);
   const std::string deb = out.path() + "/rptsuite_" RPT_VERSION "_" + arch + ".deb";
-  ASSERT_TRUE(fs::exists(deb)) << log;
+  EXPECT_TRUE(fs::exists(deb)) << log;
+  return deb;
+}
+
+// What make package builds: the same files, owned by root and all dated
+// by the build, with the libraries the programs link as its dependencies.
+TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
+  TempDir out;
+  const std::string deb = BuildPackage(out);
+  ASSERT_TRUE(fs::exists(deb));
 
   std::string listing;
-  ASSERT_EQ(RunShell("dpkg-deb -c " + Quoted(deb), &listing), 0) << listing;
+  ASSERT_EQ(RunShell("TZ=UTC dpkg-deb -c " + Quoted(deb), &listing), 0) << listing;
+  const std::string stamp = BuildDate("+%Y-%m-%d %H:%M");
   std::istringstream lines(listing);
   std::set<std::string> files;
   std::string mode, owner, size, date, time, path;
   while (lines >> mode >> owner >> size >> date >> time >> path) {
     EXPECT_EQ(owner, "root/root") << path;
+    EXPECT_EQ(date + " " + time, stamp) << path;
     if (mode[0] == 'd') continue;
     ASSERT_EQ(path.rfind("./usr/", 0), 0u) << path;
     path = path.substr(6);
@@ -227,6 +252,51 @@ TEST(Package, HoldsTheInstallationAndDependsOnTheProgramsLibraries) {
   ASSERT_EQ(RunShell("dpkg-deb -f " + Quoted(deb) + " Depends", &depends), 0);
   for (const char* lib : {"libc6", "libstdc++6", "libncursesw6"}) {
     EXPECT_NE(depends.find(lib), std::string::npos) << depends;
+  }
+}
+
+// Debian's package checker finds nothing a distribution would send back:
+// no error and no warning (its informational notes are not asked about).
+TEST(Package, LintianFindsNoErrorAndNoWarning) {
+  TempDir out;
+  const std::string deb = BuildPackage(out);
+  ASSERT_TRUE(fs::exists(deb));
+  std::string report;
+  EXPECT_EQ(RunShell("lintian --fail-on error,warning " + Quoted(deb), &report), 0) << report;
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+    EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+  }
+  // The description keeps to the width dpkg shows.
+  std::string control;
+  ASSERT_EQ(RunShell("dpkg-deb -f " + Quoted(deb) + " Description", &control), 0);
+  std::istringstream description(control);
+  while (std::getline(description, line)) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// The programs as the release build links them: every hardening feature
+// Debian asks for. The control-flow marking of the whole program is not
+// asked of hardening-check, since Debian 12's own C library start files do
+// not carry it; that the programs' own code has it is seen in main.
+TEST(Hardening, EveryProgramHasDebiansHardeningFeatures) {
+  if (!RPT_HARDENED) GTEST_SKIP() << "this build is not hardened (RPT_HARDEN is off)";
+  for (const char* program : {"rptprog", "rptalign", "rptinst", "rptctl"}) {
+    if (!Built(program)) continue;
+    SCOPED_TRACE(program);
+    const std::string path = BuildDir() + "/" + program;
+    std::string report;
+    EXPECT_EQ(RunShell("hardening-check --nocfprotection " + Quoted(path), &report), 0) << report;
+    std::string main_code;
+    ASSERT_EQ(RunShell("objdump -d --disassemble=main " + Quoted(path), &main_code), 0);
+    size_t at = main_code.find("<main>:");
+    ASSERT_NE(at, std::string::npos) << main_code;
+    EXPECT_NE(main_code.find("endbr64", at), std::string::npos) << main_code;
+    // No folder of the machine that built it.
+    std::string paths;
+    RunShell("strings -a " + Quoted(path) + " | grep -F " + Quoted(BuildDir()), &paths);
+    EXPECT_EQ(paths, "");
   }
 }
 
@@ -264,6 +334,16 @@ TEST(ManPages, EveryPageRendersWithoutWarningsAndHasItsSections) {
     EXPECT_NE(text.find("dialout"), std::string::npos);
     EXPECT_EQ(text.find("pecification"), std::string::npos);
   }
+}
+
+// A page's footer carries the build's date, never the day it was built on,
+// so that two builds of one commit give the same pages.
+TEST(ManPages, CarryTheDateOfTheBuild) {
+  const std::string page = ReadWhole(BuildDir() + "/man/rptprog.1");
+  const size_t th = page.find("\n.TH ");
+  ASSERT_NE(th, std::string::npos);
+  const std::string line = page.substr(th + 1, page.find('\n', th + 1) - th - 1);
+  EXPECT_NE(line.find("\"" + BuildDate("+%Y-%m-%d") + "\""), std::string::npos) << line;
 }
 
 // A completion case: the command line up to the cursor and the words bash
