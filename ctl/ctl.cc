@@ -10,6 +10,7 @@
 
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_verbs.h"
+#include "platform/text_wrap.h"
 
 namespace {
 
@@ -60,18 +61,22 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
+void CtlSay(Ctl& ctl, const std::string& text) {
+  std::fprintf(ctl.io.err, "%s\n", WrapText(text).c_str());
+}
+
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: " + message);
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: " + message);
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: warning: " + message);
 }
 
 namespace {

@@ -69,6 +69,9 @@ struct Ctl {
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
 
+// Every message goes to the error stream broken into lines that fit the
+// terminal (platform/text_wrap.h).
+void CtlSay(Ctl& ctl, const std::string& text);
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.

@@ -25,6 +25,8 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
@@ -51,6 +53,7 @@ constexpr const char* kFooter =
     "Defaults: --port COM1, --data-dir C: (the archive directory as the programs\n"
     "show it, with its drive, no trailing backslash), --program-dir C:\\QVNL\\LUMENAR\n"
     "(each directory at most 255 characters), --com1 /dev/ttyS0, --com2 /dev/ttyS1,\n"
+
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
@@ -58,6 +61,11 @@ constexpr const char* kFooter =
     "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
     "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
     "for FOLDER.\n"
+    "\n"
+    "A DEVICE is a serial device such as /dev/ttyUSB0, virtual (the virtual\n"
+    "repeater), or virtual:KIND (the virtual repeater behind a modelled USB\n"
+    "adapter: KIND is ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341 or cdc-acm).\n"
+    "A device that is not there yet is written all the same, with a warning.\n"
     "\n"
     "Run again on a folder laid out before, rptinst changes only the settings\n"
     "the options name: every other setting of INSTALL.DTA and HOST.INI stays, and\n"
@@ -77,9 +85,14 @@ struct Output {
   OutputState state = OutputState::kNew;
 };
 
-void Error(const std::string& message) {
-  std::fprintf(stderr, "rptinst: %s\n", message.c_str());
+// Every line rptinst prints fits the terminal.
+void Say(std::FILE* to, const std::string& text) {
+  std::fprintf(to, "%s\n", WrapText(text).c_str());
 }
+
+void Error(const std::string& message) { Say(stderr, "rptinst: " + message); }
+
+void Warn(const std::string& message) { Say(stderr, "rptinst: warning: " + message); }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -327,26 +340,58 @@ void MakeDataDirectory(const InstallerOptions& o, const std::string& data_direct
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "rptinst: warning: data directory %s (%s) is not a directory\n",
-                   data_directory.c_str(), path.c_str());
+      Warn("data directory " + data_directory + " (" + path + ") is not a directory");
     }
     return;
   }
   int drive = DriveOfPath(data_directory);
   std::string drive_dir = drive >= 0 ? HostPathOf(host, data_directory.substr(0, 2), o.folder) : "";
   if (drive < 0 || ::stat(drive_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "rptinst: warning: data directory %s (%s) does not exist\n",
-                 data_directory.c_str(), path.c_str());
+    Warn("data directory " + data_directory + " (" + path + ") does not exist");
     return;
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) {
-    std::fprintf(stderr, "rptinst: warning: cannot make data directory %s (%s): %s\n",
-                 data_directory.c_str(), path.c_str(), ec.message().c_str());
+    Warn("cannot make data directory " + data_directory + " (" + path + "): " + ec.message());
     return;
   }
-  std::printf("data directory %s made as %s\n", data_directory.c_str(), path.c_str());
+  Say(stdout, "data directory " + data_directory + " made as " + path);
+}
+
+// A device named for a COM port that is not there yet is written all the
+// same, since an adapter may be plugged in later, but said.
+void WarnOfMissingDevices(const InstallerOptions& o) {
+  const std::pair<const char*, const std::string*> ports[] = {{"--com1", &o.com1},
+                                                              {"--com2", &o.com2}};
+  for (size_t i = 0; i < std::size(ports); ++i) {
+    std::string model;
+    const std::string& device = *ports[i].second;
+    if (!Named(o, ports[i].first) || IsVirtualLine(device, model)) continue;
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0 || errno != ENOENT) continue;
+    Warn("COM" + std::to_string(i + 1) + " = " + device +
+         " does not exist yet; written all the same (plug the adapter in before the "
+         "programs start)");
+  }
+}
+
+// An option that takes on or off, in any case, kept in lower case. Any
+// other value is refused, so that a folder after the option is never
+// taken for its value.
+CLI::Option* AddOnOffOption(CLI::App& app, const std::string& name, std::string& value,
+                            const std::string& description) {
+  CLI::Validator on_off(
+      [](std::string& v) -> std::string {
+        std::string up = Upper(v);
+        if (up == "ON" || up == "OFF") {
+          v = up == "ON" ? "on" : "off";
+          return "";
+        }
+        return "on or off, not \"" + v + "\"";
+      },
+      "");
+  return app.add_option(name, value, description)->transform(on_off)->option_text("on|off");
 }
 
 }  // namespace
@@ -384,8 +429,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
       ->option_text("DIR")
       ->group(kInstall);
-  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND (a modelled USB adapter: "
-                 "ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)")
+  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND")
       ->option_text("DEVICE")
       ->group(kHostIni);
   app.add_option("--com2", o.com2, "serial device of COM2, virtual, or virtual:KIND")
@@ -406,9 +450,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--history", o.history, "folder that keeps the history, or off")
       ->option_text("DIR|off")
       ->group(kHostIni);
-  app.add_option("--verify", o.verify, "read back after programming")
-      ->option_text("on|off")
-      ->group(kHostIni);
+  AddOnOffOption(app, "--verify", o.verify, "read back after programming")->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -479,11 +521,6 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
           "\" ends in a backslash; give it without (C: for a drive's top)");
     return InstallerParse::kError;
   }
-  if (Upper(o.verify) != "ON" && Upper(o.verify) != "OFF") {
-    Error("--verify must be on or off, not \"" + o.verify + "\"");
-    return InstallerParse::kError;
-  }
-  o.verify = Upper(o.verify) == "ON" ? "on" : "off";
   if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
@@ -565,26 +602,24 @@ int RunInstaller(const InstallerOptions& o) {
   for (const Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
     if (out.state == OutputState::kUnchanged) {
-      std::printf("%s unchanged\n", path.c_str());
+      Say(stdout, path + " unchanged");
       continue;
     }
     const bool replaced = out.state == OutputState::kDiffers;
     if (!ReplaceFile(path, out.content, replaced)) return kExitError;
-    std::printf(replaced ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
-                path.c_str(), path.c_str());
+    Say(stdout, replaced ? path + " replaced (the old one is " + path + ".BAK)" : path + " written");
   }
 
   MakeDataDirectory(o, data_directory);
+  WarnOfMissingDevices(o);
 
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
   LoadHostConfig(check, o.folder + "/HOST.INI");
-  for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
+  for (const std::string& n : check.notices) Warn(n);
   if (data_directory.size() > kRoomyDataDirectory) {
-    std::fprintf(stderr,
-                 "rptinst: warning: a data directory over %zu characters leaves archive paths "
-                 "cut to 79 characters\n",
-                 kRoomyDataDirectory);
+    Warn("a data directory over " + std::to_string(kRoomyDataDirectory) +
+         " characters leaves archive paths cut to 79 characters");
   }
   return kExitOk;
 }
