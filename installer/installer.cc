@@ -57,6 +57,8 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
+    "--keys off (the function keys alone; --keys=esc-digit lets Esc and then a\n"
+    "digit stand for F1 to F10 where the terminal keeps F1 or F10 for itself),\n"
     "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
     "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
     "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
@@ -179,6 +181,7 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
   return s;
 }
 
@@ -203,6 +206,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
       {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
       {"--history", "HISTORY", &o.history},
       {"--verify", "VERIFY", &o.verify},
+      {"--keys", "KEYS", &o.keys},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const Setting& s : settings) {
@@ -376,22 +380,30 @@ void WarnOfMissingDevices(const InstallerOptions& o) {
   }
 }
 
-// An option that takes on or off, in any case, kept in lower case. Any
-// other value is refused, so that a folder after the option is never
-// taken for its value.
-CLI::Option* AddOnOffOption(CLI::App& app, const std::string& name, std::string& value,
-                            const std::string& description) {
-  CLI::Validator on_off(
-      [](std::string& v) -> std::string {
-        std::string up = Upper(v);
-        if (up == "ON" || up == "OFF") {
-          v = up == "ON" ? "on" : "off";
-          return "";
+// An option that takes one of a few words, in any case, kept in lower
+// case. Any other value is refused, so that a folder after the option is
+// never taken for its value.
+CLI::Option* AddChoiceOption(CLI::App& app, const std::string& name, std::string& value,
+                             const std::string& description,
+                             std::vector<std::string> choices) {
+  std::string text;
+  std::string listed;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    text += (i == 0 ? "" : "|") + choices[i];
+    listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+  }
+  CLI::Validator one_of(
+      [choices, listed](std::string& v) -> std::string {
+        for (const std::string& c : choices) {
+          if (Upper(v) == Upper(c)) {
+            v = c;
+            return "";
+          }
         }
-        return "on or off, not \"" + v + "\"";
+        return listed + ", not \"" + v + "\"";
       },
       "");
-  return app.add_option(name, value, description)->transform(on_off)->option_text("on|off");
+  return app.add_option(name, value, description)->transform(one_of)->option_text(text);
 }
 
 }  // namespace
@@ -450,7 +462,11 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--history", o.history, "folder that keeps the history, or off")
       ->option_text("DIR|off")
       ->group(kHostIni);
-  AddOnOffOption(app, "--verify", o.verify, "read back after programming")->group(kHostIni);
+  AddChoiceOption(app, "--verify", o.verify, "read back after programming", {"on", "off"})
+      ->group(kHostIni);
+  AddChoiceOption(app, "--keys", o.keys, "Esc and a digit for F1 to F10, or off",
+                  {"esc-digit", "off"})
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -481,7 +497,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify"}) {
+                           "--virtual-memory", "--history", "--verify", "--keys"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {

@@ -309,6 +309,31 @@ TEST_F(RptinstTest, AnOnOffOptionRefusesAnyOtherValue) {
   }
 }
 
+// --keys writes HOST.INI's KEYS, esc-digit or off; a new folder without it
+// gets no KEYS line, which is off.
+TEST_F(RptinstTest, KeysWritesEscDigitOrOff) {
+  auto keys = [&] {
+    HostConfig cfg;
+    LoadHostConfig(cfg, folder + "/HOST.INI");
+    EXPECT_TRUE(cfg.notices.empty());
+    return cfg.keys;
+  };
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  EXPECT_EQ(Slurp(folder + "/HOST.INI").find("KEYS"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kOff);
+  ASSERT_EQ(Rptinst("--keys=Esc-Digit '" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nKEYS = esc-digit\n"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kEscDigit);
+  ASSERT_EQ(Rptinst("--keys off '" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nKEYS = off\n"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kOff);
+  const std::string before = Slurp(folder + "/HOST.INI");
+  EXPECT_EQ(Rptinst("--keys '" + folder + "'"), 2);
+  EXPECT_EQ(Rptinst("--keys=alt '" + folder + "'"), 2);
+  EXPECT_EQ(err, "rptinst: --keys: esc-digit or off, not \"alt\" (see rptinst --help)\n");
+  EXPECT_EQ(Slurp(folder + "/HOST.INI"), before);
+}
+
 // A device for COM1 or COM2 that is not there yet (an adapter plugged in
 // later) is written all the same, with a warning that names it; one that is
 // there, or the virtual repeater, is written without a word.
