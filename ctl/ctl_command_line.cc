@@ -67,7 +67,9 @@ void SetupFileOnly(CLI::App& v, CtlOptions&, Positionals& pos) {
 }
 
 void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the archive file to write out")->type_name("")->required();
+  v.add_option("FILE", pos.first, "the codeplug to write out, FILE.UDT or FILE.toml")
+      ->type_name("")
+      ->required();
   v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")->option_text("FILE");
 }
 

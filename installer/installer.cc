@@ -436,10 +436,10 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       ->option_text("COM1|COM2")
       ->group(kInstall);
   app.add_option("--data-dir", o.data_directory, "archive directory, with its drive")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
   app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
   app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND")
       ->option_text("DEVICE")
