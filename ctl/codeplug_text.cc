@@ -231,7 +231,7 @@ std::string CodeplugToText(const ArchiveBytes& a) {
 }
 
 std::string FormatTextProblem(std::string_view file, const TextProblem& p) {
-  std::string out(file);
+  std::string out(p.file.empty() ? file : std::string_view(p.file));
   if (p.line > 0) out += ":" + std::to_string(p.line);
   out += ": ";
   if (!p.key.empty()) out += p.key + ": ";

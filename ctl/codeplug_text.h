@@ -25,18 +25,21 @@
 std::string CodeplugToText(const ArchiveBytes& a);
 
 // One thing wrong with a text file: its line (0 when none applies), the key
-// as the file names it, and what is wrong and what is allowed.
+// as the file names it, and what is wrong and what is allowed. When several
+// files were read as one, file names the one the line is in.
 struct TextProblem {
   int line = 0;
   std::string key;
   std::string message;
+  std::string file = {};  // empty: the one file read
 };
 
 // Parses a text form. On success fills out and returns true; otherwise out
 // is untouched and problems names everything found wrong, by line.
 bool CodeplugFromText(std::string_view text, ArchiveBytes& out, std::vector<TextProblem>& problems);
 
-// "FILE:LINE: KEY: MESSAGE".
+// "FILE:LINE: KEY: MESSAGE"; the problem's own file, when it has one,
+// stands in place of file.
 std::string FormatTextProblem(std::string_view file, const TextProblem& p);
 
 #endif  // CTL_CODEPLUG_TEXT_H_

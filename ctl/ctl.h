@@ -2,7 +2,9 @@
 // record below, which a test builds fresh with its own output streams.
 //
 // Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
-// file error, 3 a bus failure, 130 after Ctrl+C.
+// file error, 3 a bus failure on a line in use, 4 the line could not be used
+// at all (the device missing, not permitted, not a serial device, or held by
+// another program), 130 after Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
@@ -22,6 +24,7 @@ enum CtlExit : int {
   kExitDifferent = 1,
   kExitUsage = 2,
   kExitBus = 3,
+  kExitLine = 4,
   kExitInterrupted = 130,
 };
 
@@ -37,6 +40,7 @@ struct CtlOptions {
   bool description_given = false;
   std::string output;  // -o
   std::vector<std::string> files;
+  std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
   bool no_backup = false;  // program
   bool no_verify = false;

@@ -27,6 +27,7 @@ bool Interrupted(const Ctl& ctl) {
 
 void CtlReport::Begin(std::string action) {
   action_ = std::move(action);
+  refusal.clear();
   failure.reset();
   failed_address.reset();
   last_block = -1;
@@ -61,6 +62,12 @@ void CtlReport::Notice(std::string_view text) {
   notices.emplace_back(text);
   EndLine();
   CtlWarn(ctl_, std::string(text));
+}
+
+// Told once, as the failure, by the verb.
+void CtlReport::LineRefused(std::string_view why) {
+  refusal = std::string(why);
+  EndLine();
 }
 
 void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
@@ -107,10 +114,10 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   }
   if (!IsVirtualDevice(b.setup.device)) {
     // Opening a tty raises DTR, which claims the bus: look before.
-    std::string problem = DeviceProblemText(b.setup.device);
+    std::string problem = DeviceProblemAdvice(b.setup.device);
     if (!problem.empty()) {
       code =
-          CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
+          CtlFail(ctl, kExitLine, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
       return false;
     }
   }
@@ -131,7 +138,14 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
   if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, action);
   bool done = RunCodeplugTransfer(b.ctl.platform, b.bus, im, d, version);
   if (done) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
+}
+
+int LineRefusedFail(CtlBus& b, const std::string& consequence) {
+  return CtlFail(b.ctl, kExitLine,
+                 b.report.refusal + "\n  the line could not be used, so nothing was sent: " +
+                     consequence);
 }
 
 std::string BusFailureText(const CtlBus& b) {

@@ -39,6 +39,7 @@ int Interrupt(Ctl& ctl, const std::string& what) {
 
 // The outcome of a transfer that did not go through, as an exit status.
 int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
+  if (o == TransferOutcome::kRefused) return LineRefusedFail(b, consequence);
   if (o == TransferOutcome::kInterrupted) {
     std::string when;
     if (b.report.last_block >= 0)
@@ -135,7 +136,8 @@ int VerbRead(Ctl& ctl) {
 
 int VerbVerify(Ctl& ctl) {
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
+  const std::string name = FilesName(ctl.opt.files);
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
@@ -147,17 +149,17 @@ int VerbVerify(Ctl& ctl) {
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was compared");
   b.report.Finish("Read " + Blocks(ModeCount(got)));
   if (Differs(ctl, want, got)) {
-    CtlNote(ctl, "the repeater does not hold " + ctl.opt.files[0]);
+    CtlNote(ctl, "the repeater does not hold " + name);
     return kExitDifferent;
   }
-  CtlNote(ctl, "the repeater holds " + ctl.opt.files[0] + " (" + Blocks(ModeCount(want)) + ")");
+  CtlNote(ctl, "the repeater holds " + name + " (" + Blocks(ModeCount(want)) + ")");
   return kExitOk;
 }
 
 int VerbProgram(Ctl& ctl) {
-  const std::string& name = ctl.opt.files.at(0);
+  const std::string name = FilesName(ctl.opt.files);
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
   CodeplugImage image = ImageOf(file);
   const int n = ModeCount(image);
   if (n > kLastBlock)
@@ -209,7 +211,9 @@ int VerbProgram(Ctl& ctl) {
   ControllerVersion unused;
   TransferOutcome o = CtlTransfer(b, image, TransferDirection::kProgram, unused, "Programming");
   if (o != TransferOutcome::kDone) {
-    std::string consequence = "the repeater may hold a part of " + name;
+    std::string consequence = o == TransferOutcome::kRefused
+                                  ? "nothing was programmed"
+                                  : "the repeater may hold a part of " + name;
     consequence += before_path.empty() ? "" : "; what it held before is in " + before_path;
     return TransferStopped(b, o, consequence);
   }
@@ -236,7 +240,10 @@ int VerbProbe(Ctl& ctl) {
   if (!OpenCtlBus(b, code)) return code;
   Platform& p = ctl.platform;
   const std::string where = PortName(b.setup.port) + " = " + b.setup.device;
-  BusOpen(p, b.bus);
+  if (!BusOpen(p, b.bus)) {
+    BusClose(p, b.bus);
+    return LineRefusedFail(b, "the repeater was not asked");
+  }
   const uint16_t addresses[] = {kVersionMajorBusAddress, kVersionMinorBusAddress};
   uint8_t version[2] = {};
   int16_t result = kBusOk;

@@ -178,6 +178,27 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
   EXPECT_EQ(v.out, "");
 }
 
+TEST(CtlProgram, ABaseAndASiteFileAreProgrammedAndVerifiedAsOne) {
+  BusFolder f;
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "base.toml"}).code, kExitOk);
+  f.WriteFile("site.toml", "[[mode]]\nnumber = 2\nname = \"SITE 2\"\n");
+  f.answer = "y\n";
+  CtlRun r = f.Run({"program", "base.toml", "site.toml"}, true);
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program base.toml + site.toml (4 modes, \"REPEATER\") into the "
+                               "repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err,
+              HasSubstr("programmed and verified: the repeater holds base.toml + site.toml"));
+  EXPECT_EQ(f.Codeplug().substr(2 * kBlockSize, 8), "SITE 2  ");
+
+  CtlRun same = f.Run({"verify", "base.toml", "site.toml"});
+  EXPECT_EQ(same.code, kExitOk) << same.err;
+  EXPECT_THAT(same.err, HasSubstr("the repeater holds base.toml + site.toml (5 blocks)"));
+  CtlRun base = f.Run({"verify", "base.toml"});
+  EXPECT_EQ(base.code, kExitDifferent);
+  EXPECT_EQ(base.out, "Mode 2 name: \"TALKARND\" -> \"SITE 2\"\n");
+}
+
 TEST(CtlVerify, AChangedByteIsNamedAsItsField) {
   BusFolder f;
   ASSERT_EQ(f.Run({"-q", "read", "-o", "R.UDT"}).code, kExitOk);
@@ -281,7 +302,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
        "--device virtual:usb9: no such adapter model (one of ideal, ftdi, ftdi-16ms"},
       {"",
        {"--device", "/nonexistent/ttyUSB9", "probe"},
-       kExitBus,
+       kExitLine,
        "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
   };
   for (const Case& c : cases) {

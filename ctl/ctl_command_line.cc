@@ -23,7 +23,9 @@ constexpr const char* kFooter =
     "C:\\ARCHIVE\\SHOP.UDT goes through HOST.INI's drives.\n"
     "\n"
     "Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or\n"
-    "file error, 3 a bus failure, 130 interrupted.\n"
+    "file error, 3 a bus failure on a line in use, 4 the line could not be used\n"
+    "at all (the device missing, not permitted, not a serial device, or held by\n"
+    "another program: nothing was sent), 130 interrupted.\n"
     "\n"
     "Run \"rptctl COMMAND --help\" for a command's own options.";
 
@@ -31,10 +33,12 @@ constexpr const char* kEveryCommand =
     "Every command also takes -C FOLDER, --port, --device, --trace and --quiet\n"
     "(see rptctl --help).";
 
-// Positional arguments, gathered into CtlOptions::files after the parse.
+// Positional arguments, gathered into CtlOptions::files after the parse:
+// the single ones first, then a list of files read as one codeplug.
 struct Positionals {
   std::string first;
   std::string second;
+  std::vector<std::string> list;
 };
 
 struct VerbDef {
@@ -52,7 +56,7 @@ void SetupRead(CLI::App& v, CtlOptions& opt, Positionals&) {
 }
 
 void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to program, FILE.UDT or FILE.toml")
+  v.add_option("FILE", pos.list, "the codeplug to program, FILE.UDT or FILE.toml")
       ->type_name("")
       ->required();
   v.add_flag("-y,--yes", opt.yes, "program without asking (needed with no terminal)");
@@ -61,20 +65,24 @@ void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
 }
 
 void SetupFileOnly(CLI::App& v, CtlOptions&, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to compare with, .UDT or .toml")
+  v.add_option("FILE", pos.list, "the codeplug to compare with, .UDT or .toml")
       ->type_name("")
       ->required();
 }
 
 void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to write out, FILE.UDT or FILE.toml")
+  v.add_option("FILE", pos.list, "the codeplug to write out, .UDT or .toml")
       ->type_name("")
       ->required();
   v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")->option_text("FILE");
+  v.add_option("--against", opt.against,
+               "only what differs from BASE.toml; several: as one")
+      ->option_text("BASE")
+      ->allow_extra_args(false);
 }
 
 void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "FILE.toml, or - for the standard input")
+  v.add_option("FILE", pos.list, "FILE.toml, or - for the standard input")
       ->type_name("")
       ->required();
   v.add_option("-o,--output", opt.output, "the archive file to write, FILE.UDT")
@@ -85,7 +93,9 @@ void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
 
 void SetupDiff(CLI::App& v, CtlOptions&, Positionals& pos) {
   v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->type_name("")->required();
-  v.add_option("B", pos.second, "the second codeplug, B.UDT or B.toml")->type_name("")->required();
+  v.add_option("B", pos.list, "the second codeplug, B.UDT or B.toml")
+      ->type_name("")
+      ->required();
 }
 
 void SetupTrace(CLI::App& v, CtlOptions& opt, Positionals& pos) {
@@ -108,27 +118,38 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      "it in the history folder as ...-before.UDT; then programs; then reads it back\n"
      "and compares it byte for byte. Asks before programming when the input is a\n"
      "terminal (no answer: exit status 2, nothing programmed), and refuses without\n"
-     "--yes when it is not.",
+     "--yes when it is not. Several text forms are read as one codeplug (see\n"
+     "rptctl import --help).",
      SetupProgram},
     {"verify", "compare the repeater's codeplug with a file",
      "Reads the repeater and compares what it holds (blocks 0 to N) with FILE as\n"
      "programming would write it. Names each difference as a field; exit status 1\n"
-     "when there are any.",
+     "when there are any. Several text forms are read as one codeplug (see rptctl\n"
+     "import --help).",
      SetupFileOnly},
     {"export", "write a codeplug file in the text form",
      "Writes FILE in the text form (TOML): every field by the name and choice texts\n"
      "of its page, and every byte no page shows as hex, so that import gives back\n"
-     "the very same bytes.",
+     "the very same bytes. With --against BASE.toml, only what differs from the base:\n"
+     "import BASE.toml THIS.toml gives back the very same bytes. Several files (FILE\n"
+     "or BASE) are read as one codeplug (see rptctl import --help).",
      SetupExport},
     {"import", "turn a text form back into an archive file",
      "Reads a text form and writes it as an archive file. A key left out takes the\n"
      "default codeplug's value, and the checksum is computed. A file with mistakes\n"
-     "is named line by line, and nothing is written.",
+     "is named line by line, and nothing is written.\n"
+     "\n"
+     "Several text forms are read as one codeplug: a base, then files that hold only\n"
+     "what differs. A key of a later file takes the place of the same key before it;\n"
+     "a [[mode]] table, of that mode's keys (a mode no file before has is added);\n"
+     "a hidden table, of the earlier one whole. A key the form does not know is\n"
+     "named with its file and line.",
      SetupImport},
     {"diff", "compare two codeplug files field by field",
      "Prints one line a difference, named as the pages name the field (\"Mode 3\n"
      "name\", \"Global: Repeater Frequency Range: VHF -> UHF\"). Exit status 1 when\n"
-     "they differ.",
+     "they differ. B may be several text forms, read as one codeplug (see rptctl\n"
+     "import --help).",
      SetupDiff},
     {"trace", "decode a bus trace into frames",
      "Decodes a bus trace into the frames the driver sent: each frame's bytes,\n"
@@ -249,6 +270,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   for (std::string* p : {&pos.first, &pos.second}) {
     if (!p->empty()) opt.files.push_back(*p);
   }
+  opt.files.insert(opt.files.end(), pos.list.begin(), pos.list.end());
   for (char& c : opt.port) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

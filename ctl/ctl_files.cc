@@ -46,6 +46,10 @@ bool ReadFd(int fd, std::string& out, std::string& why) {
 
 std::string IoWhy(int16_t code) { return std::string(IoResultMessage(code)); }
 
+std::string Shown(std::string_view name) {
+  return name == kStandardStream ? "standard input" : std::string(name);
+}
+
 }  // namespace
 
 CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
@@ -72,7 +76,7 @@ bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& o
 
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages) {
-  const std::string shown = name == kStandardStream ? "standard input" : std::string(name);
+  const std::string shown = Shown(name);
   CodeplugFileKind kind = CodeplugFileKindOf(name);
   if (kind == CodeplugFileKind::kUnknown) {
     messages.push_back(shown +
@@ -102,6 +106,61 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
     return false;
   }
   return true;
+}
+
+bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
+                   std::vector<TextFile>& out, std::vector<std::string>& messages) {
+  bool ok = true;
+  bool stream_read = false;
+  for (const std::string& name : names) {
+    const std::string shown = Shown(name);
+    const CodeplugFileKind kind = CodeplugFileKindOf(name);
+    if (kind != CodeplugFileKind::kText && kind != CodeplugFileKind::kStandardStream) {
+      messages.push_back(shown +
+                         ": files read together must each be the text form, a name ending in "
+                         ".toml (rptctl export writes one)");
+      ok = false;
+      continue;
+    }
+    if (kind == CodeplugFileKind::kStandardStream && stream_read) {
+      messages.push_back("-: the standard input can be read once");
+      ok = false;
+      continue;
+    }
+    stream_read = stream_read || kind == CodeplugFileKind::kStandardStream;
+    TextFile f{shown, {}};
+    std::string why;
+    if (!ReadWholeFile(host, name, f.text, why)) {
+      messages.push_back(shown + ": " + why);
+      ok = false;
+      continue;
+    }
+    out.push_back(std::move(f));
+  }
+  return ok;
+}
+
+bool LoadCodeplugFiles(const HostConfig& host, std::span<const std::string> names,
+                       ArchiveBytes& out, std::vector<std::string>& messages) {
+  if (names.empty()) {
+    messages.push_back("no codeplug file given");
+    return false;
+  }
+  if (names.size() == 1) return LoadCodeplug(host, names[0], out, messages);
+  std::vector<TextFile> files;
+  if (!ReadTextFiles(host, names, files, messages)) return false;
+  std::vector<TextProblem> problems;
+  if (CodeplugFromTexts(files, out, problems)) return true;
+  const std::string together = FilesName(names);
+  for (const TextProblem& p : problems) messages.push_back(FormatTextProblem(together, p));
+  return false;
+}
+
+std::string FilesName(std::span<const std::string> names) {
+  if (names.size() == 1) return names[0];
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " + ") + Shown(name);
+  return out;
 }
 
 bool OutputWritable(const HostConfig& host, std::string_view name, std::string& why) {

@@ -28,9 +28,11 @@ std::string PortName(int port);
 
 // What is wrong with a serial device path before it is opened (opening a
 // tty raises DTR, which claims the bus), by platform's check: missing, not
-// a character device, or not permitted, with what to do about it. Empty
-// when it looks usable.
+// a character device, or not permitted, on one line. Empty when it looks
+// usable.
 std::string DeviceProblemText(const std::string& path);
+// The same, and on lines of their own ("\n  ...") what to do about it.
+std::string DeviceProblemAdvice(const std::string& path);
 
 bool IsVirtualDevice(const std::string& device);
 

@@ -17,8 +17,10 @@ function candidates(completes, patterns,    n, w, i, out) {
   }
   return substr(out, 2)
 }
+# The condition of every line: nothing follows --help or --version, and a
+# command's own options and arguments come after the command.
 function when(command) {
-  return command == "-" ? "" : "__fish_seen_subcommand_from " command
+  return "not __rptsuite_ended" (command == "-" ? "" : "; and __fish_seen_subcommand_from " command)
 }
 function both(a, b) {
   if (a == "") return b
@@ -27,10 +29,13 @@ function both(a, b) {
 }
 $1 != program { next }
 $3 == "command" {
-  print "complete -c " program " -n __fish_use_subcommand -a " $4 " -d " quote($8)
+  has_arguments = 1
+  print "complete -c " program " -n " quote(both(when("-"), "__fish_use_subcommand")) " -a " $4 \
+    " -d " quote($8)
   next
 }
 $3 == "argument" {
+  has_arguments = 1
   print "complete -c " program " -n " \
     quote(both(when($2), "not __rptsuite_naming; and not __" program "_value_follows")) \
     " -a " quote(candidates($6, $7))
@@ -48,8 +53,9 @@ $3 == "argument" {
       flags = flags " -s " substr(names[i], 2)
     }
   }
+  offers[++offer_count] = (long != "" ? long ($5 != "" ? "=" : "") : names[1]) "\t" $8
   if ($5 == "") {
-    print "complete -c " program (when($2) == "" ? "" : " -n " quote(when($2))) flags " -d " quote($8)
+    print "complete -c " program " -n " quote(when($2)) flags " -d " quote($8)
     next
   }
   gsub(/,/, " ", $4)
@@ -60,11 +66,17 @@ $3 == "argument" {
     print "complete -c " program " -n " quote(both(when($2), "__rptsuite_value_of " $4)) flags \
       " -x -a " quote(candidates($6, $7)) " -d " quote($8)
   } else {
-    print "complete -c " program (when($2) == "" ? "" : " -n " quote(when($2))) flags \
+    print "complete -c " program " -n " quote(when($2)) flags \
       " -x -a " quote(candidates($6, $7)) " -d " quote($8)
   }
 }
 END {
+  # Where no argument is taken, the options are all there is to offer.
+  for (i = 1; !has_arguments && i <= offer_count; i++) {
+    split(offers[i], o, "\t")
+    print "complete -c " program " -n " quote(both(when("-"), "not __rptsuite_naming")) \
+      " -a " quote(o[1]) " -d " quote(o[2])
+  }
   print ""
   print "# Whether the word is the value of the option before it."
   print "function __" program "_value_follows"
@@ -78,6 +90,12 @@ BEGIN {
   print "# Whether an option's name is being typed (a word that starts with -)."
   print "function __rptsuite_naming"
   print "    string match -q -- '-*' (commandline -ct); and not string match -q -- '*=*' (commandline -ct)"
+  print "end"
+  print ""
+  print "# Whether --help or --version, which end the program, stands before."
+  print "function __rptsuite_ended"
+  print "    set -l before (commandline -opc)"
+  print "    contains -- -h $before; or contains -- --help $before; or contains -- --version $before"
   print "end"
   print ""
   print "# Whether the word is a value of one of the options named."

@@ -35,7 +35,7 @@ function action(completes, patterns,    n, w, i, words, kinds, glob) {
 function spec(    n, names, i, shorts, longs, list, with_value, message, s) {
   if ($3 == "argument") {
     args[$2] = args[$2] + 1
-    return quote(args[$2] ":" plain($4) ":" action($6, $7))
+    return quote(($5 == "..." ? "*" : args[$2]) ":" plain($4) ":" action($6, $7))
   }
   n = split($4, names, ",")
   with_value = $5 != ""
@@ -46,9 +46,12 @@ function spec(    n, names, i, shorts, longs, list, with_value, message, s) {
     list = list (list == "" ? "" : ",") s
   }
   message = with_value ? ":" plain($5) ":" action($6, $7) : ""
-  if (n == 1) return quote(list "[" plain($8) "]" message)
-  gsub(/,/, " ", $4)
-  return quote("(" $4 ")") "{" list "}" quote("[" plain($8) "]" message)
+  # --help and --version end the program: nothing goes with them.
+  excludes = $4
+  gsub(/,/, " ", excludes)
+  if ($4 ~ /(^|,)(-h|--help|--version)(,|$)/) excludes = "- : *"
+  if (n == 1 && excludes == $4) return quote(list "[" plain($8) "]" message)
+  return quote("(" excludes ")") (n == 1 ? list : "{" list "}") quote("[" plain($8) "]" message)
 }
 $1 == program && $3 == "command" {
   commands = commands "\n    " quote($4 ":" $8)

@@ -3,7 +3,7 @@
 #   PROGRAM  COMMAND  TYPE  NAMES  VALUE  COMPLETES  PATTERNS  DESCRIPTION
 # TYPE is option, argument or command; NAMES the option's names ("-o,--output")
 # or the argument's; VALUE what the help shows for the option's value (empty
-# for one that takes none). COMPLETES says what a value completes to: @folder,
+# for one that takes none), or "..." for an argument given several times. COMPLETES says what a value completes to: @folder,
 # @file, @device, and any words the help lists for it (COM1|COM2, on|off);
 # PATTERNS the endings a file must have (.UDT .toml) when the description
 # names only such files. COMMAND is "-" outside a command of rptctl.
@@ -55,6 +55,9 @@ function flush(    c, p) {
   } else {
     c = ""
   }
+  # A value named otherwise (BASE) whose description names .UDT or .toml
+  # files is such a file.
+  if (kind == "option" && c == "" && value != "" && patterns(description) != "") c = "@file"
   p = c ~ /@file/ ? patterns(description) : ""
   # A device may be any path; the devices offered are the likely ones.
   if (c ~ /@device/) sub(/ ?@file/, "", c)
@@ -93,7 +96,7 @@ function flush(    c, p) {
     kind = "argument"
     split(left, w, " ")
     names = w[1]
-    value = ""
+    value = left ~ /\.\.\./ ? "..." : ""  # an argument that may be given several times
   } else if (left ~ /^-/) {
     kind = "option"
     names = left

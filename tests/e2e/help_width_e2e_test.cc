@@ -1,7 +1,7 @@
 // Every help text of the programs as built fits a terminal of 80 columns:
-// rptinst's and rptctl's --help and --version, the help of every command
-// rptctl lists (so a command added later is looked at too), and what the
-// full-screen programs say when they are started outside a terminal.
+// each program's --help and --version, the help of every command rptctl
+// lists (so a command added later is looked at too), and what the programs
+// say when they are started outside a terminal or given what they refuse.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -57,9 +57,9 @@ std::vector<std::string> CommandsOf(const std::string& help) {
   return commands;
 }
 
-TEST(HelpWidth, EveryHelpTextOfRptinstAndRptctlFitsEightyColumns) {
+TEST(HelpWidth, EveryHelpTextFitsEightyColumns) {
   std::vector<std::string> commands;
-  for (const char* program : {"rptinst", "rptctl"}) {
+  for (const char* program : {"rptprog", "rptalign", "rptinst", "rptctl"}) {
     if (!std::filesystem::exists(Program(program))) continue;
     for (const char* option : {"--help", "--version"})
       commands.push_back(Program(program) + " " + option);
@@ -82,8 +82,8 @@ TEST(HelpWidth, EveryHelpTextOfRptinstAndRptctlFitsEightyColumns) {
 // Started with no terminal, or with a command line they do not take, the
 // full-screen programs and the others say so in lines that fit.
 TEST(HelpWidth, WhatTheProgramsSayOutsideATerminalFits) {
-  for (const char* c : {"rptprog", "rptalign", "rptinst", "rptctl", "rptctl frob",
-                        "rptinst --bogus", "rptctl read --bogus"}) {
+  for (const char* c : {"rptprog", "rptalign", "rptprog --bogus", "rptalign extra", "rptinst",
+                        "rptctl", "rptctl frob", "rptinst --bogus", "rptctl read --bogus"}) {
     std::string command = c;
     const std::string program = command.substr(0, command.find(' '));
     if (!std::filesystem::exists(Program(program))) continue;

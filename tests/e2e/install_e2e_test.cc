@@ -101,7 +101,14 @@ std::set<std::string> ExpectedFiles() {
       "share/bash-completion/completions/rptinst",
       "share/zsh/vendor-completions/_rptinst",
       "share/fish/vendor_completions.d/rptinst.fish",
+      "share/bash-completion/completions/rptprog",
+      "share/zsh/vendor-completions/_rptprog",
+      "share/fish/vendor_completions.d/rptprog.fish",
+      "share/bash-completion/completions/rptalign",
+      "share/zsh/vendor-completions/_rptalign",
+      "share/fish/vendor_completions.d/rptalign.fish",
       "lib/udev/rules.d/60-rptsuite-ftdi.rules",
+      "lib/udev/rules.d/60-rptsuite-serial.rules",
   };
   if (Built("rptctl")) {
     files.insert({"bin/rptctl", "share/man/man1/rptctl.1.gz",
@@ -157,6 +164,9 @@ TEST_F(InstallTest, HoldsTheProgramsHelpFileDocsManPagesCompletionAndUdevRule) {
             ReadWhole(BuildDir() + "/ZN4HELP.DTA"));
   EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-ftdi.rules")
                 .find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
+            std::string::npos);
+  EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-serial.rules")
+                .find("GROUP=\"dialout\", MODE=\"0660\""),
             std::string::npos);
 }
 
@@ -503,7 +513,18 @@ INSTANTIATE_TEST_SUITE_P(
                            {"--output=work.UDT", "--output=work.toml", "--output=work/"}},
             CompletionCase{"rptctl", "rptctl program --ye", {"--yes"}},
             // Options before the command are good after it too.
-            CompletionCase{"rptctl", "rptctl read --dev", {"--device="}})),
+            CompletionCase{"rptctl", "rptctl read --dev", {"--device="}},
+            CompletionCase{"rptctl", "rptctl export --ag", {"--against="}},
+            CompletionCase{"rptctl", "rptctl export --against wo", {"work.toml", "work/"}},
+            CompletionCase{"rptctl", "rptctl import base.toml wo", {"work.toml", "work/"}},
+            // The full-screen programs take --help and --version alone, and
+            // nothing follows either of them.
+            CompletionCase{"rptprog", "rptprog --", {"--help", "--version"}},
+            CompletionCase{"rptalign", "rptalign --v", {"--version"}},
+            CompletionCase{"rptprog", "rptprog --help ", {}},
+            CompletionCase{"rptinst", "rptinst --version ", {}},
+            CompletionCase{"rptprog", "rptprog wo", {}},
+            CompletionCase{"rptalign", "rptalign ", {"--help", "--version"}})),
     CompletionCaseName);
 
 }  // namespace

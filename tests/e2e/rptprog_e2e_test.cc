@@ -325,7 +325,8 @@ TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
 }
 
 TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
-  // A device that is no serial line: the bus says so on the notice line.
+  // A device that is no serial line: the bus says so on the notice line,
+  // and sends it nothing.
   std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = /dev/null\n";
   auto t = StartAtMainMenu(80, 24);
   EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
@@ -340,7 +341,10 @@ TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
   ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("COM1 = /dev/null") != std::string::npos; },
                            kScreenTimeoutMs))
       << Screen(*t);
-  EXPECT_TRUE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
+  EXPECT_TRUE(t->RowText(24).find("COM1 = /dev/null: not a serial device") != std::string::npos)
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Press Any Key to Return to Menu")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
 
   // After the failure, the notice that the codeplug in memory was kept.

@@ -51,6 +51,9 @@ TestPlatform::TestPlatform() {
   // No test talks to a device of the machine it runs on, and the start-up
   // checks must not depend on which ones it has.
   p.host.com = {"virtual", "virtual"};
+  // A test's pseudo-terminal leaves no lock file in the machine's own
+  // folder; the tests of lock files name a folder of their own.
+  p.serial.lock_directory.clear();
   UseVirtualRepeater(p);
 }
 
