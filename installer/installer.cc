@@ -53,7 +53,6 @@ constexpr const char* kFooter =
     "Defaults: --port COM1, --data-dir C: (the archive directory as the programs\n"
     "show it, with its drive, no trailing backslash), --program-dir C:\\QVNL\\LUMENAR\n"
     "(each directory at most 255 characters), --com1 /dev/ttyS0, --com2 /dev/ttyS1,\n"
-
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
