@@ -46,7 +46,7 @@ else
 fi
 
 echo "package-check: lintian"
-lintian --fail-on error,warning --info "$first" || failed=1
+lintian --fail-on error,warning --display-info "$first" || failed=1
 
 # Debian's own C library start files carry no control-flow marking, so no
 # program linked on Debian 12 is marked as a whole, however its own code was
