@@ -12,6 +12,7 @@
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_verbs.h"
 #include "platform/serial_port.h"
+#include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 
 namespace {
@@ -64,19 +65,23 @@ int RunVerb(Ctl& ctl) {
 }  // namespace
 
 // A message may go on over indented lines of its own ("\n  ..."); every
-// other control byte in it is shown.
+// other control byte in it is shown, and each line is broken to fit.
+void CtlSay(Ctl& ctl, const std::string& text) {
+  std::fprintf(ctl.io.err, "%s\n", WrapText(VisibleLines(text)).c_str());
+}
+
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
+  CtlSay(ctl, "rptctl: " + message);
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", VisibleLines(message).c_str());
+  CtlSay(ctl, "rptctl: " + message);
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", VisibleLines(message).c_str());
+  CtlSay(ctl, "rptctl: warning: " + message);
 }
 
 void CtlPrint(Ctl& ctl, const std::string& line) {

@@ -83,7 +83,10 @@ int FinishCtl(Ctl& ctl, int status);
 
 // What rptctl prints as text goes through these; every byte of a name or a
 // setting in it from outside is shown visibly (platform/visible_text.h),
-// but for the line ends of a message that goes on over indented lines.
+// but for the line ends of a message that goes on over indented lines, and
+// every message goes to the error stream broken into lines that fit the
+// terminal (platform/text_wrap.h).
+void CtlSay(Ctl& ctl, const std::string& text);
 //
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);

@@ -1,10 +1,12 @@
 #include "ctl/ctl_bus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bus/bus_driver.h"
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
+#include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
 
@@ -44,14 +46,16 @@ void CtlReport::Finish(const std::string& summary) {
   // The summary may name a file of the history folder.
   const std::string shown = VisibleText(summary);
   if (ctl_.io.error_is_terminal && line_length_ > 0) {
-    std::string line = "\r" + shown;
-    if (shown.size() < line_length_) line.append(line_length_ - shown.size(), ' ');
-    std::fputs(line.c_str(), ctl_.io.err);
+    // Over the progress line, whose rest is blanked.
+    std::string text = WrapText(shown);
+    const size_t first = std::min(text.find('\n'), text.size());
+    if (first < line_length_) text.insert(first, line_length_ - first, ' ');
+    std::fputs(("\r" + text).c_str(), ctl_.io.err);
     std::fputc('\n', ctl_.io.err);
     line_length_ = 0;
   } else {
     EndLine();
-    std::fprintf(ctl_.io.err, "%s\n", shown.c_str());
+    CtlSay(ctl_, summary);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "files/history.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
+#include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 #include "protocol/bus_protocol.h"
 
@@ -64,7 +65,9 @@ bool ValidDescription(Ctl& ctl) {
 
 // Asks on the terminal; true for "y" or "yes".
 bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  std::fprintf(ctl.io.err, "%s [y/N] ", VisibleText(question).c_str());
+  // The answer is typed after the last line's blank, within the 80 columns.
+  std::fputs((WrapText(VisibleText(question) + " [y/N]", "  ", kTerminalColumns - 1) + " ").c_str(),
+             ctl.io.err);
   std::fflush(ctl.io.err);
   char answer[64] = {};
   interrupted = false;

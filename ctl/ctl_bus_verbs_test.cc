@@ -342,4 +342,24 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   EXPECT_EQ(f.Memory(), before);
 }
 
+// The question before programming and the message of an interrupted
+// programming both name the file, the device and the history; with long
+// ones they are broken into lines, and the fixture sees every line fit.
+TEST(CtlProgram, TheQuestionAndAnInterruptedProgrammingFitTheTerminal) {
+  BusFolder f;
+  const std::string name = "a-codeplug-whose-name-alone-takes-up-most-of-a-line-of-the-terminal.UDT";
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile(name, std::string(a.begin(), a.end()));
+  f.answer = "y\n";
+  f.before_transfer = [&f](Platform&, std::string_view action) {
+    if (action == "Programming") f.interrupted = 1;
+  };
+  CtlRun r = f.Run({"program", name}, true);
+  EXPECT_EQ(r.code, kExitInterrupted) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program " + name + " (1 mode, "));
+  EXPECT_THAT(r.err, HasSubstr(") into the repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err, HasSubstr("the repeater may hold a part of " + name +
+                               "; what it held before is in history/"));
+}
+
 }  // namespace

@@ -206,7 +206,7 @@ void Print(std::FILE* f, const std::string& s) { std::fputs(s.c_str(), f); }
 int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   CtlOptions& opt = ctl.opt;
   if (argc <= 1) {
-    Print(ctl.io.err, "rptctl: which command? " + CommandList() + "\n(see rptctl --help)\n");
+    CtlSay(ctl, "rptctl: which command? " + CommandList() + "\n(see rptctl --help)");
     return kExitUsage;
   }
   Positionals pos;
@@ -262,7 +262,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
         what = "which command? " + CommandList();
       }
     }
-    Print(ctl.io.err, "rptctl: " + VisibleText(what) + "\n(see " + help + ")\n");
+    CtlSay(ctl, "rptctl: " + what + "\n(see " + help + ")");
     return kExitUsage;
   }
   for (const VerbDef& v : kVerbDefs) {

@@ -19,6 +19,7 @@
 
 #include "ctl/ctl.h"
 #include "platform/clock.h"
+#include "tests/harness/line_width.h"
 
 struct CtlRun {
   int code = -1;
@@ -91,9 +92,19 @@ struct CtlFixture {
     if (answer_stream != nullptr) std::fclose(answer_stream);
     answer_stream = nullptr;
     if (out_buf != nullptr) r.out.assign(out_buf, out_len);
-    r.err.assign(err_buf, err_len);
+    std::string said(err_buf, err_len);
     free(out_buf);
     free(err_buf);
+    // Whatever a run says, it says in lines that fit the terminal; the
+    // terminal's echo of an answer ends the question's line.
+    std::string shown = said;
+    for (size_t at = shown.find("[y/N] "); !answer.empty() && at != std::string::npos;
+         at = shown.find("[y/N] ", at + 1)) {
+      shown.insert(at + 6, "\n");
+    }
+    ExpectLinesFit(shown, "rptctl's messages");
+    // Tests look for a message whole, as it was before it was wrapped.
+    r.err = Unwrapped(said);
     return r;
   }
 

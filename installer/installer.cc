@@ -25,6 +25,8 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 
 #ifndef RPT_VERSION
@@ -55,10 +57,17 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
+    "--keys off (the function keys alone; --keys=esc-digit lets Esc and then a\n"
+    "digit stand for F1 to F10 where the terminal keeps F1 or F10 for itself),\n"
     "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
     "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
     "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
     "for FOLDER.\n"
+    "\n"
+    "A DEVICE is a serial device such as /dev/ttyUSB0, virtual (the virtual\n"
+    "repeater), or virtual:KIND (the virtual repeater behind a modelled USB\n"
+    "adapter: KIND is ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341 or cdc-acm).\n"
+    "A device that is not there yet is written all the same, with a warning.\n"
     "\n"
     "Run again on a folder laid out before, rptinst changes only the settings\n"
     "the options name: every other setting of INSTALL.DTA and HOST.INI stays, and\n"
@@ -79,14 +88,15 @@ struct Output {
 };
 
 // Everything rptinst says goes through these: a name or a value from the
-// command line or a file is shown visibly, never sent as a control.
-void Error(const std::string& message) {
-  std::fprintf(stderr, "rptinst: %s\n", VisibleText(message).c_str());
+// command line or a file is shown visibly, never sent as a control, and
+// every line fits the terminal.
+void Say(std::FILE* to, const std::string& text) {
+  std::fprintf(to, "%s\n", WrapText(VisibleText(text)).c_str());
 }
 
-void Warn(const std::string& message) { Error("warning: " + message); }
+void Error(const std::string& message) { Say(stderr, "rptinst: " + message); }
 
-void Say(const std::string& message) { std::printf("%s\n", VisibleText(message).c_str()); }
+void Warn(const std::string& message) { Say(stderr, "rptinst: warning: " + message); }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -118,6 +128,7 @@ constexpr IniOption kIniOptions[] = {
     {"--virtual-memory", "VIRTUAL.MEMORY"},
     {"--history", "HISTORY"},
     {"--verify", "VERIFY"},
+    {"--keys", "KEYS"},
 };
 constexpr std::string_view kDriveOption = "--drive ";
 
@@ -205,6 +216,7 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
   return s;
 }
 
@@ -220,6 +232,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
   const std::pair<std::string_view, const std::string*> settings[] = {
       {"--com1", &o.com1},       {"--com2", &o.com2},       {"--trace", &o.trace},
       {"--virtual-memory", &o.virtual_memory}, {"--history", &o.history}, {"--verify", &o.verify},
+      {"--keys", &o.keys},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [option, value] : settings) {
@@ -356,8 +369,9 @@ void MakeDataDirectory(const InstallerOptions& o, const std::string& data_direct
   if (path.empty()) path = o.folder;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (!S_ISDIR(st.st_mode))
+    if (!S_ISDIR(st.st_mode)) {
       Warn("data directory " + data_directory + " (" + path + ") is not a directory");
+    }
     return;
   }
   int drive = DriveOfPath(data_directory);
@@ -372,8 +386,52 @@ void MakeDataDirectory(const InstallerOptions& o, const std::string& data_direct
     Warn("cannot make data directory " + data_directory + " (" + path + "): " + ec.message());
     return;
   }
-  Say("data directory " + data_directory + " made as " + path);
+  Say(stdout, "data directory " + data_directory + " made as " + path);
 }
+
+// A device named for a COM port that is not there yet is written all the
+// same, since an adapter may be plugged in later, but said.
+void WarnOfMissingDevices(const InstallerOptions& o) {
+  const std::pair<const char*, const std::string*> ports[] = {{"--com1", &o.com1},
+                                                              {"--com2", &o.com2}};
+  for (size_t i = 0; i < std::size(ports); ++i) {
+    std::string model;
+    const std::string& device = *ports[i].second;
+    if (!Named(o, ports[i].first) || IsVirtualLine(device, model)) continue;
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0 || errno != ENOENT) continue;
+    Warn("COM" + std::to_string(i + 1) + " = " + device +
+         " does not exist yet; written all the same (plug the adapter in before the "
+         "programs start)");
+  }
+}
+
+// An option that takes one of a few words, in any case, kept in lower
+// case. Any other value is refused, so that a folder after the option is
+// never taken for its value.
+CLI::Option* AddChoiceOption(CLI::App& app, const std::string& name, std::string& value,
+                             const std::string& description,
+                             std::vector<std::string> choices) {
+  std::string text;
+  std::string listed;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    text += (i == 0 ? "" : "|") + choices[i];
+    listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+  }
+  CLI::Validator one_of(
+      [choices, listed](std::string& v) -> std::string {
+        for (const std::string& c : choices) {
+          if (Upper(v) == Upper(c)) {
+            v = c;
+            return "";
+          }
+        }
+        return listed + ", not \"" + v + "\"";
+      },
+      "");
+  return app.add_option(name, value, description)->transform(one_of)->option_text(text);
+}
+
 
 }  // namespace
 
@@ -405,13 +463,12 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       ->option_text("COM1|COM2")
       ->group(kInstall);
   app.add_option("--data-dir", o.data_directory, "archive directory, with its drive")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
   app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
-  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND (a modelled USB adapter: "
-                 "ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)")
+  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND")
       ->option_text("DEVICE")
       ->group(kHostIni);
   app.add_option("--com2", o.com2, "serial device of COM2, virtual, or virtual:KIND")
@@ -432,8 +489,10 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--history", o.history, "folder that keeps the history, or off")
       ->option_text("DIR|off")
       ->group(kHostIni);
-  app.add_option("--verify", o.verify, "read back after programming")
-      ->option_text("on|off")
+  AddChoiceOption(app, "--verify", o.verify, "read back after programming", {"on", "off"})
+      ->group(kHostIni);
+  AddChoiceOption(app, "--keys", o.keys, "Esc and a digit for F1 to F10, or off",
+                  {"esc-digit", "off"})
       ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
@@ -465,7 +524,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify"}) {
+                           "--virtual-memory", "--history", "--verify", "--keys"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {
@@ -505,11 +564,6 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
           "\" ends in a backslash; give it without (C: for a drive's top)");
     return InstallerParse::kError;
   }
-  if (Upper(o.verify) != "ON" && Upper(o.verify) != "OFF") {
-    Error("--verify must be on or off, not \"" + o.verify + "\"");
-    return InstallerParse::kError;
-  }
-  o.verify = Upper(o.verify) == "ON" ? "on" : "off";
   if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
       !CheckRecordText("--program-dir", o.program_directory) ||
@@ -591,15 +645,16 @@ int RunInstaller(const InstallerOptions& o) {
   for (const Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
     if (out.state == OutputState::kUnchanged) {
-      Say(path + " unchanged");
+      Say(stdout, path + " unchanged");
       continue;
     }
     const bool replaced = out.state == OutputState::kDiffers;
     if (!ReplaceFile(path, out.content, replaced)) return kExitError;
-    Say(replaced ? path + " replaced (the old one is " + path + ".BAK)" : path + " written");
+    Say(stdout, replaced ? path + " replaced (the old one is " + path + ".BAK)" : path + " written");
   }
 
   MakeDataDirectory(o, data_directory);
+  WarnOfMissingDevices(o);
 
   // What the programs will say about HOST.INI, said now.
   HostConfig check;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "files/install_file.h"
+#include "tests/harness/line_width.h"
 #include "tests/harness/test_dirs.h"
 
 struct RptinstTest : ::testing::Test {
@@ -35,6 +36,11 @@ struct RptinstTest : ::testing::Test {
     int status = std::system(cmd.c_str());
     out = Slurp(dir + "/out");
     err = Slurp(dir + "/err");
+    // Whatever a run says, it says in lines that fit the terminal; tests look
+    // for a message whole, as it was before it was wrapped.
+    ExpectLinesFit(out, args);
+    ExpectLinesFit(err, args);
+    err = Unwrapped(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Rptinst(const std::string& args) { return Run("'" + tool + "' " + args); }

@@ -161,6 +161,26 @@ TEST_F(HostIniTest, HistoryTakesAFolderOrOffAndVerifyOnOrOff) {
   }
 }
 
+TEST_F(HostIniTest, KeysIsOffUnlessEscDigit) {
+  struct Case {
+    const char* text;
+    HostKeys keys;
+    const char* notices;
+  } cases[] = {
+      {"", HostKeys::kOff, ""},
+      {"KEYS = esc-digit\n", HostKeys::kEscDigit, ""},
+      {"keys = ESC-Digit\n", HostKeys::kEscDigit, ""},
+      {"KEYS = esc-digit\nKEYS = off\n", HostKeys::kOff, ""},
+      {"KEYS = alt\n", HostKeys::kOff, "HOST.INI line 1: KEYS not esc-digit or off, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.keys, c.keys) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
 TEST_F(HostIniTest, LongTextsAreCutInNotices) {
   Load("AVERYLONGUNKNOWNKEYNAME = 1\n" + std::string(2000, 'x') + "\n");
   EXPECT_EQ(Notices(),

@@ -131,6 +131,22 @@ TEST_F(RptprogTest, MainMenuFrameHeaderMenuAndKeyBar) {
   EXPECT_TRUE(t->alt_screen());
 }
 
+// With KEYS = esc-digit, Esc and then 1 from the real terminal are F1: the
+// help page comes up, typed as two keys or arriving in one go.
+TEST_F(RptprogTest, WithKeysEscDigitEscAndOneBringUpTheHelp) {
+  std::filesystem::copy_file(BuildDir() + "/ZN4HELP.DTA", dir_.path() + "/ZN4HELP.DTA");
+  std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = virtual\nKEYS = esc-digit\n";
+  const std::vector<std::vector<std::string>> writes = {{"\x1b", "1"}, {"\x1b" "1"}};
+  for (const std::vector<std::string>& w : writes) {
+    SCOPED_TRACE(w.size());
+    auto t = StartAtMainMenu();
+    for (const std::string& bytes : w) t->SendBytes(bytes);
+    EXPECT_TRUE(t->WaitUntil([&] { return t->Text(3, 4, 13) == "VNL Help Menu"; },
+                             kScreenTimeoutMs))
+        << Screen(*t);
+  }
+}
+
 TEST_F(RptprogTest, F5IsRefusedWithTheInvalidKeyMessageAndABeep) {
   auto t = StartAtMainMenu();
   int bells = t->bells();
