@@ -80,9 +80,13 @@ bool MoveBlocks(Transfer& t, CodeplugImage& im) {
   }
 }
 
-// Start frame and its pause; a failure is reported and the line closed.
+// Start frame and its pause; a failure is reported and the line closed. A
+// line that cannot be used gets no frame at all.
 bool StartTransfer(Transfer& t) {
-  BusOpen(t.p, t.bus);
+  if (!BusOpen(t.p, t.bus)) {
+    BusClose(t.p, t.bus);
+    return false;
+  }
   SendControlFrame(t.p, t.bus, kTransferStartFrame);
   SleepMs(t.p, kAfterStartFrameMs);
   if (t.bus.result == 0) return true;

@@ -7,7 +7,8 @@
 // A read fills a copy and replaces the working image only when every block
 // came in, so a broken read never costs the technician's edits. A block count
 // the image cannot hold is refused with code 10 before any block beyond it
-// moves, and the line is closed on every way out.
+// moves, and the line is closed on every way out. A line that cannot be used
+// (BusReport::LineRefused) ends the transfer before its first frame.
 #ifndef BUS_CODEPLUG_TRANSFER_H_
 #define BUS_CODEPLUG_TRANSFER_H_
 

@@ -194,10 +194,11 @@ void WriteMode(std::string& out, const ArchiveBytes& a, int mode) {
 }
 
 // Blocks past the modes hold no mode and never go to the repeater; those
-// that are not as the default codeplug has them are kept as hex.
-void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a) {
+// that are not as the default codeplug has them are kept as hex, from
+// `first` on.
+void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a, int first) {
   std::string lines;
-  for (int b = TextModeCount(a) + 1; b < kBlockCount; ++b) {
+  for (int b = first; b < kBlockCount; ++b) {
     if (IsDefaultRecord(a, b)) continue;
     const uint8_t* start = &a[kArchiveImageOffset + static_cast<size_t>(b * kBlockSize)];
     lines += std::to_string(b) + " = \"" + HexBytes(start, kBlockSize) + "\"\n";
@@ -211,7 +212,7 @@ void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a) {
 
 }  // namespace
 
-std::string CodeplugToText(const ArchiveBytes& a) {
+std::string CodeplugToText(const ArchiveBytes& a, RecordsPastCount past) {
   std::string out(kHeader);
   out += '\n';
   WriteDescription(out, a);
@@ -227,13 +228,29 @@ std::string CodeplugToText(const ArchiveBytes& a) {
   WriteModeKey(out);
   // One [[mode]] for each mode the count enables, and no other, so that a
   // reader never has to guess which of the two is meant.
-  for (int m = 1; m <= TextModeCount(a); ++m) WriteMode(out, a, m);
-  WriteUnusedBlocks(out, a);
+  const int count = TextModeCount(a);
+  for (int m = 1; m <= count; ++m) WriteMode(out, a, m);
+  if (past == RecordsPastCount::kAsUnusedBlocks) {
+    WriteUnusedBlocks(out, a, count + 1);
+    return out;
+  }
+  bool noted = false;
+  for (int m = count + 1; m <= kMaxModes; ++m) {
+    if (IsDefaultRecord(a, m)) continue;
+    if (!noted) {
+      out +=
+          "\n# Modes past modes_enabled are not programmed; their records are kept\n"
+          "# as the archive holds them.\n";
+      noted = true;
+    }
+    WriteMode(out, a, m);
+  }
+  WriteUnusedBlocks(out, a, kFirstUnusedBlock);
   return out;
 }
 
 std::string FormatTextProblem(std::string_view file, const TextProblem& p) {
-  std::string out(file);
+  std::string out(p.file.empty() ? file : std::string_view(p.file));
   if (p.line > 0) out += ":" + std::to_string(p.line);
   out += ": ";
   if (!p.key.empty()) out += p.key + ": ";

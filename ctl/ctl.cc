@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,9 @@
 
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_verbs.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -84,65 +88,32 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
-namespace {
-
-// One line broken to fit, onto out.
-void FitLine(std::string line, std::string& out) {
-  size_t indent = line.find_first_not_of(' ');
-  if (indent == std::string::npos) indent = 0;
-  if (line.compare(indent, 7, "rptctl ") == 0) {
-    out += line;
-    return;
-  }
-  const std::string lead(indent + 2, ' ');
-  size_t floor = indent;  // a break must leave some text behind the indent
-  while (line.size() > kLineWidth) {
-    size_t cut = line.rfind(' ', kLineWidth);
-    if (cut == std::string::npos || cut <= floor) {
-      cut = line.find(' ', kLineWidth);
-      if (cut == std::string::npos) break;
-    }
-    out += line.substr(0, cut) + '\n';
-    const size_t next = line.find_first_not_of(' ', cut);
-    line = lead + (next == std::string::npos ? std::string() : line.substr(next));
-    floor = lead.size();
-  }
-  out += line;
-}
-
-}  // namespace
-
-std::string FitLines(std::string_view text) {
-  std::string out;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text.find('\n', start);
-    FitLine(std::string(text.substr(start, end == std::string_view::npos ? end : end - start)),
-            out);
-    if (end == std::string_view::npos) return out;
-    out += '\n';
-    start = end + 1;
-  }
-}
-
-void PrintLine(std::FILE* f, std::string_view text) {
-  std::string fitted = FitLines(text);
-  fitted += '\n';
-  std::fputs(fitted.c_str(), f);
+// A message may go on over indented lines of its own ("\n  ..."); every
+// other control byte in it is shown, and each line is broken to fit.
+void CtlSay(Ctl& ctl, const std::string& text) {
+  std::fprintf(ctl.io.err, "%s\n", WrapText(VisibleLines(text)).c_str());
 }
 
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  PrintLine(ctl.io.err, "rptctl: " + message);
+  CtlSay(ctl, "rptctl: " + message);
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  PrintLine(ctl.io.err, "rptctl: " + message);
+  CtlSay(ctl, "rptctl: " + message);
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  PrintLine(ctl.io.err, "rptctl: warning: " + message);
+  CtlSay(ctl, "rptctl: warning: " + message);
+}
+
+void CtlPrint(Ctl& ctl, const std::string& line) {
+  std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
+}
+
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command) {
+  std::fprintf(ctl.io.err, "%s%s\n", indent.c_str(), VisibleText(command).c_str());
 }
 
 namespace {
@@ -167,5 +138,21 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  return OutputChecked(ctl, RunVerb(ctl));
+  const int status = RunVerb(ctl);
+  // Put back while still in the folder of -C: the virtual repeater's memory
+  // file, written back now, is named from there.
+  CloseSerialPorts(ctl.platform);
+  return OutputChecked(ctl, status);
+}
+
+int FinishCtl(Ctl& ctl, int status) {
+  CloseSerialPorts(ctl.platform);  // should RunCtl not have come so far
+  bool lost = false;
+  for (const std::string& w : TakeSerialWarnings(ctl.platform)) {
+    lost = true;
+    if (std::find(ctl.warnings_told.begin(), ctl.warnings_told.end(), w) != ctl.warnings_told.end())
+      continue;
+    CtlFail(ctl, kExitBus, w);
+  }
+  return lost && status == kExitOk ? kExitBus : status;
 }

@@ -2,7 +2,9 @@
 // record below, which a test builds fresh with its own output streams.
 //
 // Exit status: 0 done, 1 the codeplugs differ (verify, diff, a program's
-// dry run or read-back), 2 a usage or file error, 3 a bus failure, 130 after
+// dry run or read-back), 2 a usage or file error, 3 a bus failure on a line
+// in use, 4 the line could not be used at all (the device missing, not
+// permitted, not a serial device, or held by another program), 130 after
 // Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
@@ -23,6 +25,7 @@ enum CtlExit : int {
   kExitDifferent = 1,
   kExitUsage = 2,
   kExitBus = 3,
+  kExitLine = 4,
   kExitInterrupted = 130,
 };
 
@@ -38,6 +41,7 @@ struct CtlOptions {
   bool description_given = false;
   std::string output;  // -o
   std::vector<std::string> files;
+  std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
   bool no_backup = false;  // program, restore
   bool no_verify = false;
@@ -70,22 +74,26 @@ struct Ctl {
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
   Platform platform;  // for the bus: no screen, no terminal
+  // Warnings of the line (platform/serial_port.h) a verb has told of
+  // already: the end of the run does not say them again.
+  std::vector<std::string> warnings_told;
 };
 
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
+// The end of a run, after RunCtl, which puts the ports back (the virtual
+// repeater's memory written back) in the folder it ran in: what failed
+// there and was not told of yet is said, which makes a run that went
+// through a bus failure (3). Returns the exit status.
+int FinishCtl(Ctl& ctl, int status);
 
-// Every line rptctl prints fits a terminal of this width.
-constexpr size_t kLineWidth = 80;
-
-// text with each line longer than kLineWidth broken at blanks, the rest of
-// it indented two more than the line was; a word longer than a line stays
-// whole, and so does a line that is a command to paste into a shell (one
-// that starts with "rptctl " after its indent).
-std::string FitLines(std::string_view text);
-// FitLines of text, then a line end, on f.
-void PrintLine(std::FILE* f, std::string_view text);
-
+// What rptctl prints as text goes through these; every byte of a name or a
+// setting in it from outside is shown visibly (platform/visible_text.h),
+// but for the line ends of a message that goes on over indented lines, and
+// every message goes to the error stream broken into lines that fit the
+// terminal (platform/text_wrap.h).
+void CtlSay(Ctl& ctl, const std::string& text);
+//
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.
@@ -93,5 +101,10 @@ void CtlNote(Ctl& ctl, const std::string& message);
 // "rptctl: warning: " and the message, --quiet or not: a script that keeps
 // the notes back must still learn that, say, no history was kept.
 void CtlWarn(Ctl& ctl, const std::string& message);
+// One line of a verb's answer on the standard output (diff, verify, info).
+void CtlPrint(Ctl& ctl, const std::string& line);
+// A command to paste into a shell, on the error stream behind indent: a
+// line of its own that is never broken, however long.
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command);
 
 #endif  // CTL_CTL_H_

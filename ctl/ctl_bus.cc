@@ -1,11 +1,14 @@
 #include "ctl/ctl_bus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bus/bus_driver.h"
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
 #include "ctl/codeplug_fields.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
@@ -26,6 +29,7 @@ bool Interrupted(const Ctl& ctl) {
 
 void CtlReport::Begin(std::string action) {
   action_ = std::move(action);
+  refusal.clear();
   failure.reset();
   failed_address.reset();
   last_block = -1;
@@ -40,15 +44,19 @@ void CtlReport::EndLine() {
 
 void CtlReport::Finish(const std::string& summary) {
   if (ctl_.opt.quiet) return;
+  // The summary may name a file of the history folder.
+  const std::string shown = VisibleText(summary);
   if (ctl_.io.error_is_terminal && line_length_ > 0) {
-    std::string line = "\r" + summary;
-    if (summary.size() < line_length_) line.append(line_length_ - summary.size(), ' ');
-    std::fputs(line.c_str(), ctl_.io.err);
+    // Over the progress line, whose rest is blanked.
+    std::string text = WrapText(shown);
+    const size_t first = std::min(text.find('\n'), text.size());
+    if (first < line_length_) text.insert(first, line_length_ - first, ' ');
+    std::fputs(("\r" + text).c_str(), ctl_.io.err);
     std::fputc('\n', ctl_.io.err);
     line_length_ = 0;
   } else {
     EndLine();
-    std::fprintf(ctl_.io.err, "%s\n", summary.c_str());
+    CtlSay(ctl_, summary);
   }
 }
 
@@ -58,6 +66,12 @@ void CtlReport::Notice(std::string_view text) {
   notices.emplace_back(text);
   EndLine();
   CtlWarn(ctl_, std::string(text));
+}
+
+// Told once, as the failure, by the verb.
+void CtlReport::LineRefused(std::string_view why) {
+  refusal = std::string(why);
+  EndLine();
 }
 
 void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
@@ -104,10 +118,10 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   }
   if (!IsVirtualDevice(b.setup.device)) {
     // Opening a tty raises DTR, which claims the bus: look before.
-    std::string problem = DeviceProblemText(b.setup.device);
+    std::string problem = DeviceProblemAdvice(b.setup.device);
     if (!problem.empty()) {
       code =
-          CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
+          CtlFail(ctl, kExitLine, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
       return false;
     }
   }
@@ -128,6 +142,7 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
   if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, action);
   bool done = RunCodeplugTransfer(b.ctl.platform, b.bus, im, d, version);
   if (done) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
 }
 
@@ -137,6 +152,7 @@ TransferOutcome CtlVerify(CtlBus& b, const CodeplugImage& im, CodeplugImage& bac
   if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, "Verifying");
   v = VerifyCodeplug(b.ctl.platform, b.bus, im, &back);
   if (v.complete) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
 }
 
@@ -170,6 +186,12 @@ HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im
   return r;
 }
 
+int LineRefusedFail(CtlBus& b, const std::string& consequence) {
+  return CtlFail(b.ctl, kExitLine,
+                 b.report.refusal + "\n  the line could not be used, so nothing was sent: " +
+                     consequence);
+}
+
 std::string BusFailureText(const CtlBus& b) {
   const int16_t code = b.report.failure.value_or(static_cast<int16_t>(b.bus.result & 0xFF));
   std::string text =
@@ -188,6 +210,7 @@ std::string BusFailureText(const CtlBus& b) {
 }
 
 int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
+  if (o == TransferOutcome::kRefused) return LineRefusedFail(b, consequence);
   if (o == TransferOutcome::kInterrupted) {
     std::string when;
     if (b.report.last_block >= 0)

@@ -32,6 +32,7 @@ class CtlReport final : public BusReport {
   void Finish(const std::string& summary);
 
   void Notice(std::string_view text) override;
+  void LineRefused(std::string_view why) override;
   void TransferBegins(TransferDirection d) override;
   void BlockDone(TransferDirection d, int block, int blocks) override;
   void TransferFailed(int16_t code) override;
@@ -39,6 +40,7 @@ class CtlReport final : public BusReport {
   bool StopRequested() override;
 
   std::vector<std::string> notices;
+  std::string refusal;  // why the line could not be used; nothing was sent
   std::optional<int16_t> failure;
   std::optional<uint16_t> failed_address;
   int last_block = -1;
@@ -61,11 +63,13 @@ struct CtlBus {
 };
 
 // Sets the line up: INSTALL.DTA, HOST.INI and the options, the virtual
-// repeater plugged in, a device path checked before it is opened, the
-// driver calibrated. False with the exit status in code after a message.
+// repeater plugged in, a device path checked before it is opened (exit
+// status 4 when it cannot be used), the driver calibrated. False with the
+// exit status in code after a message.
 bool OpenCtlBus(CtlBus& b, int& code);
 
-enum class TransferOutcome : uint8_t { kDone, kFailed, kInterrupted };
+// kRefused: the line could not be used, nothing was sent (report.refusal).
+enum class TransferOutcome : uint8_t { kDone, kFailed, kInterrupted, kRefused };
 
 // One transfer with its progress line.
 TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
@@ -107,5 +111,8 @@ int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence
 
 // "1 block", "5 blocks": blocks 0 to n.
 std::string BlocksText(int n);
+// "rptctl: COM1 = /dev/ttyUSB0: in use by minicom (PID 4242)", that nothing
+// was sent, and the consequence ("nothing was written"); exit status 4.
+int LineRefusedFail(CtlBus& b, const std::string& consequence);
 
 #endif  // CTL_CTL_BUS_H_

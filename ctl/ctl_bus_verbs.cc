@@ -12,6 +12,7 @@
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 namespace {
@@ -82,9 +83,9 @@ int VerbRead(Ctl& ctl) {
 }
 
 int VerbVerify(Ctl& ctl) {
-  const std::string& name = ctl.opt.files.at(0);
+  const std::string name = FilesName(ctl.opt.files);
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
@@ -99,7 +100,9 @@ int VerbVerify(Ctl& ctl) {
     code = TransferStopped(b, o, "nothing was compared");
     if (ctl.opt.json) {
       doc["same"] = nullptr;
-      doc["error"] = o == TransferOutcome::kFailed ? BusFailureText(b) : "interrupted";
+      doc["error"] = o == TransferOutcome::kFailed    ? BusFailureText(b)
+                     : o == TransferOutcome::kRefused ? b.report.refusal
+                                                      : std::string("interrupted");
       PrintJson(ctl, doc);
     }
     return code;
@@ -128,9 +131,8 @@ int VerbVerify(Ctl& ctl) {
     doc["kept"] = TextOrNull(kept);
     PrintJson(ctl, doc);
   } else if (block >= 0) {
-    PrintLine(ctl.io.out,
-              "Differences (file " + name + " -> repeater on " + PortName(b.setup.port) + "):");
-    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, "  " + line);
+    CtlPrint(ctl, "Differences (file " + name + " -> repeater on " + PortName(b.setup.port) + "):");
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, "  " + line);
   }
   if (block >= 0) {
     CtlNote(ctl, "the repeater does not hold " + name +
@@ -146,7 +148,10 @@ int VerbProbe(Ctl& ctl) {
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
   Platform& p = ctl.platform;
-  BusOpen(p, b.bus);
+  if (!BusOpen(p, b.bus)) {
+    BusClose(p, b.bus);
+    return LineRefusedFail(b, "the repeater was not asked");
+  }
   const uint16_t addresses[] = {kVersionMajorBusAddress, kVersionMinorBusAddress};
   uint8_t version[2] = {};
   int16_t result = kBusOk;
@@ -176,8 +181,8 @@ int VerbProbe(Ctl& ctl) {
   }
   if (result == kBusOk) {
     if (!ctl.opt.json)
-      std::fprintf(ctl.io.out, "%s: the repeater answers; controller version %d.%d\n",
-                   Where(b).c_str(), version[0], version[1]);
+      CtlPrint(ctl, Where(b) + ": the repeater answers; controller version " +
+                        std::to_string(version[0]) + "." + std::to_string(version[1]));
     return kExitOk;
   }
   std::string text = Where(b) + ": " + std::string(BusResultName(result)) + " (code " +

@@ -111,7 +111,7 @@ TEST(CtlRead, AClosedStandardOutputIsRefusedBeforeTheRepeaterIsRead) {
     words.insert(words.end(), args.begin(), args.end());
     CtlRun r = f.RunWords(words, false);
     EXPECT_EQ(r.code, kExitUsage) << args[0];
-    EXPECT_THAT(r.err_flat, HasSubstr("rptctl: the standard output is closed, so " + args[0] +
+    EXPECT_THAT(r.err, HasSubstr("rptctl: the standard output is closed, so " + args[0] +
                                       " could not give its answer; nothing was done"));
     EXPECT_THAT(r.err, Not(HasSubstr("Reading"))) << args[0];
   }
@@ -139,7 +139,7 @@ TEST(CtlRead, AnArchiveRptprogWillNotListIsWarnedOfOnce) {
     const std::string warning = "rptctl: warning: rptprog will not list " + std::string(c.output) +
                                 ": it lists only names of 1 to 8 capitals and digits ending in "
                                 ".UDT in its data directory, C: (";
-    EXPECT_EQ(r.err_flat.find(warning) != std::string::npos, c.warned) << c.output << r.err;
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << c.output << r.err;
     EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
   }
   // The text form is no archive for rptprog: nothing to say.
@@ -171,7 +171,7 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
   CtlRun r = f.Run({"program", "shop.toml", "--yes"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Reading what it holds: block 5 of 5\n"));
-  EXPECT_THAT(r.err_flat, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
+  EXPECT_THAT(r.err, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
   // What would change, before anything is written.
   EXPECT_EQ(r.out,
             "Changes (repeater on COM1 -> file shop.toml):\n"
@@ -191,6 +191,29 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
   CtlRun v = f.Run({"verify", "shop.toml"});
   EXPECT_EQ(v.code, kExitOk) << v.err;
   EXPECT_EQ(v.out, "");
+}
+
+TEST(CtlProgram, ABaseAndASiteFileAreProgrammedAndVerifiedAsOne) {
+  BusFolder f;
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "base.toml"}).code, kExitOk);
+  f.WriteFile("site.toml", "[[mode]]\nnumber = 2\nname = \"SITE 2\"\n");
+  f.answer = "y\n";
+  CtlRun r = f.Run({"program", "base.toml", "site.toml"}, true);
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program base.toml + site.toml (4 modes, \"REPEATER\") into the "
+                               "repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err,
+              HasSubstr("programmed and verified: the repeater holds base.toml + site.toml"));
+  EXPECT_EQ(f.Codeplug().substr(2 * kBlockSize, 8), "SITE 2  ");
+
+  CtlRun same = f.Run({"verify", "base.toml", "site.toml"});
+  EXPECT_EQ(same.code, kExitOk) << same.err;
+  EXPECT_THAT(same.err, HasSubstr("the repeater holds base.toml + site.toml (5 blocks)"));
+  CtlRun base = f.Run({"verify", "base.toml"});
+  EXPECT_EQ(base.code, kExitDifferent);
+  EXPECT_EQ(base.out,
+            "Differences (file base.toml -> repeater on COM1):\n"
+            "  Mode 2 name: \"TALKARND\" -> \"SITE 2\"\n");
 }
 
 TEST(CtlVerify, AChangedByteIsNamedAsItsField) {
@@ -218,7 +241,7 @@ TEST(CtlProgram, AskedOnATerminalAndRefusedWithoutOne) {
   f.answer = "n\n";
   CtlRun declined = f.Run({"program", "NEW.UDT"}, true);
   EXPECT_EQ(declined.code, kExitUsage);
-  EXPECT_THAT(declined.err_flat,
+  EXPECT_THAT(declined.err,
               HasSubstr("Program NEW.UDT (4 modes, \"REPEATER\") into the repeater on "
                         "COM1 = virtual? [y/N] "));
   EXPECT_THAT(declined.err, HasSubstr("not confirmed; nothing was programmed"));
@@ -246,12 +269,12 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("history/" + history[0]).substr(0, factory.size()), factory);
-  EXPECT_THAT(r.err_flat,
+  EXPECT_THAT(r.err,
               HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
                         "before any block, COM1 = virtual"));
-  EXPECT_THAT(r.err_flat, HasSubstr("what it held before is in history/" + history[0]));
+  EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
   // The command that puts it back stands whole on a line of its own.
-  EXPECT_THAT(r.err, HasSubstr("\n  to put it back:\n    rptctl -C " + f.dir +
+  EXPECT_THAT(r.err_raw, HasSubstr("\n  to put it back:\n    rptctl -C " + f.dir +
                                " restore history/" + history[0] + "\n"));
 }
 
@@ -299,7 +322,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
        "--device virtual:usb9: no such adapter model (one of ideal, ftdi, ftdi-16ms"},
       {"",
        {"--device", "/nonexistent/ttyUSB9", "probe"},
-       kExitBus,
+       kExitLine,
        "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
   };
   for (const Case& c : cases) {
@@ -308,7 +331,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
     words.insert(words.end(), c.args.begin(), c.args.end());
     CtlRun r = f.RunWords(words, false);
     EXPECT_EQ(r.code, c.code) << c.text << "\n" << r.err;
-    EXPECT_THAT(r.out + r.err_flat, HasSubstr(c.text));
+    EXPECT_THAT(r.out + r.err, HasSubstr(c.text));
   }
 }
 
@@ -337,6 +360,26 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   EXPECT_EQ(p.code, kExitInterrupted);
   EXPECT_THAT(p.err, HasSubstr("interrupted after block 1 of 5: nothing was programmed"));
   EXPECT_EQ(f.Memory(), before);
+}
+
+// The question before programming and the message of an interrupted
+// programming both name the file, the device and the history; with long
+// ones they are broken into lines, and the fixture sees every line fit.
+TEST(CtlProgram, TheQuestionAndAnInterruptedProgrammingFitTheTerminal) {
+  BusFolder f;
+  const std::string name = "a-codeplug-whose-name-alone-takes-up-most-of-a-line-of-the-terminal.UDT";
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile(name, std::string(a.begin(), a.end()));
+  f.answer = "y\n";
+  f.before_transfer = [&f](Platform&, std::string_view action) {
+    if (action == "Programming") f.interrupted = 1;
+  };
+  CtlRun r = f.Run({"program", name}, true);
+  EXPECT_EQ(r.code, kExitInterrupted) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program " + name + " (1 mode, "));
+  EXPECT_THAT(r.err, HasSubstr(") into the repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err, HasSubstr("the repeater may hold a part of " + name +
+                               "; what it held before is in history/"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/visible_text.h"
+
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
 #endif
@@ -23,7 +25,10 @@ constexpr const char* kFooter =
     "C:\\ARCHIVE\\SHOP.UDT goes through HOST.INI's drives.\n"
     "\n"
     "Exit status: 0 done, 1 the codeplugs differ (verify, diff, a dry run, a\n"
-    "read-back), 2 a usage or file error, 3 a bus failure, 130 interrupted.\n"
+    "read-back), 2 a usage or file error, 3 a bus failure on a line in use, 4 the\n"
+    "line could not be used at all (the device missing, not permitted, not a\n"
+    "serial device, or held by another program: nothing was sent), 130\n"
+    "interrupted.\n"
     "\n"
     "Run \"rptctl COMMAND --help\" for a command's own options.";
 
@@ -31,10 +36,12 @@ constexpr const char* kEveryCommand =
     "Every command also takes -C FOLDER, --port, --device, --trace and --quiet\n"
     "(see rptctl --help).";
 
-// Positional arguments, gathered into CtlOptions::files after the parse.
+// Positional arguments, gathered into CtlOptions::files after the parse:
+// the single ones first, then a list of files read as one codeplug.
 struct Positionals {
   std::string first;
   std::string second;
+  std::vector<std::string> list;
 };
 
 struct VerbDef {
@@ -63,32 +70,38 @@ void ProgramFlags(CLI::App& v, CtlOptions& opt) {
 }
 
 void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to program, FILE.UDT or FILE.toml")
+  v.add_option("FILE", pos.list, "the codeplug to program, FILE.UDT or FILE.toml")
       ->type_name("")
       ->required();
   ProgramFlags(v, opt);
 }
 
 void SetupRestore(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to put back (the newest -before.UDT)")
+  v.add_option("FILE", pos.first, "FILE.UDT or .toml (default: newest -before.UDT)")
       ->type_name("");
   ProgramFlags(v, opt);
 }
 
 void SetupVerify(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the codeplug to compare with, .UDT or .toml")
+  v.add_option("FILE", pos.list, "the codeplug to compare with, .UDT or .toml")
       ->type_name("")
       ->required();
   AddJson(v, opt);
 }
 
 void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "the archive file to write out")->type_name("")->required();
+  v.add_option("FILE", pos.list, "the codeplug to write out, .UDT or .toml")
+      ->type_name("")
+      ->required();
   v.add_option("-o,--output", opt.output, "FILE.toml, or - (the default)")->option_text("FILE");
+  v.add_option("--against", opt.against,
+               "only what differs from BASE.toml; several: as one")
+      ->option_text("BASE")
+      ->allow_extra_args(false);
 }
 
 void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.first, "FILE.toml, or - for the standard input")
+  v.add_option("FILE", pos.list, "FILE.toml, or - for the standard input")
       ->type_name("")
       ->required();
   v.add_option("-o,--output", opt.output, "the archive file to write, FILE.UDT")
@@ -99,7 +112,9 @@ void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
 
 void SetupDiff(CLI::App& v, CtlOptions& opt, Positionals& pos) {
   v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->type_name("")->required();
-  v.add_option("B", pos.second, "the second codeplug, B.UDT or B.toml")->type_name("")->required();
+  v.add_option("B", pos.list, "the second codeplug, B.UDT or B.toml")
+      ->type_name("")
+      ->required();
   AddJson(v, opt);
 }
 
@@ -128,14 +143,16 @@ constexpr std::array<VerbDef, 11> kVerbDefs = {{
      "and compares it byte for byte. --dry-run stops after the changes: exit\n"
      "status 0 when nothing would change, 1 when something would. A run that\n"
      "fails or is interrupted prints the rptctl restore line that puts back what\n"
-     "the repeater held.",
+     "the repeater held. Several text forms are read as one codeplug (see rptctl\n"
+     "import --help).",
      SetupProgram},
     {"verify", "compare the repeater's codeplug with a file",
      "Reads the repeater and compares what it holds (blocks 0 to N) with FILE as\n"
      "programming would write it, byte for byte. When they differ: exit status 1,\n"
      "a line saying which side is the file and which the repeater, each difference\n"
      "as a field, and what the repeater holds kept in the history as\n"
-     "...-read.UDT. A repeater that holds FILE keeps nothing.",
+     "...-read.UDT. A repeater that holds FILE keeps nothing. Several text forms\n"
+     "are read as one codeplug (see rptctl import --help).",
      SetupVerify},
     {"restore", "put a codeplug from the history back",
      "Programs a codeplug the history folder kept back into the repeater, as\n"
@@ -152,19 +169,28 @@ constexpr std::array<VerbDef, 11> kVerbDefs = {{
     {"export", "write a codeplug file in the text form",
      "Writes FILE in the text form (TOML): every field by the name and choice texts\n"
      "of its page, and every byte no page shows as hex, so that import gives back\n"
-     "the very same bytes.",
+     "the very same bytes. With --against BASE.toml, only what differs from the base:\n"
+     "import BASE.toml THIS.toml gives back the very same bytes. Several files (FILE\n"
+     "or BASE) are read as one codeplug (see rptctl import --help).",
      SetupExport},
     {"import", "turn a text form back into an archive file",
      "Reads a text form and writes it as an archive file. A key left out takes the\n"
      "default codeplug's value, and the checksum is computed. The [[mode]] tables\n"
      "must be modes 1 to modes_enabled. A file with mistakes is named line by\n"
-     "line, and nothing is written.",
+     "line, and nothing is written.\n"
+     "\n"
+     "Several text forms are read as one codeplug: a base, then files that hold only\n"
+     "what differs. A key of a later file takes the place of the same key before it;\n"
+     "a [[mode]] table, of that mode's keys (a mode no file before has is added);\n"
+     "a hidden table, of the earlier one whole. A key the form does not know is\n"
+     "named with its file and line.",
      SetupImport},
     {"diff", "compare two codeplug files field by field",
      "Prints one line a difference, named as the pages name the field (\"Mode 3\n"
      "name\", \"Global: Repeater Frequency Range: VHF -> UHF\"); a mode that only one\n"
      "side has is one line (\"Mode 4 removed: \"SHOP 12\"\"). Exit status 1 when\n"
-     "they differ.",
+     "they differ. B may be several text forms, read as one codeplug (see rptctl\n"
+     "import --help).",
      SetupDiff},
     {"trace", "decode a bus trace into frames",
      "Decodes a bus trace into the frames the driver sent: each frame's bytes,\n"
@@ -220,7 +246,7 @@ void Print(std::FILE* f, const std::string& s) { std::fputs(s.c_str(), f); }
 int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   CtlOptions& opt = ctl.opt;
   if (argc <= 1) {
-    Print(ctl.io.err, FitLines("rptctl: which command? " + CommandList()) + "\n(see rptctl --help)\n");
+    CtlSay(ctl, "rptctl: which command? " + CommandList() + "\n(see rptctl --help)");
     return kExitUsage;
   }
   Positionals pos;
@@ -276,7 +302,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
         what = "which command? " + CommandList();
       }
     }
-    Print(ctl.io.err, FitLines("rptctl: " + what) + "\n(see " + help + ")\n");
+    CtlSay(ctl, "rptctl: " + what + "\n(see " + help + ")");
     return kExitUsage;
   }
   for (const VerbDef& v : kVerbDefs) {
@@ -286,6 +312,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   for (std::string* p : {&pos.first, &pos.second}) {
     if (!p->empty()) opt.files.push_back(*p);
   }
+  opt.files.insert(opt.files.end(), pos.list.begin(), pos.list.end());
   for (char& c : opt.port) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -2,12 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "ctl/codeplug_against.h"
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/trace_decode.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -23,11 +25,9 @@ bool Writable(Ctl& ctl, const std::string& output) {
   return false;
 }
 
-// Writes a codeplug to name in the form its name asks for.
-int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
-  CodeplugFileKind kind = CodeplugFileKindOf(name);
-  std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
-  if (kind == CodeplugFileKind::kStandardStream) {
+// Writes a file's bytes to name, or to the standard output for "-".
+int Save(Ctl& ctl, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (CodeplugFileKindOf(name) == CodeplugFileKind::kStandardStream) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), ctl.io.out) != bytes.size() ||
         std::fflush(ctl.io.out) != 0)
       return CtlFail(ctl, kExitUsage, "cannot write the standard output");
@@ -42,9 +42,9 @@ int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
 
 }  // namespace
 
-bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
+bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out) {
   std::vector<std::string> messages;
-  if (LoadCodeplug(ctl.host, name, out, messages)) return true;
+  if (LoadCodeplugFiles(ctl.host, names, out, messages)) return true;
   for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
   return false;
 }
@@ -57,8 +57,20 @@ int VerbExport(Ctl& ctl) {
                    "-o " + output + ": export writes the text form, a name ending in .toml (or -)");
   if (!Writable(ctl, output)) return kExitUsage;
   ArchiveBytes a{};
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
-  return Save(ctl, output, a);
+  if (!LoadForVerb(ctl, ctl.opt.files, a)) return kExitUsage;
+  if (ctl.opt.against.empty()) return Save(ctl, output, CodeplugFileBytes(a, kind));
+  std::vector<TextFile> base;
+  std::vector<std::string> messages;
+  std::string text;
+  std::vector<TextProblem> problems;
+  if (ReadTextFiles(ctl.host, ctl.opt.against, base, messages) &&
+      !CodeplugToTextAgainst(a, base, text, problems)) {
+    for (const TextProblem& p : problems)
+      messages.push_back(FormatTextProblem(FilesName(ctl.opt.against), p));
+  }
+  for (const std::string& m : messages) CtlFail(ctl, kExitUsage, "--against " + m);
+  if (!messages.empty()) return kExitUsage;
+  return Save(ctl, output, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 int VerbImport(Ctl& ctl) {
@@ -69,10 +81,10 @@ int VerbImport(Ctl& ctl) {
   if (!Writable(ctl, ctl.opt.output)) return kExitUsage;
   ArchiveBytes a{};
   // The standard input carries the text form.
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
-  const int code = Save(ctl, ctl.opt.output, a);
+  if (!LoadForVerb(ctl, ctl.opt.files, a)) return kExitUsage;
+  const int code = Save(ctl, ctl.opt.output, CodeplugFileBytes(a, CodeplugFileKind::kArchive));
   CtlSetup setup;
-  ReadInstallSetup(ctl, setup);
+  ReadInstallSetup(setup);
   if (code == kExitOk) {
     std::string unlisted = ArchiveListingWarning(ctl.host, setup.data_directory, ctl.opt.output);
     if (!unlisted.empty()) CtlWarn(ctl, unlisted);
@@ -83,17 +95,19 @@ int VerbImport(Ctl& ctl) {
 int VerbDiff(Ctl& ctl) {
   ArchiveBytes a{};
   ArchiveBytes b{};
-  bool ok_a = LoadForVerb(ctl, ctl.opt.files.at(0), a);
-  bool ok_b = LoadForVerb(ctl, ctl.opt.files.at(1), b);
+  // A is one file; B may be several, read as one codeplug.
+  const std::span<const std::string> files(ctl.opt.files);
+  bool ok_a = LoadForVerb(ctl, files.first(1), a);
+  bool ok_b = LoadForVerb(ctl, files.subspan(1), b);
   if (!ok_a || !ok_b) return kExitUsage;
   std::vector<DiffLine> lines = DiffCodeplugs(a, b);
   if (ctl.opt.json) {
     PrintJson(ctl, {{"a", ctl.opt.files[0]},
-                    {"b", ctl.opt.files[1]},
+                    {"b", FilesName(files.subspan(1))},
                     {"same", lines.empty()},
                     {"differences", DiffJson(lines)}});
   } else {
-    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, line);
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, line);
   }
   return lines.empty() ? kExitOk : kExitDifferent;
 }
@@ -119,6 +133,6 @@ int VerbTrace(Ctl& ctl) {
     return kExitOk;
   }
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
-  std::fputs(out.c_str(), ctl.io.out);
+  std::fputs(VisibleLines(out).c_str(), ctl.io.out);
   return kExitOk;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ctl/codeplug_text.h"
+#include "platform/bounded_read.h"
 #include "platform/files.h"
 
 namespace {
@@ -28,10 +29,16 @@ bool EndsWithNoCase(std::string_view s, std::string_view end) {
   return true;
 }
 
-bool ReadFd(int fd, std::string& out, std::string& why) {
+std::string TooLargeWhy() {
+  return "larger than " + std::to_string(kMaxInputFileSize / (1024 * 1024)) +
+         " MB; not a codeplug file";
+}
+
+// The standard input, which may well be a pipe.
+bool ReadStandardInput(std::string& out, std::string& why) {
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = std::strerror(errno);
@@ -40,8 +47,7 @@ bool ReadFd(int fd, std::string& out, std::string& why) {
     if (n == 0) return true;
     out.append(buf, static_cast<size_t>(n));
     if (out.size() > kMaxInputFileSize) {
-      why = "larger than " + std::to_string(kMaxInputFileSize / (1024 * 1024)) +
-            " MB; not a codeplug file";
+      why = TooLargeWhy();
       return false;
     }
   }
@@ -67,6 +73,10 @@ std::string RealFolder(const std::string& path) {
                                                                         : std::string();
 }
 
+std::string Shown(std::string_view name) {
+  return name == kStandardStream ? "standard input" : std::string(name);
+}
+
 }  // namespace
 
 CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
@@ -79,21 +89,19 @@ CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
 bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out,
                    std::string& why) {
   out.clear();
-  if (name == kStandardStream) return ReadFd(STDIN_FILENO, out, why);
-  std::string path = HostPathOf(host, name, "");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  bool ok = ReadFd(fd, out, why);
-  ::close(fd);
-  return ok;
+  if (name == kStandardStream) return ReadStandardInput(out, why);
+  // A named file is opened as every file of the programs is: a FIFO or a
+  // device in its place is refused, never waited for.
+  BoundedRead r = ReadBoundedFile(HostPathOf(host, name, ""), kMaxInputFileSize, out);
+  if (r.status == BoundedReadStatus::kOk) return true;
+  why = r.status == BoundedReadStatus::kTooLarge ? TooLargeWhy()
+                                                 : BoundedReadReason(r, kMaxInputFileSize);
+  return false;
 }
 
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages) {
-  const std::string shown = name == kStandardStream ? "standard input" : std::string(name);
+  const std::string shown = Shown(name);
   CodeplugFileKind kind = CodeplugFileKindOf(name);
   if (kind == CodeplugFileKind::kUnknown) {
     messages.push_back(shown +
@@ -123,6 +131,61 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
     return false;
   }
   return true;
+}
+
+bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
+                   std::vector<TextFile>& out, std::vector<std::string>& messages) {
+  bool ok = true;
+  bool stream_read = false;
+  for (const std::string& name : names) {
+    const std::string shown = Shown(name);
+    const CodeplugFileKind kind = CodeplugFileKindOf(name);
+    if (kind != CodeplugFileKind::kText && kind != CodeplugFileKind::kStandardStream) {
+      messages.push_back(shown +
+                         ": files read together must each be the text form, a name ending in "
+                         ".toml (rptctl export writes one)");
+      ok = false;
+      continue;
+    }
+    if (kind == CodeplugFileKind::kStandardStream && stream_read) {
+      messages.push_back("-: the standard input can be read once");
+      ok = false;
+      continue;
+    }
+    stream_read = stream_read || kind == CodeplugFileKind::kStandardStream;
+    TextFile f{shown, {}};
+    std::string why;
+    if (!ReadWholeFile(host, name, f.text, why)) {
+      messages.push_back(shown + ": " + why);
+      ok = false;
+      continue;
+    }
+    out.push_back(std::move(f));
+  }
+  return ok;
+}
+
+bool LoadCodeplugFiles(const HostConfig& host, std::span<const std::string> names,
+                       ArchiveBytes& out, std::vector<std::string>& messages) {
+  if (names.empty()) {
+    messages.push_back("no codeplug file given");
+    return false;
+  }
+  if (names.size() == 1) return LoadCodeplug(host, names[0], out, messages);
+  std::vector<TextFile> files;
+  if (!ReadTextFiles(host, names, files, messages)) return false;
+  std::vector<TextProblem> problems;
+  if (CodeplugFromTexts(files, out, problems)) return true;
+  const std::string together = FilesName(names);
+  for (const TextProblem& p : problems) messages.push_back(FormatTextProblem(together, p));
+  return false;
+}
+
+std::string FilesName(std::span<const std::string> names) {
+  if (names.size() == 1) return names[0];
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " + ") + Shown(name);
+  return out;
 }
 
 bool OutputWritable(const HostConfig& host, std::string_view name, std::string& why) {
@@ -157,7 +220,7 @@ bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view na
   DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
   int16_t code = TakeIoResult(fs);
   if (code == kIoOk) return true;
-  why = IoWhy(code);
+  why = fs.refusal.empty() ? IoWhy(code) : fs.refusal;
   return false;
 }
 

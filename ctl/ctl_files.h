@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ctl/codeplug_overlay.h"
 #include "files/archive_record.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
@@ -34,6 +35,27 @@ bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& o
 // wrong, one message a line (a text file's problems each with its line).
 bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages);
+
+// The codeplug a list of files makes, for every verb that reads one. One
+// file is read as LoadCodeplug reads it. Several are read as one codeplug,
+// each later file laid over those before it (codeplug_overlay.h); each must
+// be a text form, and "-" may stand for one of them. False after naming what
+// is wrong, a text file's problems each with its file and line.
+//
+// Names are taken as they are given: a caller that makes each unit's names
+// from a pattern does so before it calls this.
+bool LoadCodeplugFiles(const HostConfig& host, std::span<const std::string> names,
+                       ArchiveBytes& out, std::vector<std::string>& messages);
+
+// The text forms of a list of files, read whole, each named as messages
+// name it. False after naming every file that is not a text form or cannot
+// be read.
+bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
+                   std::vector<TextFile>& out, std::vector<std::string>& messages);
+
+// A list of files as messages name it: "base.toml + site.toml"; one file
+// by its name as given.
+std::string FilesName(std::span<const std::string> names);
 
 // Whether an output of that name can be written at all, asked before any
 // work is done for it: its folder exists and may be written in, and the name

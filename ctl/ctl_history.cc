@@ -11,6 +11,7 @@
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "files/history_index.h"
+#include "platform/text_wrap.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string RecordLines(const HistoryEntry& e) {
   if (!e.adapter.empty() && e.adapter != e.device) where += " (" + e.adapter + ")";
   if (!e.host.empty()) where = "on " + e.host + ", " + where;
   std::string second = "    " + (e.file.empty() ? std::string("(no file)") : e.file) + "  ";
-  second += Fit(where, kLineWidth > second.size() ? kLineWidth - second.size() : 0);
+  second += Fit(where, kTerminalColumns > second.size() ? kTerminalColumns - second.size() : 0);
   return first + "\n" + second + "\n";
 }
 

@@ -10,6 +10,7 @@
 #include "ctl/codeplug_fields.h"
 #include "ctl/ctl_bus_test_fixture.h"
 #include "files/history_index.h"
+#include "platform/text_wrap.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(CtlVerify, AVerifyThatMatchesKeepsNothingAndOneThatDiffersKeepsTheRead) {
             "  Mode 2 name: \"TALKARND\" -> \"TALKARNX\"\n");
   std::vector<std::string> history = f.History();
   ASSERT_EQ(history.size(), kept_by_read + 1);
-  EXPECT_THAT(differs.err_flat, HasSubstr("what it holds is kept in history/" + history.back()));
+  EXPECT_THAT(differs.err, HasSubstr("what it holds is kept in history/" + history.back()));
   EXPECT_EQ(f.ReadFile("history/" + history.back())[2 * kBlockSize + 7], 'X');
 }
 
@@ -64,8 +65,8 @@ TEST(CtlHistory, ListsEveryRecordNewestFirstInTwoLinesEach) {
   EXPECT_THAT(lines[4], HasSubstr("  read     read           4 modes  sum "));
   EXPECT_THAT(lines[5], MatchesRegex("    2000[0-9]{4}-[0-9]{6}-read\\.UDT  COM1 = virtual:pl2303 "
                                      "\\(pl2303\\)"));
-  EXPECT_THAT(h.err_flat, HasSubstr("history: 3 records, newest first"));
-  for (const std::string& line : lines) EXPECT_LE(line.size(), kLineWidth) << line;
+  EXPECT_THAT(h.err, HasSubstr("history: 3 records, newest first"));
+  for (const std::string& line : lines) EXPECT_LE(line.size(), kTerminalColumns) << line;
 }
 
 TEST(CtlHistory, FilesKeptBeforeTheIndexAreCountedAndAFailedProgramIsListed) {
@@ -84,7 +85,7 @@ TEST(CtlHistory, FilesKeptBeforeTheIndexAreCountedAndAFailedProgramIsListed) {
   ASSERT_EQ(lines.size(), 4u) << h.out;
   EXPECT_THAT(lines[0], HasSubstr("  program  interrupted  "));
   EXPECT_THAT(lines[1], HasSubstr("    (no file)  COM1 = virtual"));
-  EXPECT_THAT(h.err_flat, HasSubstr("1 file in the folder has no index line"));
+  EXPECT_THAT(h.err, HasSubstr("1 file in the folder has no index line"));
 }
 
 TEST(CtlHistory, HistoryOffListsNothing) {

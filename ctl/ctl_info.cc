@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,9 +19,9 @@ constexpr size_t kLabelWidth = 16;
 constexpr const char* kHelpFileName = "ZN4HELP.DTA";
 
 void Line(Ctl& ctl, const std::string& label, const std::string& value) {
-  std::string text = label;
-  text.append(text.size() < kLabelWidth ? kLabelWidth - text.size() : 1, ' ');
-  PrintLine(ctl.io.out, text + value);
+  std::string padded = label;
+  padded.resize(std::max(label.size(), size_t{kLabelWidth}), ' ');
+  CtlPrint(ctl, padded + value);
 }
 
 std::string Hex4(uint16_t v) {

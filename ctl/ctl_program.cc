@@ -7,9 +7,13 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/ctl_bus.h"
+#include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "files/history_index.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -38,7 +42,9 @@ std::string CurrentFolder() {
 
 // Asks on the terminal; true for "y" or "yes".
 bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  std::fputs(FitLines(question + " [y/N] ").c_str(), ctl.io.err);
+  // The answer is typed after the last line's blank, within the 80 columns.
+  std::fputs((WrapText(VisibleText(question) + " [y/N]", "  ", kTerminalColumns - 1) + " ").c_str(),
+             ctl.io.err);
   std::fflush(ctl.io.err);
   char answer[64] = {};
   interrupted = false;
@@ -70,13 +76,22 @@ struct Run {
 };
 
 // What to tell after a failure that may have changed the repeater: where
-// the old codeplug is, and the command that puts it back.
+// the old codeplug is, up to "to put it back:"; the command itself follows
+// on a line of its own (SayRestoreCommand).
 std::string PutBack(const Run& r, const std::string& what_happened) {
   if (r.before_path.empty())
     return what_happened + "\n  no copy of what it held was kept (--no-backup)";
-  const std::string shown = ShownHistoryPath(r.before_path, CurrentFolder());
-  return what_happened + "; what it held before is in " + shown +
-         "\n  to put it back:\n    " + RestoreCommand(r.ctl.opt, shown);
+  return what_happened + "; what it held before is in " +
+         ShownHistoryPath(r.before_path, CurrentFolder()) + "\n  to put it back:";
+}
+
+// The command that puts back what the repeater held, whole on its line so
+// that it can be pasted; the status passed on.
+int SayRestoreCommand(const Run& r, int code) {
+  if (!r.before_path.empty())
+    CtlSayCommand(r.ctl, "    ",
+                  RestoreCommand(r.ctl.opt, ShownHistoryPath(r.before_path, CurrentFolder())));
+  return code;
 }
 
 // A programming that ended before every block went over gets its index
@@ -97,15 +112,14 @@ void RecordUnfinished(Run& r, std::string_view result) {
 bool ShowChanges(Run& r, const CodeplugImage& held) {
   const bool same = FirstDifferingBlock(r.image, held) < 0;
   if (same) {
-    PrintLine(r.ctl.io.out, "No changes: the repeater on " + PortName(r.bus.setup.port) +
-                                " holds " + r.name + " already.");
+    CtlPrint(r.ctl, "No changes: the repeater on " + PortName(r.bus.setup.port) + " holds " +
+                        r.name + " already.");
     return false;
   }
   std::vector<DiffLine> changes =
       DiffCodeplugs(ArchiveOf(held, ""), ArchiveOf(r.image, ""), kRepeaterScope);
-  PrintLine(r.ctl.io.out,
-            "Changes (repeater on " + PortName(r.bus.setup.port) + " -> file " + r.name + "):");
-  for (const std::string& line : PreviewLines(changes)) PrintLine(r.ctl.io.out, "  " + line);
+  CtlPrint(r.ctl, "Changes (repeater on " + PortName(r.bus.setup.port) + " -> file " + r.name + "):");
+  for (const std::string& line : PreviewLines(changes)) CtlPrint(r.ctl, "  " + line);
   std::fflush(r.ctl.io.out);
   return true;
 }
@@ -129,17 +143,18 @@ int ReadBack(Run& r) {
   KeepCtlRecord(r.bus, HistoryKind::kProgrammed, r.image, r.description,
                 CtlHistoryEntry(r.bus, r.verb, r.version, result));
   if (o != TransferOutcome::kDone)
-    return TransferStopped(r.bus, o, PutBack(r, r.name + " was programmed but not verified"));
+    return SayRestoreCommand(
+        r, TransferStopped(r.bus, o, PutBack(r, r.name + " was programmed but not verified")));
   r.bus.report.Finish("Read back " + BlocksText(ModeCount(r.image)));
   if (!same) {
-    PrintLine(ctl.io.out, "Read back (file " + r.name + " -> repeater on " +
-                              PortName(r.bus.setup.port) + "):");
+    CtlPrint(ctl, "Read back (file " + r.name + " -> repeater on " + PortName(r.bus.setup.port) +
+                      "):");
     std::vector<DiffLine> lines =
         DiffCodeplugs(ArchiveOf(r.image, ""), ArchiveOf(back, ""), kRepeaterScope);
-    for (const std::string& line : DiffLineTexts(lines)) PrintLine(ctl.io.out, "  " + line);
-    if (lines.empty()) PrintLine(ctl.io.out, "  Block " + std::to_string(v.first_difference) + ": differs");
-    return CtlFail(ctl, kExitDifferent,
-                   PutBack(r, "the repeater does not hold what was programmed"));
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, "  " + line);
+    if (lines.empty()) CtlPrint(ctl, "  Block " + std::to_string(v.first_difference) + ": differs");
+    return SayRestoreCommand(
+        r, CtlFail(ctl, kExitDifferent, PutBack(r, "the repeater does not hold what was programmed")));
   }
   CtlNote(ctl, "programmed and verified: the repeater holds " + r.name);
   return kExitOk;
@@ -170,9 +185,10 @@ std::string ShownHistoryPath(const std::string& path, const std::string& folder)
   return path.substr(folder.size() + 1);
 }
 
-int ProgramCodeplugFile(Ctl& ctl, const std::string& name, std::string_view verb) {
+int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::string_view verb) {
+  const std::string name = FilesName(names);
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
+  if (!LoadForVerb(ctl, names, file)) return kExitUsage;
   CodeplugImage image = ImageOf(file);
   const int n = ModeCount(image);
   if (n > kLastBlock)
@@ -227,16 +243,30 @@ int ProgramCodeplugFile(Ctl& ctl, const std::string& name, std::string_view verb
 
   ControllerVersion unused;
   o = CtlTransfer(b, r.image, TransferDirection::kProgram, unused, "Programming");
+  if (o == TransferOutcome::kRefused) return TransferStopped(b, o, "nothing was programmed");
   if (o != TransferOutcome::kDone) {
     RecordUnfinished(r, o == TransferOutcome::kInterrupted ? history_result::kInterrupted
                                                            : history_result::kFailed);
-    return TransferStopped(b, o, PutBack(r, "the repeater may hold a part of " + name));
+    return SayRestoreCommand(
+        r, TransferStopped(b, o, PutBack(r, "the repeater may hold a part of " + name)));
   }
   b.report.Finish("Programmed " + BlocksText(n));
+  // A virtual repeater whose memory file could not be written back has not
+  // kept the programming: no record of it, and nothing to verify.
+  std::vector<std::string> lost = TakeSerialWarnings(ctl.platform);
+  if (!lost.empty()) {
+    std::string consequence = "the repeater did not keep " + name;
+    if (!r.before_path.empty())
+      consequence += "; what it held before is in " +
+                     ShownHistoryPath(r.before_path, CurrentFolder());
+    for (size_t i = 0; i + 1 < lost.size(); ++i) CtlFail(ctl, kExitBus, lost[i]);
+    ctl.warnings_told.insert(ctl.warnings_told.end(), lost.begin(), lost.end());
+    return CtlFail(ctl, kExitBus, lost.back() + "\n  " + consequence);
+  }
   return ReadBack(r);
 }
 
-int VerbProgram(Ctl& ctl) { return ProgramCodeplugFile(ctl, ctl.opt.files.at(0), "program"); }
+int VerbProgram(Ctl& ctl) { return ProgramCodeplugFiles(ctl, ctl.opt.files, "program"); }
 
 int VerbRestore(Ctl& ctl) {
   std::string name = ctl.opt.files.empty() ? std::string() : ctl.opt.files[0];
@@ -251,5 +281,6 @@ int VerbRestore(Ctl& ctl) {
     name = ShownHistoryPath(newest, CurrentFolder());
     CtlNote(ctl, "restoring the newest copy of what the repeater held: " + name);
   }
-  return ProgramCodeplugFile(ctl, name, "restore");
+  const std::string names[] = {name};
+  return ProgramCodeplugFiles(ctl, names, "restore");
 }

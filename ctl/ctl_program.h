@@ -5,6 +5,7 @@
 #ifndef CTL_CTL_PROGRAM_H_
 #define CTL_CTL_PROGRAM_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,8 +29,9 @@ std::string RestoreCommand(const CtlOptions& opt, std::string_view file);
 // to it when the history lies inside.
 std::string ShownHistoryPath(const std::string& path, const std::string& folder);
 
-// program and restore: programs the codeplug file `name`; verb names the run
-// in the history ("program", "restore") and in the question.
-int ProgramCodeplugFile(Ctl& ctl, const std::string& name, std::string_view verb);
+// program and restore: programs the codeplug the files make (one, or a base
+// and the files laid over it); verb names the run in the history
+// ("program", "restore") and in the question.
+int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::string_view verb);
 
 #endif  // CTL_CTL_PROGRAM_H_

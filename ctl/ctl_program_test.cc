@@ -135,9 +135,9 @@ TEST(CtlRestore, TheLineAnInterruptedProgramPrintsPutsTheOldCodeplugBack) {
   CtlRun r = f.Run({"-q", "program", "--yes", "NEW.UDT"});
   EXPECT_EQ(r.code, kExitInterrupted) << r.err;
   EXPECT_NE(f.Codeplug(), held);
-  EXPECT_THAT(r.err_flat, HasSubstr("interrupted after block 1 of 5: the repeater may hold a part "
+  EXPECT_THAT(r.err, HasSubstr("interrupted after block 1 of 5: the repeater may hold a part "
                                     "of NEW.UDT; what it held before is in history/"));
-  std::vector<std::string> command = CommandIn(r.err);
+  std::vector<std::string> command = CommandIn(r.err_raw);
   ASSERT_EQ(command.size(), 5u) << r.err;
   EXPECT_EQ(command[1], "-C");
   EXPECT_EQ(command[2], f.dir);
@@ -170,9 +170,9 @@ TEST(CtlRestore, WithoutAFileTakesTheNewestBeforeCopy) {
   CtlRun r = f.Run({"restore"}, true);
   EXPECT_EQ(r.code, kExitOk) << r.err;
   EXPECT_EQ(f.Codeplug(), a);
-  EXPECT_THAT(r.err_flat, HasSubstr("restoring the newest copy of what the repeater held: history/"));
-  EXPECT_THAT(r.err_flat, HasSubstr("Restore history/"));
-  EXPECT_THAT(r.err_flat, HasSubstr("-before.UDT (4 modes, \"REPEATER\") into the repeater on COM1"));
+  EXPECT_THAT(r.err, HasSubstr("restoring the newest copy of what the repeater held: history/"));
+  EXPECT_THAT(r.err, HasSubstr("Restore history/"));
+  EXPECT_THAT(r.err, HasSubstr("-before.UDT (4 modes, \"REPEATER\") into the repeater on COM1"));
   // And what it held before the restore is kept too: one more restore undoes it.
   ASSERT_EQ(f.Run({"-q", "restore", "--yes"}).code, kExitOk);
   EXPECT_NE(f.Codeplug(), a);
@@ -183,10 +183,10 @@ TEST(CtlRestore, WithNothingToRestoreSaysWhatToGive) {
   BusFolder f;
   CtlRun r = f.Run({"restore", "--yes"});
   EXPECT_EQ(r.code, kExitUsage);
-  EXPECT_THAT(r.err_flat,
+  EXPECT_THAT(r.err,
               HasSubstr("no ...-before.UDT in history to restore; name the FILE to restore"));
   BusFolder off("HISTORY = off\n");
-  EXPECT_THAT(off.Run({"restore", "--yes"}).err_flat, HasSubstr("HISTORY is off in HOST.INI"));
+  EXPECT_THAT(off.Run({"restore", "--yes"}).err, HasSubstr("HISTORY is off in HOST.INI"));
 }
 
 TEST(CtlProgram, AReadBackThatDiffersSaysHowToPutTheOldOneBack) {
@@ -199,9 +199,9 @@ TEST(CtlProgram, AReadBackThatDiffersSaysHowToPutTheOldOneBack) {
   CtlRun r = f.Run({"-q", "program", "--yes", "NEW.UDT"});
   EXPECT_EQ(r.code, kExitDifferent) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Read back (file NEW.UDT -> repeater on COM1):\n  Mode 2 name: "));
-  EXPECT_THAT(r.err_flat, HasSubstr("the repeater does not hold what was programmed; what it "
+  EXPECT_THAT(r.err, HasSubstr("the repeater does not hold what was programmed; what it "
                                     "held before is in history/"));
-  EXPECT_EQ(CommandIn(r.err).size(), 5u) << r.err;
+  EXPECT_EQ(CommandIn(r.err_raw).size(), 5u) << r.err;
   HistoryIndex index = IndexOf(f);
   ASSERT_EQ(index.entries.size(), 2u);
   EXPECT_EQ(index.entries[0].result, "before");
@@ -217,8 +217,8 @@ TEST(CtlProgram, ACopyNotAskedForGivesNoRestoreLine) {
   };
   CtlRun r = f.Run({"-q", "program", "--yes", "--no-backup", "NEW.UDT"});
   EXPECT_EQ(r.code, kExitInterrupted);
-  EXPECT_THAT(r.err_flat, HasSubstr("no copy of what it held was kept (--no-backup)"));
-  EXPECT_TRUE(CommandIn(r.err).empty());
+  EXPECT_THAT(r.err, HasSubstr("no copy of what it held was kept (--no-backup)"));
+  EXPECT_TRUE(CommandIn(r.err_raw).empty());
 }
 
 TEST(RestoreCommand, NamesTheFolderPortAndDeviceQuotedForTheShell) {

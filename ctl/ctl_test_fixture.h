@@ -1,5 +1,6 @@
 // For rptctl's tests: a scratch folder to run in (-C), and one run of the
-// program in this process with its output streams caught.
+// program in this process, to its end as main ends it, with its output
+// streams caught.
 #ifndef CTL_CTL_TEST_FIXTURE_H_
 #define CTL_CTL_TEST_FIXTURE_H_
 
@@ -20,51 +21,16 @@
 
 #include "ctl/ctl.h"
 #include "platform/clock.h"
+#include "tests/harness/line_width.h"
 
 struct CtlRun {
   int code = -1;
   std::string out;
   std::string err;
-  // err with its lines joined where a long one was broken to fit (every
-  // line end and the blanks after it as one blank), to look for a message
-  // whole.
-  std::string err_flat;
+  // err as it was printed, its long lines broken to fit (err is the same
+  // with those lines joined, to look for a message whole).
+  std::string err_raw;
 };
-
-// The lines of text longer than rptctl's line width, but for commands to
-// paste (kept whole on purpose) and words too long for any line.
-inline std::vector<std::string> LinesTooLong(std::string text) {
-  std::vector<std::string> out;
-  // A terminal echoes the answer to a question and its line end; the
-  // test's answers come without.
-  for (size_t at = text.find("[y/N] "); at != std::string::npos; at = text.find("[y/N] ", at))
-    text.insert(at += 6, "\n");
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t last_cr = line.rfind('\r');  // a progress line redrawn in place
-    if (last_cr != std::string::npos) line = line.substr(last_cr + 1);
-    if (line.size() <= kLineWidth) continue;
-    const size_t indent = line.find_first_not_of(' ');
-    if (line.compare(indent, 7, "rptctl ") == 0) continue;
-    if (line.find(' ', indent) == std::string::npos) continue;
-    out.push_back(line);
-  }
-  return out;
-}
-
-inline std::string Flat(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' || i + 1 == text.size()) {
-      out += text[i];
-      continue;
-    }
-    out += ' ';
-    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
-  }
-  return out;
-}
 
 struct CtlFixture {
   CtlFixture() {
@@ -125,19 +91,27 @@ struct CtlFixture {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
       }
-      r.code = RunCtl(*ctl, static_cast<int>(words.size()), argv.data());
+      r.code = FinishCtl(*ctl, RunCtl(*ctl, static_cast<int>(words.size()), argv.data()));
     }
     std::fclose(out);
     std::fclose(err);
     if (answer_stream != nullptr) std::fclose(answer_stream);
     answer_stream = nullptr;
     if (out_buf != nullptr) r.out.assign(out_buf, out_len);
-    r.err.assign(err_buf, err_len);
+    std::string said(err_buf, err_len);
     free(out_buf);
     free(err_buf);
-    r.err_flat = Flat(r.err);
-    // Whatever a run says on the error stream fits a terminal's width.
-    for (const std::string& line : LinesTooLong(r.err)) ADD_FAILURE() << "over 80 columns: " << line;
+    // Whatever a run says, it says in lines that fit the terminal; the
+    // terminal's echo of an answer ends the question's line.
+    std::string shown = said;
+    for (size_t at = shown.find("[y/N] "); !answer.empty() && at != std::string::npos;
+         at = shown.find("[y/N] ", at + 1)) {
+      shown.insert(at + 6, "\n");
+    }
+    ExpectLinesFit(shown, "rptctl's messages");
+    // Tests look for a message whole, as it was before it was wrapped.
+    r.err = Unwrapped(said);
+    r.err_raw = said;
     return r;
   }
 

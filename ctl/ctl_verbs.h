@@ -4,14 +4,16 @@
 #ifndef CTL_CTL_VERBS_H_
 #define CTL_CTL_VERBS_H_
 
+#include <span>
 #include <string>
 
 #include "ctl/ctl.h"
 #include "files/archive_record.h"
 
-// Reads a codeplug file for a verb; each thing wrong with it is reported
-// as a usage failure.
-bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out);
+// Reads the codeplug that a list of files makes (one file, or a base and
+// the files laid over it) for a verb; each thing wrong is reported as a
+// usage failure.
+bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out);
 
 int VerbExport(Ctl& ctl);
 int VerbImport(Ctl& ctl);

@@ -11,7 +11,9 @@
 namespace {
 
 // How a key's value is checked and where it goes.
-enum class ValueKind : uint8_t { kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed };
+enum class ValueKind : uint8_t {
+  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kKeys
+};
 
 struct KeyRule {
   std::string_view key;  // upper case
@@ -34,6 +36,7 @@ constexpr KeyRule kKeyRules[] = {
     {"HISTORY", ValueKind::kFolder, 0},
     {"VERIFY", ValueKind::kOnOff, 1},
     {"BACKUP", ValueKind::kOnOff, 2},
+    {"KEYS", ValueKind::kKeys, 0},
 };
 
 struct BusyName {
@@ -172,6 +175,13 @@ struct Parser {
           }
         }
         Notice(key + " not free, stuck or after-write");
+        return;
+      case ValueKind::kKeys:
+        if (up == "ESC-DIGIT" || up == "OFF") {
+          cfg.keys = up == "OFF" ? HostKeys::kOff : HostKeys::kEscDigit;
+        } else {
+          Notice(key + " not esc-digit or off, ignored");
+        }
         return;
       case ValueKind::kSeed: {
         unsigned long long seed = 0;

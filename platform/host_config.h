@@ -26,6 +26,10 @@ struct VirtualSettings {
 
 constexpr std::string_view kDefaultHistoryDir = "history";
 
+// KEYS: how function keys may also be typed. kEscDigit: Esc and then a
+// digit within a second stand for F1 to F10 (platform/esc_digit.h).
+enum class HostKeys : uint8_t { kOff, kEscDigit };
+
 struct HostConfig {
   // COM1 and COM2: a serial device path, or "virtual".
   std::array<std::string, 2> com = {"/dev/ttyS0", "/dev/ttyS1"};
@@ -41,6 +45,7 @@ struct HostConfig {
   // rptprog reads what the repeater holds into the history before it
   // programs a codeplug that it did not read from the repeater in this run.
   bool backup = false;
+  HostKeys keys = HostKeys::kOff;
   VirtualSettings virtual_repeater;
   // What was wrong with the file, one line each, for the notice line.
   std::vector<std::string> notices;

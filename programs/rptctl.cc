@@ -10,7 +10,6 @@
 #include "ctl/ctl.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
-#include "platform/serial_port.h"
 
 namespace {
 
@@ -67,12 +66,8 @@ int main(int argc, char** argv) {
   ctl.io.output_closed = output_closed;
   ctl.io.clock = &clock;
   ctl.io.interrupted = &interrupted;
-  int status = RunCtl(ctl, argc, argv);
-  // The ports are put back here, while a failure to do so can still be told
-  // of and counted: a memory write-back that failed is lost work.
-  CloseSerialPorts(ctl.platform);
-  if (ReportWarningsAtExit("rptctl", TakeSerialWarnings(ctl.platform)) != 0 && status == 0) {
-    status = kExitBus;
-  }
-  return status;
+  // The ports are put back before main returns, while a failure to do so
+  // can still be told of and counted: a memory write-back that failed is
+  // lost work.
+  return FinishCtl(ctl, RunCtl(ctl, argc, argv));
 }

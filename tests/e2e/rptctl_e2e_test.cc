@@ -4,12 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -24,6 +30,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs a command as the user nobody, who is in no group of the machine's
+// devices: what a technician not yet in dialout meets.
+constexpr const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Why a case that needs another user cannot run here, or empty.
+std::string NoOtherUser() {
+  if (geteuid() != 0) return "only root can run a command as another user";
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0) return "setpriv is not installed";
+  return {};
+}
+
+// "in use by e2e_rptctl (PID 4242)": this test, as the system names the
+// holder of a flock it took.
+std::string HeldByThisTest() {
+  std::ifstream in("/proc/self/comm");
+  std::string comm;
+  std::getline(in, comm);
+  return "in use by " + comm + " (PID " + std::to_string(getpid()) + ")";
+}
+
+// A pseudo-terminal as the serial device; the test is its far end.
+struct PtyDevice {
+  PtyDevice() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slave = ptsname(master);
+  }
+  ~PtyDevice() {
+    if (master >= 0) close(master);
+  }
+  bool NothingReceived() const {
+    char b = 0;
+    return read(master, &b, 1) < 0 && errno == EAGAIN;
+  }
+  int master = -1;
+  std::string slave;
+};
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,8 +80,13 @@ struct Outcome {
 
 class RptctlE2e : public testing::Test {
  protected:
-  // Exit status of rptctl -C dir ARGS, stdin and both outputs away from a terminal.
-  int Run(const std::string& args) { return Shell(Rptctl() + " -C '" + dir + "' " + args); }
+  // Exit status of rptctl -C dir ARGS, stdin and both outputs away from a
+  // terminal; as, a command that runs it as another user.
+  int Run(const std::string& args, const std::string& as = "") {
+    return Shell(as + Rptctl() + " -C '" + dir + "' " + args);
+  }
+  // What the last run wrote, the standard output before the error output.
+  std::string Out() const { return last.out + last.err; }
 
   std::string Rptctl() const { return "'" + BuildDir() + "/rptctl'"; }
 
@@ -167,7 +215,131 @@ TEST_F(RptctlE2e, EveryModelledAdapterAnswersAndTheRunEndsCleanly) {
 TEST_F(RptctlE2e, TheDefaultLatencyTimerEndsInABusFailureThatNamesIt) {
   WriteHostIni("COM1 = virtual:ftdi-16ms\n");
   EXPECT_EQ(Run("probe"), 3);
-  EXPECT_NE((last.out + last.err).find("latency timer"), std::string::npos) << last.err;
+  EXPECT_NE(Out().find("latency timer"), std::string::npos) << Out();
+}
+
+// Exit status 4: the line could not be used at all, and nothing was sent.
+TEST_F(RptctlE2e, ALineThatCannotBeUsedEndsWithStatusFourAndSendsNothing) {
+  EXPECT_EQ(Run("--device /nonexistent/ttyUSB9 probe"), 4);
+  EXPECT_NE(Out().find("COM1 = /nonexistent/ttyUSB9: missing"), std::string::npos) << Out();
+
+  std::ofstream(dir + "/plain") << "x";
+  EXPECT_EQ(Run("--device '" + dir + "/plain' probe"), 4);
+  EXPECT_NE(Out().find("not a serial device"), std::string::npos) << Out();
+
+  // Held by another program's flock: root is stopped too, and told whose.
+  PtyDevice device;
+  ASSERT_FALSE(device.slave.empty());
+  int holder = open(device.slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Run("--device " + device.slave + " probe"), 4);
+  EXPECT_EQ(Out(), "rptctl: COM1 = " + device.slave + ": " + HeldByThisTest() +
+                       "\n  the line could not be used, so nothing was sent: the repeater was not "
+                       "asked\n");
+  EXPECT_EQ(Run("--device " + device.slave + " read -o R.UDT"), 4);
+  EXPECT_NE(Out().find("nothing was sent: nothing was written"), std::string::npos) << Out();
+  EXPECT_FALSE(fs::exists(dir + "/R.UDT"));
+  EXPECT_TRUE(device.NothingReceived());
+  flock(holder, LOCK_UN);
+
+  // Exclusive use set by another program: root's open passes it, root
+  // looks for it.
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  EXPECT_EQ(Run("--device " + device.slave + " probe"), 4);
+  EXPECT_NE(Out().find(device.slave + ": in use by another program"), std::string::npos) << Out();
+  EXPECT_TRUE(device.NothingReceived());
+  ioctl(holder, TIOCNXCL);
+  close(holder);
+
+  // A bus failure on a line that could be used stays 3.
+  WriteHostIni("COM1 = virtual\nVIRTUAL.POWER = off\n");
+  EXPECT_EQ(Run("probe"), 3);
+}
+
+// The virtual repeater's memory held by another program is refused as a
+// held device is, never as "no echo"; a lock any reader can take on the
+// memory file itself stops nobody.
+TEST_F(RptctlE2e, AHeldMemoryIsNamedAndAReadersLockStopsNobody) {
+  WriteHostIni("COM1 = virtual\nVIRTUAL.MEMORY = repeater.mem\nHISTORY = off\n");
+  std::ofstream(dir + "/repeater.mem", std::ios::binary) << std::string(65536, '\xff');
+
+  int reader = open((dir + "/repeater.mem").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(flock(reader, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Run("probe"), 0) << Out();
+  close(reader);
+
+  int lock = open((dir + "/repeater.mem.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(Run("probe"), 4);
+  EXPECT_NE(Out().find("rptctl: VIRTUAL.MEMORY = repeater.mem: " + HeldByThisTest()),
+            std::string::npos)
+      << Out();
+  EXPECT_EQ(Out().find("no echo"), std::string::npos) << Out();
+  EXPECT_EQ(Run("read -o R.UDT"), 4);
+  EXPECT_FALSE(fs::exists(dir + "/R.UDT"));
+  close(lock);
+}
+
+// The issue's own case: another user, who may only read the memory file,
+// locks it; root's rptctl goes on. That user cannot make the lock file in a
+// folder that is not theirs either.
+TEST_F(RptctlE2e, AnotherUsersLockOnTheMemoryFileStopsNobody) {
+  if (std::string why = NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  WriteHostIni("COM1 = virtual\nVIRTUAL.MEMORY = repeater.mem\nHISTORY = off\n");
+  std::ofstream(dir + "/repeater.mem", std::ios::binary) << std::string(65536, '\xff');
+  ::chmod((dir + "/repeater.mem").c_str(), 0644);
+  const std::string hold = std::string(kAsNobody) + "flock -n '" + dir +
+                           "/repeater.mem' sh -c 'echo $$; exec sleep 30'";
+  FILE* holder = popen(hold.c_str(), "r");
+  ASSERT_NE(holder, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(holder, "%d", &pid), 1) << "nobody could not lock the memory file";
+  EXPECT_EQ(Run("probe"), 0) << Out();
+  EXPECT_NE(std::system((std::string(kAsNobody) + "flock -n '" + dir +
+                         "/repeater.mem.lock' true 2>/dev/null")
+                            .c_str()),
+            0);
+  kill(pid, SIGTERM);
+  pclose(holder);
+}
+
+// Permission advice for a technician not in the device's group: the group
+// to join when it may use the device, and for a device only root may use
+// the package's udev rule; never the root group.
+TEST_F(RptctlE2e, APermissionDeniedSaysWhatWouldLetTheUserIn) {
+  if (std::string why = NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  PtyDevice device;
+  ASSERT_FALSE(device.slave.empty());
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  WriteHostIni("COM1 = virtual\n");
+  struct Case {
+    mode_t mode;
+    gid_t group;
+    std::string says;
+  } cases[] = {
+      {0660, 20,
+       "permission denied (crw-rw---- root dialout)\n  join group dialout (sudo adduser "
+       "\"$USER\" dialout), then log in again\n"},
+      {0600, 0,
+       "permission denied (crw------- root root)\n  only root may use it; plug the adapter in "
+       "again, so that the package's rule\n  /usr/lib/udev/rules.d/60-rptsuite-serial.rules "
+       "gives it to group dialout\n"},
+      {0660, 0, "permission denied (crw-rw---- root root)\n  only root may use it;"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chown(device.slave.c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(device.slave.c_str(), c.mode), 0);
+    EXPECT_EQ(Run("--device " + device.slave + " probe", kAsNobody), 4) << Out();
+    EXPECT_NE(Out().find("COM1 = " + device.slave + ": " + c.says), std::string::npos) << Out();
+    EXPECT_EQ(Out().find("group root"), std::string::npos) << Out();
+    std::istringstream lines(Out());
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_TRUE(device.NothingReceived());
 }
 
 // A text form whose count and [[mode]] tables disagree is refused with both
