@@ -7,8 +7,8 @@
 #   make fuzz   build the fuzz targets (clang) and run each FUZZ_SECONDS
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
-            libcli11-dev libtomlplusplus-dev scdoc man-db dpkg-dev file clang-14 libclang-rt-14-dev \
-            lintian devscripts zsh fish
+            libcli11-dev libtomlplusplus-dev nlohmann-json3-dev scdoc man-db dpkg-dev file clang-14 \
+            libclang-rt-14-dev lintian devscripts zsh fish
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 

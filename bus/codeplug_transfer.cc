@@ -144,7 +144,8 @@ bool ReadTransfer(Transfer& t, CodeplugImage& im, ControllerVersion& version) {
 
 }  // namespace
 
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im) {
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+                             CodeplugImage* read_back) {
   SilentReport silent;
   Transfer t{p, bus, TransferDirection::kVerify, bus.report != nullptr ? *bus.report : silent,
              ModeCount(im)};
@@ -159,14 +160,8 @@ VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage
   out.complete = MoveBlocks(t, back);
   EndTransfer(t);
   if (!out.complete) return out;
-  for (int block = 0; block <= ModeCount(im); ++block) {
-    for (int j = 0; j < kBlockSize; ++j) {
-      if (ImageByte(back, block, j) != ImageByte(im, block, j)) {
-        out.first_difference = block;
-        return out;
-      }
-    }
-  }
+  out.first_difference = FirstDifferingBlock(im, back);
+  if (read_back != nullptr) *read_back = back;
   return out;
 }
 

@@ -33,9 +33,11 @@ struct VerifyOutcome {
 };
 
 // Reads blocks 0 to N of im's own count back from the repeater (start frame,
-// blocks reported as kVerify, end frame) and compares them with im. A block
-// that did not come back ends the read as a failed transfer does. im is not
-// changed.
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im);
+// blocks reported as kVerify, end frame) and compares them with im by
+// FirstDifferingBlock. A block that did not come back ends the read as a
+// failed transfer does. im is not changed; read_back, when given, receives
+// what came back (im's bytes past the blocks read) once every block did.
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+                             CodeplugImage* read_back = nullptr);
 
 #endif  // BUS_CODEPLUG_TRANSFER_H_

@@ -79,7 +79,7 @@ const ParsedText& Defaults(Against& w) {
     ArchiveBytes d = DefaultArchive();
     d[kArchiveImageOffset + kModeCountByte] = kMaxModes;  // so that every mode is written
     w.defaults.emplace();
-    Parse(CodeplugToText(d), *w.defaults);
+    Parse(CodeplugToText(d, RecordsPastCount::kAsModes), *w.defaults);
   }
   return *w.defaults;
 }
@@ -155,15 +155,28 @@ void ModeLines(Against& w, int mode, std::vector<std::string>& out) {
   if (!HiddenOf(base).empty()) out.emplace_back(kNoHidden);
 }
 
+// A base written by export keeps a record past its mode count in
+// [unused_blocks]: such a block is set as a whole there, never as a mode.
+bool BaseHoldsAsUnused(const Against& w, int block) {
+  const toml::table* unused = TableIn(w.b, kUnusedBlocksKey);
+  return unused != nullptr && unused->contains(std::to_string(block));
+}
+
 void UnusedBlockLines(Against& w, std::vector<std::string>& out) {
   const toml::table* own = TableIn(w.own.root, kUnusedBlocksKey);
-  for (int block = kFirstUnusedBlock; block < kBlockCount; ++block) {
+  for (int block = 2; block < kBlockCount; ++block) {
+    if (block < kFirstUnusedBlock && !BaseHoldsAsUnused(w, block)) continue;
     if (!BytesDiffer(w.a, w.base, block, 0, kBlockSize)) continue;
     const std::string key = std::to_string(block);
     const toml::node* n = own == nullptr ? nullptr : own->get(key);
-    // a's text form leaves out a block of zeros.
-    out.push_back(n != nullptr ? LineOf(w.own, *n)
-                               : key + " = \"" + std::string(2 * kBlockSize, '0') + "\"");
+    if (n != nullptr) {
+      out.push_back(LineOf(w.own, *n));
+      continue;
+    }
+    // a's text form leaves out a block of zeros, and holds a record of a
+    // mode as its fields.
+    const uint8_t* start = &w.a[kArchiveImageOffset + static_cast<size_t>(block * kBlockSize)];
+    out.push_back(key + " = \"" + HexBytes(start, kBlockSize) + "\"");
   }
 }
 
@@ -199,7 +212,7 @@ bool CodeplugToTextAgainst(const ArchiveBytes& a, std::span<const TextFile> base
   ArchiveBytes base_bytes{};
   if (!ReadCodeplugTables(base, b, base_bytes, problems)) return false;
   ParsedText own;
-  const bool parsed = Parse(CodeplugToText(a), own);
+  const bool parsed = Parse(CodeplugToText(a, RecordsPastCount::kAsModes), own);
   Against w{a, base_bytes, own, b, std::nullopt};
 
   std::string text = Header(base);
@@ -218,6 +231,7 @@ bool CodeplugToTextAgainst(const ArchiveBytes& a, std::span<const TextFile> base
              TableIn(b, kModeWideKey), lines);
   Section(text, "[mode_wide]", lines);
   for (int m = 1; m <= kMaxModes; ++m) {
+    if (BaseHoldsAsUnused(w, m)) continue;  // an unused block: below
     lines = {"number = " + std::to_string(m)};
     ModeLines(w, m, lines);
     if (lines.size() > 1) Section(text, "[[mode]]", lines);

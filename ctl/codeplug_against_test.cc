@@ -309,8 +309,10 @@ TEST(Against, SetsBackWhatTheBaseGivesAndTheUnitDoesNot) {
   EXPECT_THAT(Body(text), HasSubstr("[[mode]]\nnumber = 4\nname = \"MODE   4\"\n"
                                     "encrypt_hybrid = \"Hybrid 1\"\n"));
   ASSERT_TRUE(CodeplugToTextAgainst(ThreeModes(), Exported(OddHiddenBytes()), text, problems));
-  EXPECT_THAT(Body(text), HasSubstr("[[mode]]\nnumber = 40\nname = \"MODE  40\"\nhidden = {}\n"));
-  EXPECT_THAT(Body(text), HasSubstr("[unused_blocks]\n130 = \"0000"));
+  // The base holds its record past the count as an unused block (export
+  // writes only the modes enabled as [[mode]]), so it is set back there.
+  EXPECT_THAT(Body(text), HasSubstr("[unused_blocks]\n40 = \"4D4F444520203430000000"));
+  EXPECT_THAT(Body(text), HasSubstr("\n130 = \"0000"));
 }
 
 TEST(Against, ABadBaseIsNamedByFileAndLine) {

@@ -371,16 +371,27 @@ std::vector<std::pair<int, const toml::table*>> ReadModes(Reader& r, const toml:
   return modes;
 }
 
-void ReadUnusedBlocks(Reader& r, const toml::table& root) {
+// Blocks past the modes, by number; the count is known by now, hidden bytes
+// and all.
+void ReadUnusedBlocks(Reader& r, const toml::table& root, bool modes_must_match) {
   const toml::table* t = TableAt(r, root, kUnusedBlocksKey);
   if (t == nullptr) return;
+  // A file read alone has its modes as [[mode]] tables and nothing else;
+  // files read as one may give any block here that no [[mode]] gives.
+  const int modes = modes_must_match ? TextModeCount(r.bytes) : 1;
   std::vector<std::string> keys;
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) keys.push_back(std::to_string(b));
+  for (int b = 2; b < kBlockCount; ++b) keys.push_back(std::to_string(b));
   CheckKeys(r, *t, keys, "[unused_blocks]", 0);
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) {
+  for (int b = 2; b < kBlockCount; ++b) {
     const std::string key = std::to_string(b);
     const toml::node* n = t->get(key);
     if (n == nullptr) continue;
+    if (b <= modes) {
+      r.Problem(LineOf(*n), key,
+                "block " + key + " is mode " + key + " of the " + std::to_string(modes) +
+                    " modes enabled; give it as a [[mode]] with number = " + key);
+      continue;
+    }
     std::vector<uint8_t> data;
     const auto* s = n->as_string();
     if (s == nullptr || !ParseHexBytes(s->get(), data) || data.size() != kBlockSize) {
@@ -391,6 +402,42 @@ void ReadUnusedBlocks(Reader& r, const toml::table& root) {
     if (Give(r, offset, kBlockSize, kGivenByHidden, LineOf(*n), key))
       std::copy(data.begin(), data.end(), r.bytes.begin() + static_cast<ptrdiff_t>(offset));
   }
+}
+
+// The [[mode]] tables must be modes 1 to modes_enabled, each once: a count
+// that disagrees with them would drop modes or make up some without a word.
+// A file that says nothing of either keeps the default codeplug's modes.
+void CheckModes(Reader& r, const toml::table& root,
+                const std::vector<std::pair<int, const toml::table*>>& modes) {
+  const toml::node* count_node = nullptr;
+  if (const toml::node* g = root.get(kGlobalKey); g != nullptr && g->as_table() != nullptr)
+    count_node = g->as_table()->get("modes_enabled");
+  const bool count_by_hidden = r.given_by[ImageOffset(0, kModeCountByte)] == kGivenByHidden;
+  if (count_node == nullptr && !count_by_hidden && modes.empty()) return;
+  const int count = TextModeCount(r.bytes);
+  std::vector<int> missing;
+  int past = 0;
+  for (int m = 1; m <= count; ++m) {
+    if (r.mode_lines.count(m) == 0) missing.push_back(m);
+  }
+  for (const auto& [number, line] : r.mode_lines) {
+    if (number > count && past == 0) past = number;
+  }
+  if (missing.empty() && past == 0) return;
+
+  const int tables = static_cast<int>(modes.size());
+  std::string what = count_node != nullptr
+                         ? "is " + std::to_string(count)
+                         : count_by_hidden ? "is " + std::to_string(count) + " (by the hidden byte 3)"
+                                           : "is not given, so it is the default codeplug's " +
+                                                 std::to_string(count);
+  std::string message = what + ", but the file has " + std::to_string(tables) +
+                        (tables == 1 ? " [[mode]] table" : " [[mode]] tables");
+  if (tables == count && past > 0)
+    message += ": mode " + std::to_string(past) + " is past the count and mode " +
+               std::to_string(missing.front()) + " is missing";
+  message += "; give one [[mode]] for each of modes 1 to modes_enabled";
+  r.Problem(count_node != nullptr ? LineOf(*count_node) : SourceAt{}, "modes_enabled", message);
 }
 
 void ReadDescription(Reader& r, const toml::table& root) {
@@ -467,7 +514,7 @@ bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table
 }
 
 bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
-                       std::vector<TextProblem>& problems) {
+                       std::vector<TextProblem>& problems, bool modes_must_match) {
   Reader r;
   for (int b = 0; b < kBlockCount; ++b) {
     for (int j = 0; j < kBlockSize; ++j) r.bytes[ImageOffset(b, j)] = DefaultImageByte(b, j);
@@ -492,7 +539,8 @@ bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
     if (const toml::node* n = t->get(kHiddenKey))
       ReadHidden(r, *n, ImageOffset(number, 0), kBlockSize, number);
   }
-  ReadUnusedBlocks(r, root);
+  ReadUnusedBlocks(r, root, modes_must_match);
+  if (r.problems.empty() && modes_must_match) CheckModes(r, root, modes);
 
   if (!r.problems.empty()) {
     std::stable_sort(r.problems.begin(), r.problems.end(),
@@ -510,5 +558,5 @@ bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
   toml::table root;
   if (!CheckTextFormHasKeys(text, problems) || !ParseCodeplugText(text, {}, root, problems))
     return false;
-  return CodeplugFromTable(root, out, problems);
+  return CodeplugFromTable(root, out, problems, true);
 }

@@ -30,9 +30,10 @@ bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table
                        std::vector<TextProblem>& problems);
 
 // Reads a parsed text form, one file's or several put together, into an
-// archive; out is untouched unless it succeeds.
+// archive; out is untouched unless it succeeds. With modes_must_match, the
+// [[mode]] tables must be modes 1 to modes_enabled (a file read alone).
 bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
-                       std::vector<TextProblem>& problems);
+                       std::vector<TextProblem>& problems, bool modes_must_match = false);
 
 // Parses every file and lays each over those before it (the rules are in
 // codeplug_overlay.h). False with every file's parse problems.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,18 @@ TEST(CodeplugText, WritesTheTablesInOrderWithChoicesAndSeconds) {
   EXPECT_EQ(text.find("number = 4"), std::string::npos);
 }
 
+// The text form reads on an 80-column terminal (rptctl read prints it),
+// comments that find no room beside their value going above it.
+TEST(CodeplugText, EveryLineOfAnOrdinaryCodeplugFitsEightyColumns) {
+  for (const ArchiveBytes& a : {DefaultArchive(), ThreeModes(), AllModes()}) {
+    std::istringstream lines(CodeplugToText(a));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_THAT(CodeplugToText(ThreeModes()),
+              HasSubstr("# Priority 1, 2, 3: Repeat, Local and Option in any order\n"
+                        "ptt_priority = \"Option, Repeat, Local\"\n"));
+}
+
 TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   const std::string text = CodeplugToText(OddHiddenBytes());
   EXPECT_THAT(text, HasSubstr("[global]\nrepeater_frequency_range"));
@@ -136,15 +149,17 @@ TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
   EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
   EXPECT_THAT(text,
-              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
-                        "stands for; it is kept in hidden below\nencrypt_hybrid"));
-  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
+              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, no choice; kept "
+                        "in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, no choice; kept in hidden below"));
   EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
+  EXPECT_THAT(text, HasSubstr("number = 3\n# name: characters a text cannot keep; its bytes "
                               "are in hidden below\nrepeat_enable"));
   EXPECT_THAT(text, HasSubstr("hidden = { 4 = \"01\", 21 = \"2105\", 28 = \"DE\", 31 = \"EF\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 40\nname = \"XODE  40\""));
-  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n130 = \"000000420000"));
+  // A record past the count is no [[mode]]: its bytes are kept as they stand.
+  EXPECT_EQ(text.find("number = 40\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n40 = \"584F444520203430"));
+  EXPECT_THAT(text, HasSubstr("\n130 = \"000000420000"));
   EXPECT_THAT(text, HasSubstr("hidden = { 61 = \"5A\" }"));
 }
 
@@ -228,6 +243,24 @@ INSTANTIATE_TEST_SUITE_P(
                 4, "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
         BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130", "64 hex digits"},
         BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"},
+        BadCase{"FewerModesThanTheCount",
+                "[global]\nmodes_enabled = 3\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n", 2,
+                "modes_enabled", "is 3, but the file has 2 [[mode]] tables"},
+        BadCase{"MoreModesThanTheCount",
+                "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n[global]\nmodes_enabled = 1\n", 6,
+                "modes_enabled", "is 1, but the file has 2 [[mode]] tables"},
+        BadCase{"AModePastTheCount",
+                "[global]\nmodes_enabled = 2\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 5\n", 2,
+                "modes_enabled", "mode 5 is past the count and mode 2 is missing"},
+        BadCase{"ModesWithoutACount", "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n", 0,
+                "modes_enabled", "is not given, so it is the default codeplug's 1, but the file "
+                "has 2 [[mode]] tables"},
+        BadCase{"AnUnusedBlockThatIsAMode",
+                "[global]\nmodes_enabled = 2\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n"
+                "[unused_blocks]\n2 = \"00000000000000000000000000000000"
+                "00000000000000000000000000000000\"\n",
+                8, "2",
+                "block 2 is mode 2 of the 2 modes enabled; give it as a [[mode]]"},
         BadCase{"Empty", "", 0, "", "holds no key at all, so no codeplug"},
         BadCase{"OnlyBlanks", " \n\t\r\n\n", 0, "", "holds no key at all"},
         BadCase{"OnlyComments", "# a codeplug\n  # to come\n", 0, "", "holds no key at all"},
@@ -254,11 +287,37 @@ TEST(CodeplugText, ReportsEveryProblemByLine) {
             "shop.toml:2: cloakwire: \"On\" is not a choice; allowed: \"Disabled\", \"Enabled\"");
 }
 
+TEST(CodeplugText, AFileThatSaysNothingOfModesKeepsTheDefaultOne) {
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText("[global]\ncloakwire = \"Enabled\"\n", out, problems));
+  EXPECT_EQ(ArchiveByte(out, 0, kModeCountByte), 1);
+  EXPECT_EQ(NameText(out, 1), "MODE   1");
+}
+
+TEST(CodeplugText, ExportWritesOneModeTableForEachModeAndTheRestAsUnusedBlocks) {
+  ArchiveBytes a = ThreeModes();
+  SetName(a, 7, "OLD SITE");  // a record past the count
+  const std::string text = CodeplugToText(a);
+  size_t tables = 0;
+  const std::string table = "\n[[mode]]\nnumber = ";
+  for (size_t at = text.find(table); at != std::string::npos; at = text.find(table, at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 3u) << text;
+  EXPECT_THAT(text, HasSubstr("modes_enabled = 3"));
+  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n7 = \"4F4C442053495445"));
+  ArchiveBytes back{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText(text, back, problems));
+  EXPECT_EQ(back, a);
+}
+
 TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
   ArchiveBytes out{};
   std::vector<TextProblem> problems;
   ASSERT_TRUE(
       CodeplugFromText("[global]\nmodes_enabled = 2\n[mode_wide]\nbattery_tones = \"int & ext\"\n"
+                       "[[mode]]\nnumber = 1\n"
                        "[[mode]]\nnumber = 2\nname = \"NO\"\nencrypt_type = \"  nvx \"\n",
                        out, problems));
   ArchiveBytes want = DefaultArchive();

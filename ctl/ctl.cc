@@ -19,23 +19,42 @@ namespace {
 
 constexpr const char* kHostIniName = "HOST.INI";
 
+// Where a verb's answer goes: read and export write the standard output
+// only when no -o names a file.
+enum class VerbOutput : uint8_t { kAlways, kWithoutOutputFile, kNever };
+
 struct VerbRun {
   std::string_view name;
   int (*run)(Ctl&);
   bool reads_host_ini;
+  VerbOutput output;
 };
 
-constexpr std::array<VerbRun, 9> kVerbRuns = {{
-    {"read", VerbRead, true},
-    {"program", VerbProgram, true},
-    {"verify", VerbVerify, true},
-    {"probe", VerbProbe, true},
-    {"export", VerbExport, true},
-    {"import", VerbImport, true},
-    {"diff", VerbDiff, true},
-    {"trace", VerbTrace, false},
-    {"info", VerbInfo, true},
+constexpr std::array<VerbRun, 11> kVerbRuns = {{
+    {"read", VerbRead, true, VerbOutput::kWithoutOutputFile},
+    {"program", VerbProgram, true, VerbOutput::kAlways},
+    {"restore", VerbRestore, true, VerbOutput::kAlways},
+    {"verify", VerbVerify, true, VerbOutput::kAlways},
+    {"history", VerbHistory, true, VerbOutput::kAlways},
+    {"probe", VerbProbe, true, VerbOutput::kAlways},
+    {"export", VerbExport, true, VerbOutput::kWithoutOutputFile},
+    {"import", VerbImport, true, VerbOutput::kNever},
+    {"diff", VerbDiff, true, VerbOutput::kAlways},
+    {"trace", VerbTrace, false, VerbOutput::kAlways},
+    {"info", VerbInfo, true, VerbOutput::kAlways},
 }};
+
+bool WritesStandardOutput(const VerbRun& v, const CtlOptions& opt) {
+  switch (v.output) {
+    case VerbOutput::kAlways:
+      return true;
+    case VerbOutput::kWithoutOutputFile:
+      return opt.output.empty() || opt.output == "-";
+    case VerbOutput::kNever:
+      return false;
+  }
+  return true;
+}
 
 // Goes back to the directory the run started in, whatever way it ends.
 struct DirectoryKeeper {
@@ -52,6 +71,11 @@ struct DirectoryKeeper {
 int RunVerb(Ctl& ctl) {
   for (const VerbRun& v : kVerbRuns) {
     if (v.name != ctl.opt.verb) continue;
+    // Its answer would be lost: nothing is done for it, the repeater not read.
+    if (ctl.io.output_closed && WritesStandardOutput(v, ctl.opt))
+      return CtlFail(ctl, kExitUsage,
+                     "the standard output is closed, so " + ctl.opt.verb +
+                         " could not give its answer; nothing was done");
     if (v.reads_host_ini) {
       LoadHostConfig(ctl.host, kHostIniName);
       for (const std::string& n : ctl.host.notices) CtlWarn(ctl, n);
@@ -86,6 +110,10 @@ void CtlWarn(Ctl& ctl, const std::string& message) {
 
 void CtlPrint(Ctl& ctl, const std::string& line) {
   std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
+}
+
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command) {
+  std::fprintf(ctl.io.err, "%s%s\n", indent.c_str(), VisibleText(command).c_str());
 }
 
 namespace {

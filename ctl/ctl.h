@@ -1,10 +1,11 @@
 // rptctl: the repeater from a shell. One run is one command (a verb) on the
 // record below, which a test builds fresh with its own output streams.
 //
-// Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
-// file error, 3 a bus failure on a line in use, 4 the line could not be used
-// at all (the device missing, not permitted, not a serial device, or held by
-// another program), 130 after Ctrl+C.
+// Exit status: 0 done, 1 the codeplugs differ (verify, diff, a program's
+// dry run or read-back), 2 a usage or file error, 3 a bus failure on a line
+// in use, 4 the line could not be used at all (the device missing, not
+// permitted, not a serial device, or held by another program), 130 after
+// Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
@@ -42,9 +43,11 @@ struct CtlOptions {
   std::vector<std::string> files;
   std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
-  bool no_backup = false;  // program
+  bool no_backup = false;  // program, restore
   bool no_verify = false;
   bool yes = false;
+  bool dry_run = false;  // program, restore: show what would change, change nothing
+  bool json = false;     // info, probe, verify, diff, history, trace --stats
 };
 
 struct CtlIo {
@@ -53,6 +56,9 @@ struct CtlIo {
   std::FILE* in = stdin;  // the answer to the question before programming
   bool input_is_terminal = false;
   bool error_is_terminal = false;
+  // The standard output was closed when the program started (main puts
+  // /dev/null in its place, so no file opened later takes its number).
+  bool output_closed = false;
   Clock* clock = nullptr;  // every wait of the bus
   // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
   // a test); a transfer stops at the next block.
@@ -97,5 +103,8 @@ void CtlNote(Ctl& ctl, const std::string& message);
 void CtlWarn(Ctl& ctl, const std::string& message);
 // One line of a verb's answer on the standard output (diff, verify, info).
 void CtlPrint(Ctl& ctl, const std::string& line);
+// A command to paste into a shell, on the error stream behind indent: a
+// line of its own that is never broken, however long.
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command);
 
 #endif  // CTL_CTL_H_

@@ -6,6 +6,7 @@
 #include "bus/bus_driver.h"
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
+#include "ctl/codeplug_fields.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
@@ -145,6 +146,46 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
 }
 
+TransferOutcome CtlVerify(CtlBus& b, const CodeplugImage& im, CodeplugImage& back,
+                          VerifyOutcome& v) {
+  b.report.Begin("Verifying");
+  if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, "Verifying");
+  v = VerifyCodeplug(b.ctl.platform, b.bus, im, &back);
+  if (v.complete) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
+  return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
+}
+
+std::string VersionText(const ControllerVersion& v) {
+  if (v.major == 0 && v.minor == 0) return {};
+  return std::to_string(v.major) + "." + std::to_string(v.minor);
+}
+
+HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerVersion& version,
+                             std::string_view result) {
+  HistoryEntry e = EntryForLine(b.ctl.platform, b.setup.port, "rptctl", verb);
+  e.version = VersionText(version);
+  e.result = std::string(result);
+  return e;
+}
+
+std::string HistoryWhy(const HistoryResult& r) {
+  return HistoryNotice(r, IoResultMessage(r.io_code), 200);
+}
+
+HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im,
+                            std::string_view description, const HistoryEntry& entry) {
+  ArchiveRecord rec;
+  rec.image = im;
+  SetSystemDescription(rec, description);
+  Platform& p = b.ctl.platform;
+  HistoryResult r = KeepHistoryRecord(p.files, p.host, p.clock->LocalDateTime(), kind, rec, entry);
+  if (r.status == HistoryStatus::kFailed) CtlWarn(b.ctl, HistoryWhy(r));
+  if (r.index_io_code != kIoOk)
+    CtlWarn(b.ctl, HistoryIndexNotice(r, IoResultMessage(r.index_io_code), 200));
+  return r;
+}
+
 int LineRefusedFail(CtlBus& b, const std::string& consequence) {
   return CtlFail(b.ctl, kExitLine,
                  b.report.refusal + "\n  the line could not be used, so nothing was sent: " +
@@ -167,3 +208,17 @@ std::string BusFailureText(const CtlBus& b) {
   if (!hint.empty()) text += ": " + std::string(hint);
   return text;
 }
+
+int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
+  if (o == TransferOutcome::kRefused) return LineRefusedFail(b, consequence);
+  if (o == TransferOutcome::kInterrupted) {
+    std::string when;
+    if (b.report.last_block >= 0)
+      when = " after block " + std::to_string(b.report.last_block + 1) + " of " +
+             std::to_string(b.report.blocks);
+    return CtlFail(b.ctl, kExitInterrupted, "interrupted" + when + ": " + consequence);
+  }
+  return CtlFail(b.ctl, kExitBus, BusFailureText(b) + "\n  " + consequence);
+}
+
+std::string BlocksText(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }

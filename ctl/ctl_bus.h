@@ -14,10 +14,13 @@
 
 #include "bus/bus_report.h"
 #include "bus/bus_requests.h"
+#include "bus/codeplug_transfer.h"
 #include "bus/controller_version.h"
 #include "codeplug/codeplug_image.h"
 #include "ctl/ctl.h"
 #include "ctl/ctl_setup.h"
+#include "files/history.h"
+#include "files/history_index.h"
 
 class CtlReport final : public BusReport {
  public:
@@ -72,6 +75,28 @@ enum class TransferOutcome : uint8_t { kDone, kFailed, kInterrupted, kRefused };
 TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
                             ControllerVersion& version, const std::string& action);
 
+// Reads back what was just programmed (blocks 0 to N of im) into back, with
+// its progress line; the core's byte comparison decides, in v.
+TransferOutcome CtlVerify(CtlBus& b, const CodeplugImage& im, CodeplugImage& back,
+                          VerifyOutcome& v);
+
+// The history index's description of this run's line: "rptctl", the verb,
+// the port, the device, the adapter it turned out to be, the version
+// (unknown when not read) and the result.
+HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerVersion& version,
+                             std::string_view result);
+
+// Keeps im as a history record with its index line; a history or index
+// line that could not be kept is warned of. The result for the caller to
+// judge.
+HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im,
+                            std::string_view description, const HistoryEntry& entry);
+// The warning for a history that was not kept.
+std::string HistoryWhy(const HistoryResult& r);
+
+// "1.0" from a version, empty when unknown.
+std::string VersionText(const ControllerVersion& v);
+
 // "bus failure: no echo (code 8) at the transfer start frame: ...", with
 // the block and address when a block failed. The port's notices have been
 // given as warnings already, as they came.
@@ -79,6 +104,13 @@ std::string BusFailureText(const CtlBus& b);
 
 bool Interrupted(const Ctl& ctl);
 
+// The exit status of a transfer that did not go through, after saying so:
+// "interrupted after block 3 of 5: CONSEQUENCE", or the bus failure with the
+// consequence on a line of its own.
+int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence);
+
+// "1 block", "5 blocks": blocks 0 to n.
+std::string BlocksText(int n);
 // "rptctl: COM1 = /dev/ttyUSB0: in use by minicom (PID 4242)", that nothing
 // was sent, and the consequence ("nothing was written"); exit status 4.
 int LineRefusedFail(CtlBus& b, const std::string& consequence);

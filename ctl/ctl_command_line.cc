@@ -24,10 +24,11 @@ constexpr const char* kFooter =
     "form, and \"-\" the standard output or input. A DOS name such as\n"
     "C:\\ARCHIVE\\SHOP.UDT goes through HOST.INI's drives.\n"
     "\n"
-    "Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or\n"
-    "file error, 3 a bus failure on a line in use, 4 the line could not be used\n"
-    "at all (the device missing, not permitted, not a serial device, or held by\n"
-    "another program: nothing was sent), 130 interrupted.\n"
+    "Exit status: 0 done, 1 the codeplugs differ (verify, diff, a dry run, a\n"
+    "read-back), 2 a usage or file error, 3 a bus failure on a line in use, 4 the\n"
+    "line could not be used at all (the device missing, not permitted, not a\n"
+    "serial device, or held by another program: nothing was sent), 130\n"
+    "interrupted.\n"
     "\n"
     "Run \"rptctl COMMAND --help\" for a command's own options.";
 
@@ -57,19 +58,35 @@ void SetupRead(CLI::App& v, CtlOptions& opt, Positionals&) {
       ->option_text("TEXT");
 }
 
-void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
-  v.add_option("FILE", pos.list, "the codeplug to program, FILE.UDT or FILE.toml")
-      ->type_name("")
-      ->required();
+void AddJson(CLI::App& v, CtlOptions& opt) {
+  v.add_flag("--json", opt.json, "one JSON document on the standard output");
+}
+
+void ProgramFlags(CLI::App& v, CtlOptions& opt) {
   v.add_flag("-y,--yes", opt.yes, "program without asking (needed with no terminal)");
+  v.add_flag("--dry-run", opt.dry_run, "show what would change and stop (reads only)");
   v.add_flag("--no-backup", opt.no_backup, "do not keep what the repeater held before");
   v.add_flag("--no-verify", opt.no_verify, "do not read back and compare afterwards");
 }
 
-void SetupFileOnly(CLI::App& v, CtlOptions&, Positionals& pos) {
+void SetupProgram(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.list, "the codeplug to program, FILE.UDT or FILE.toml")
+      ->type_name("")
+      ->required();
+  ProgramFlags(v, opt);
+}
+
+void SetupRestore(CLI::App& v, CtlOptions& opt, Positionals& pos) {
+  v.add_option("FILE", pos.first, "FILE.UDT or .toml (default: newest -before.UDT)")
+      ->type_name("");
+  ProgramFlags(v, opt);
+}
+
+void SetupVerify(CLI::App& v, CtlOptions& opt, Positionals& pos) {
   v.add_option("FILE", pos.list, "the codeplug to compare with, .UDT or .toml")
       ->type_name("")
       ->required();
+  AddJson(v, opt);
 }
 
 void SetupExport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
@@ -93,11 +110,12 @@ void SetupImport(CLI::App& v, CtlOptions& opt, Positionals& pos) {
       ->required();
 }
 
-void SetupDiff(CLI::App& v, CtlOptions&, Positionals& pos) {
+void SetupDiff(CLI::App& v, CtlOptions& opt, Positionals& pos) {
   v.add_option("A", pos.first, "the first codeplug, A.UDT or A.toml")->type_name("")->required();
   v.add_option("B", pos.list, "the second codeplug, B.UDT or B.toml")
       ->type_name("")
       ->required();
+  AddJson(v, opt);
 }
 
 void SetupTrace(CLI::App& v, CtlOptions& opt, Positionals& pos) {
@@ -105,30 +123,49 @@ void SetupTrace(CLI::App& v, CtlOptions& opt, Positionals& pos) {
       ->type_name("")
       ->required();
   v.add_flag("--stats", opt.stats, "the link's figures instead of the frames");
+  v.add_flag("--json", opt.json, "the figures as one JSON document");
 }
 
-void SetupNothing(CLI::App&, CtlOptions&, Positionals&) {}
+void SetupJsonOnly(CLI::App& v, CtlOptions& opt, Positionals&) { AddJson(v, opt); }
 
-constexpr std::array<VerbDef, 9> kVerbDefs = {{
+constexpr std::array<VerbDef, 11> kVerbDefs = {{
     {"read", "read the codeplug from the repeater",
      "Reads the repeater's codeplug (blocks 0 to N) and writes it to FILE: an archive\n"
      "file (.UDT), the text form (.toml), or the text form on the standard output (-).\n"
      "A FILE that cannot be written is refused before the repeater is read.",
      SetupRead},
     {"program", "program a codeplug file into the repeater",
-     "Programs FILE into the repeater. First reads what the repeater holds and keeps\n"
-     "it in the history folder as ...-before.UDT; then programs; then reads it back\n"
-     "and compares it byte for byte. Asks before programming when the input is a\n"
-     "terminal (no answer: exit status 2, nothing programmed), and refuses without\n"
-     "--yes when it is not. Several text forms are read as one codeplug (see\n"
-     "rptctl import --help).",
+     "Programs FILE into the repeater. First reads what the repeater holds and prints\n"
+     "what programming FILE changes (20 lines at most, then how many more); asks\n"
+     "when the input is a terminal (no answer: exit status 2, nothing programmed),\n"
+     "and refuses without --yes when it is not. Keeps what the repeater held in\n"
+     "the history folder as ...-before.UDT, programs, then reads the codeplug back\n"
+     "and compares it byte for byte. --dry-run stops after the changes: exit\n"
+     "status 0 when nothing would change, 1 when something would. A run that\n"
+     "fails or is interrupted prints the rptctl restore line that puts back what\n"
+     "the repeater held. Several text forms are read as one codeplug (see rptctl\n"
+     "import --help).",
      SetupProgram},
     {"verify", "compare the repeater's codeplug with a file",
      "Reads the repeater and compares what it holds (blocks 0 to N) with FILE as\n"
-     "programming would write it. Names each difference as a field; exit status 1\n"
-     "when there are any. Several text forms are read as one codeplug (see rptctl\n"
-     "import --help).",
-     SetupFileOnly},
+     "programming would write it, byte for byte. When they differ: exit status 1,\n"
+     "a line saying which side is the file and which the repeater, each difference\n"
+     "as a field, and what the repeater holds kept in the history as\n"
+     "...-read.UDT. A repeater that holds FILE keeps nothing. Several text forms\n"
+     "are read as one codeplug (see rptctl import --help).",
+     SetupVerify},
+    {"restore", "put a codeplug from the history back",
+     "Programs a codeplug the history folder kept back into the repeater, as\n"
+     "program does: the changes, the question, a copy of what the repeater holds\n"
+     "now, the read-back. Without FILE, the newest ...-before.UDT of this folder's\n"
+     "history: what the repeater held before it was last programmed.",
+     SetupRestore},
+    {"history", "list what the history folder keeps",
+     "Lists the history folder's records from its index, newest first: the time,\n"
+     "the command and its result, the codeplug's mode count, checksum and\n"
+     "controller version, the file, and the port, device and adapter. Files kept\n"
+     "before the folder had an index are counted, not listed.",
+     SetupJsonOnly},
     {"export", "write a codeplug file in the text form",
      "Writes FILE in the text form (TOML): every field by the name and choice texts\n"
      "of its page, and every byte no page shows as hex, so that import gives back\n"
@@ -138,8 +175,9 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      SetupExport},
     {"import", "turn a text form back into an archive file",
      "Reads a text form and writes it as an archive file. A key left out takes the\n"
-     "default codeplug's value, and the checksum is computed. A file with mistakes\n"
-     "is named line by line, and nothing is written.\n"
+     "default codeplug's value, and the checksum is computed. The [[mode]] tables\n"
+     "must be modes 1 to modes_enabled. A file with mistakes is named line by\n"
+     "line, and nothing is written.\n"
      "\n"
      "Several text forms are read as one codeplug: a base, then files that hold only\n"
      "what differs. A key of a later file takes the place of the same key before it;\n"
@@ -149,7 +187,8 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      SetupImport},
     {"diff", "compare two codeplug files field by field",
      "Prints one line a difference, named as the pages name the field (\"Mode 3\n"
-     "name\", \"Global: Repeater Frequency Range: VHF -> UHF\"). Exit status 1 when\n"
+     "name\", \"Global: Repeater Frequency Range: VHF -> UHF\"); a mode that only one\n"
+     "side has is one line (\"Mode 4 removed: \"SHOP 12\"\"). Exit status 1 when\n"
      "they differ. B may be several text forms, read as one codeplug (see rptctl\n"
      "import --help).",
      SetupDiff},
@@ -158,19 +197,20 @@ constexpr std::array<VerbDef, 9> kVerbDefs = {{
      "address, data, result, attempts, and its time against the least the protocol\n"
      "needs for it (a read's minimum is its ten characters: the repeater's delay\n"
      "before it replies is not counted). With --stats: frames, retries by cause,\n"
-     "check errors and the slowest frame. A last line cut short, as a run stopped\n"
-     "while writing leaves it, is left out with a warning.",
+     "check errors and the slowest frame by its line in the trace; --json gives\n"
+     "those figures as JSON. A last line cut short, as a run stopped while\n"
+     "writing leaves it, is left out with a warning.",
      SetupTrace},
     {"info", "show what this folder's files say",
      "Shows the serial port and the device behind it, the data directory (and\n"
      "whether it exists and can be written), the drives, the bus trace and the help\n"
      "file, as INSTALL.DTA and HOST.INI give them and the options change them.",
-     SetupNothing},
+     SetupJsonOnly},
     {"probe", "check the line and the repeater, changing nothing",
      "Opens the line and reads the controller version: two single-byte reads that\n"
      "change nothing. Names what is wrong: the device missing or not permitted, the\n"
      "busy line stuck, no echo, no reply, bad checks.",
-     SetupNothing},
+     SetupJsonOnly},
 }};
 
 std::string CommandList() {

@@ -5,6 +5,8 @@
 #include "ctl/codeplug_against.h"
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl_files.h"
+#include "ctl/ctl_json.h"
+#include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/trace_decode.h"
 #include "platform/visible_text.h"
@@ -80,7 +82,14 @@ int VerbImport(Ctl& ctl) {
   ArchiveBytes a{};
   // The standard input carries the text form.
   if (!LoadForVerb(ctl, ctl.opt.files, a)) return kExitUsage;
-  return Save(ctl, ctl.opt.output, CodeplugFileBytes(a, CodeplugFileKind::kArchive));
+  const int code = Save(ctl, ctl.opt.output, CodeplugFileBytes(a, CodeplugFileKind::kArchive));
+  CtlSetup setup;
+  ReadInstallSetup(setup);
+  if (code == kExitOk) {
+    std::string unlisted = ArchiveListingWarning(ctl.host, setup.data_directory, ctl.opt.output);
+    if (!unlisted.empty()) CtlWarn(ctl, unlisted);
+  }
+  return code;
 }
 
 int VerbDiff(Ctl& ctl) {
@@ -91,8 +100,15 @@ int VerbDiff(Ctl& ctl) {
   bool ok_a = LoadForVerb(ctl, files.first(1), a);
   bool ok_b = LoadForVerb(ctl, files.subspan(1), b);
   if (!ok_a || !ok_b) return kExitUsage;
-  std::vector<std::string> lines = DiffCodeplugs(a, b);
-  for (const std::string& line : lines) CtlPrint(ctl, line);
+  std::vector<DiffLine> lines = DiffCodeplugs(a, b);
+  if (ctl.opt.json) {
+    PrintJson(ctl, {{"a", ctl.opt.files[0]},
+                    {"b", FilesName(files.subspan(1))},
+                    {"same", lines.empty()},
+                    {"differences", DiffJson(lines)}});
+  } else {
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, line);
+  }
   return lines.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -110,6 +126,12 @@ int VerbTrace(Ctl& ctl) {
     CtlWarn(ctl, name + ":" + std::to_string(t.cut_line) +
                      ": the last line is cut short (the run stopped while writing it); "
                      "it was left out");
+  if (ctl.opt.json) {
+    Json doc = TraceStatsJson(TraceStatsOf(t));
+    doc["cut_line"] = t.cut_line > 0 ? Json(t.cut_line) : Json(nullptr);
+    PrintJson(ctl, doc);
+    return kExitOk;
+  }
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
   std::fputs(VisibleLines(out).c_str(), ctl.io.out);
   return kExitOk;

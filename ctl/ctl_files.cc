@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,6 +54,24 @@ bool ReadStandardInput(std::string& out, std::string& why) {
 }
 
 std::string IoWhy(int16_t code) { return std::string(IoResultMessage(code)); }
+
+// As rptprog's chooser takes a name: 1 to 8 of A-Z and 0-9, then ".UDT".
+bool ListableName(std::string_view name) {
+  constexpr std::string_view kExtension = ".UDT";
+  if (name.size() <= kExtension.size() || name.size() > 8 + kExtension.size()) return false;
+  if (name.substr(name.size() - kExtension.size()) != kExtension) return false;
+  for (char c : name.substr(0, name.size() - kExtension.size())) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// The folder as the host resolves it, links and all; empty when it cannot.
+std::string RealFolder(const std::string& path) {
+  char real[PATH_MAX];
+  return ::realpath(path.empty() ? "." : path.c_str(), real) != nullptr ? std::string(real)
+                                                                        : std::string();
+}
 
 std::string Shown(std::string_view name) {
   return name == kStandardStream ? "standard input" : std::string(name);
@@ -201,6 +222,23 @@ bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view na
   if (code == kIoOk) return true;
   why = fs.refusal.empty() ? IoWhy(code) : fs.refusal;
   return false;
+}
+
+std::string ArchiveListingWarning(const HostConfig& host, const std::string& data_directory,
+                                  std::string_view name) {
+  const std::string path = HostPathOf(host, name, "");
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string data_host = HostPathOf(host, data_directory, "");
+  const std::string data_real = RealFolder(data_host);
+  const bool in_data = !data_real.empty() && RealFolder(folder) == data_real;
+  if (in_data && ListableName(base)) return {};
+  return "rptprog will not list " + std::string(name) +
+         ": it lists only names of 1 to 8 capitals and digits ending in .UDT in its data "
+         "directory, " + data_directory + " (" +
+         (!data_real.empty() ? data_real : data_host.empty() ? "." : data_host) + ")";
 }
 
 std::vector<uint8_t> CodeplugFileBytes(const ArchiveBytes& a, CodeplugFileKind kind) {

@@ -68,6 +68,13 @@ bool OutputWritable(const HostConfig& host, std::string_view name, std::string& 
 bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
                      std::span<const uint8_t> data, std::string& why);
 
+// rptprog's file list shows only names of 1 to 8 capitals and digits with
+// .UDT, and only in its data directory (as INSTALL.DTA holds it). For an
+// archive just written under name: the warning that says so when the list
+// will not show it, once whatever the reasons; empty when it will.
+std::string ArchiveListingWarning(const HostConfig& host, const std::string& data_directory,
+                                  std::string_view name);
+
 // The bytes a codeplug file of that kind holds: the archive record, or the
 // text form.
 std::vector<uint8_t> CodeplugFileBytes(const ArchiveBytes& a, CodeplugFileKind kind);

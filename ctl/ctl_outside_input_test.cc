@@ -60,8 +60,9 @@ TEST(CtlTextForm, AFormWithoutAnyKeyIsRefusedAndNothingIsWrittenOrProgrammed) {
     EXPECT_EQ(f.ReadFile("repeater.mem"), memory);
     EXPECT_TRUE(Names(f.Path("history")).empty());
   }
-  // One key is a codeplug: everything else takes its default.
-  f.WriteFile("one.toml", "[global]\nmodes_enabled = 1\n");
+  // One key is a codeplug: everything else takes its default. (A count
+  // given alone would want its [[mode]] tables.)
+  f.WriteFile("one.toml", "[global]\nrepeater_frequency_range = \"UHF\"\n");
   EXPECT_EQ(f.Run({"import", "one.toml", "-o", "ONE.UDT"}).code, kExitOk);
   // Laid over a base, a file may hold nothing (no difference); a base may not.
   EXPECT_EQ(f.Run({"import", "one.toml", "empty.toml", "-o", "TWO.UDT"}).code, kExitOk);
@@ -201,6 +202,7 @@ TEST(CtlProgram, AMemoryWriteBackThatFailsIsSaidOnceAndKeptNowhere) {
   EXPECT_THAT(r.err, HasSubstr("the repeater did not keep NEW.UDT"));
   EXPECT_THAT(r.err, Not(HasSubstr("programmed and verified")));
   std::vector<std::string> history = Names(f.Path("history"));
+  std::erase(history, "index.tsv");  // the index lists records; it is none
   ASSERT_EQ(history.size(), 1u);
   EXPECT_THAT(history[0], HasSubstr("-before.UDT"));
   EXPECT_EQ(f.ReadFile("repeater.mem"), memory);

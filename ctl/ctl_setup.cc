@@ -15,7 +15,7 @@ bool IsVirtualDevice(const std::string& device) {
   return IsVirtualLine(device, model);
 }
 
-bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+void ReadInstallSetup(CtlSetup& setup) {
   std::string bytes;
   InstallRecord rec;
   rec.port_word = kDefaultPortWord;
@@ -39,6 +39,10 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   setup.port_word = rec.port_word;
   setup.data_directory = rec.data_directory;
   setup.port = (rec.port_word & kPortWordCom2) != 0 ? 1 : 0;
+}
+
+bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+  ReadInstallSetup(setup);
   if (!ctl.opt.port.empty()) setup.port = ctl.opt.port == "COM2" ? 1 : 0;
   setup.port_word = static_cast<uint16_t>((setup.port_word & ~kPortWordCom2) |
                                           (setup.port == 1 ? kPortWordCom2 : 0));

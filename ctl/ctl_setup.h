@@ -18,6 +18,10 @@ struct CtlSetup {
   std::string data_directory;  // as INSTALL.DTA holds it
 };
 
+// Reads INSTALL.DTA alone (defaults when it is missing, as rptprog takes
+// them): the port word, the port and the data directory.
+void ReadInstallSetup(CtlSetup& setup);
+
 // Reads INSTALL.DTA (defaults when it is missing, as rptprog takes them)
 // and applies --port and --device, putting the device into ctl.host. False,
 // after naming it, when --device is not something this build can use.

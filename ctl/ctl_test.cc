@@ -133,6 +133,48 @@ TEST(CtlFiles, DosNamesGoThroughTheDrivesOfHostIni) {
   EXPECT_EQ(f.ReadFile("drive-c/ARCHIVE/SHOP.toml"), CodeplugToText(ThreeModes()));
 }
 
+// A count that does not match the [[mode]] tables would drop modes or make
+// some up: refused, both numbers and the count's line named.
+TEST(CtlFiles, ModesThatDisagreeWithTheirCountAreRefused) {
+  CtlFixture f;
+  f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
+  f.WriteFile("two.toml",
+              "[global]\nrepeater_frequency_range = \"UHF\"\nmodes_enabled = 3\n"
+              "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"import", "two.toml", "-o", "OLD.UDT"},
+        {"diff", "two.toml", "OLD.UDT"}, {"export", "two.toml"}}) {
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), args.begin(), args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_THAT(r.err, HasSubstr("rptctl: two.toml:3: modes_enabled: is 3, but the file has 2 "
+                                      "[[mode]] tables"))
+        << args[0];
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "nothing is written";
+  // What export writes always agrees with itself.
+  ASSERT_EQ(f.Run({"export", "OLD.UDT", "-o", "back.toml"}).code, kExitOk);
+  EXPECT_EQ(f.Run({"import", "back.toml", "-o", "BACK.UDT"}).code, kExitOk);
+  EXPECT_EQ(f.ReadFile("BACK.UDT"), ArchiveText(DefaultArchive()));
+}
+
+// The one-byte differences a comparison must never miss, as diff sees them.
+TEST(CtlFiles, DiffFindsASingleByteInANameBlockZeroOrTheLastBlock) {
+  CtlFixture f;
+  const ArchiveBytes base = ThreeModes();
+  f.WriteFile("A.UDT", ArchiveText(base));
+  for (size_t offset : {size_t{2 * kBlockSize + 7}, size_t{9}, size_t{3 * kBlockSize + 31}}) {
+    ArchiveBytes b = base;
+    b[offset] ^= 0x01;
+    f.WriteFile("B.UDT", ArchiveText(b));
+    CtlRun r = f.Run({"diff", "A.UDT", "B.UDT"});
+    EXPECT_EQ(r.code, kExitDifferent) << offset;
+    EXPECT_NE(r.out, "") << offset;
+  }
+}
+
 TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
   CtlFixture f;
   f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
@@ -279,7 +321,7 @@ TEST(CtlTrace, DecodesAFileAndItsFigures) {
       "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n9000 CLOSE\n");
   CtlRun r = f.Run({"trace", "trace.txt"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("    0.000010  01 01 03 08 08  control 0101  03    ok"));
+  EXPECT_THAT(r.out, HasSubstr("  0.000010 01 01 03 08 08  control 03    ok"));
   CtlRun s = f.Run({"trace", "trace.txt", "--stats"});
   EXPECT_EQ(s.code, kExitOk);
   EXPECT_THAT(s.out, HasSubstr("frames          1 (0 writes, 0 reads, 1 other)"));

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,9 @@ struct CtlRun {
   int code = -1;
   std::string out;
   std::string err;
+  // err as it was printed, its long lines broken to fit (err is the same
+  // with those lines joined, to look for a message whole).
+  std::string err_raw;
 };
 
 struct CtlFixture {
@@ -78,6 +83,7 @@ struct CtlFixture {
       ctl->io.err = err;
       ctl->io.input_is_terminal = input_terminal;
       ctl->io.error_is_terminal = error_terminal;
+      ctl->io.output_closed = output_closed;
       ctl->io.clock = &clock;
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
@@ -105,6 +111,7 @@ struct CtlFixture {
     ExpectLinesFit(shown, "rptctl's messages");
     // Tests look for a message whole, as it was before it was wrapped.
     r.err = Unwrapped(said);
+    r.err_raw = said;
     return r;
   }
 
@@ -113,6 +120,7 @@ struct CtlFixture {
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;
   bool output_full = false;  // the standard output is /dev/full: every write fails
+  bool output_closed = false;  // the standard output was closed at the start
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;

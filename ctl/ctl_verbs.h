@@ -22,6 +22,8 @@ int VerbTrace(Ctl& ctl);
 int VerbInfo(Ctl& ctl);
 int VerbRead(Ctl& ctl);
 int VerbProgram(Ctl& ctl);
+int VerbRestore(Ctl& ctl);
+int VerbHistory(Ctl& ctl);
 int VerbVerify(Ctl& ctl);
 int VerbProbe(Ctl& ctl);
 

@@ -43,6 +43,7 @@ struct TraceFrame {
   int16_t result = 0;             // of the last attempt
   std::optional<uint8_t> reply_data;
   uint64_t minimum_us = 0;  // one clean attempt at the line's speed
+  int line = 0;             // the trace file's line where the frame's first attempt began
 
   bool Reads() const { return bytes.size() > 3 && (bytes[3] & 0x80) != 0; }
 };
@@ -85,8 +86,7 @@ struct TraceStats {
   std::vector<std::pair<int16_t, int>> retries_by_cause;  // by BusResult, in code order
   uint64_t frame_time_us = 0;
   uint64_t minimum_time_us = 0;
-  std::optional<TraceFrame> slowest;  // the longest against its minimum
-  size_t slowest_session = 0;
+  std::optional<TraceFrame> slowest;  // the longest, named by its line in the trace
 };
 
 TraceStats TraceStatsOf(const DecodedTrace& t);

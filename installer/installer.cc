@@ -57,12 +57,13 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
-    "--keys off (the function keys alone; --keys=esc-digit lets Esc and then a\n"
-    "digit stand for F1 to F10 where the terminal keeps F1 or F10 for itself),\n"
-    "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
-    "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
-    "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
-    "for FOLDER.\n"
+    "--backup on (rptprog reads the repeater into the history before programming\n"
+    "a codeplug it did not read there), --keys off (the function keys alone;\n"
+    "--keys=esc-digit lets Esc and then a digit stand for F1 to F10 where the\n"
+    "terminal keeps F1 or F10 for itself), and the ZN4HELP.DTA beside the rptinst\n"
+    "executable, else the installed one (" RPT_DATA_DIR_FROM_BIN " from there).\n"
+    "--drive may be given for several drives; a relative HOSTDIR is taken from\n"
+    "FOLDER, and drives not given stand for FOLDER.\n"
     "\n"
     "A DEVICE is a serial device such as /dev/ttyUSB0, virtual (the virtual\n"
     "repeater), or virtual:KIND (the virtual repeater behind a modelled USB\n"
@@ -129,6 +130,7 @@ constexpr IniOption kIniOptions[] = {
     {"--history", "HISTORY"},
     {"--verify", "VERIFY"},
     {"--keys", "KEYS"},
+    {"--backup", "BACKUP"},
 };
 constexpr std::string_view kDriveOption = "--drive ";
 
@@ -216,6 +218,7 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  s += "BACKUP = " + o.backup + "\n";
   if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
   return s;
 }
@@ -232,7 +235,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
   const std::pair<std::string_view, const std::string*> settings[] = {
       {"--com1", &o.com1},       {"--com2", &o.com2},       {"--trace", &o.trace},
       {"--virtual-memory", &o.virtual_memory}, {"--history", &o.history}, {"--verify", &o.verify},
-      {"--keys", &o.keys},
+      {"--keys", &o.keys},       {"--backup", &o.backup},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [option, value] : settings) {
@@ -494,6 +497,9 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   AddChoiceOption(app, "--keys", o.keys, "Esc and a digit for F1 to F10, or off",
                   {"esc-digit", "off"})
       ->group(kHostIni);
+  AddChoiceOption(app, "--backup", o.backup, "rptprog keeps what it programs over",
+                  {"on", "off"})
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -524,7 +530,7 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify", "--keys"}) {
+                           "--virtual-memory", "--history", "--verify", "--keys", "--backup"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {

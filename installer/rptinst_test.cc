@@ -240,6 +240,21 @@ TEST_F(RptinstTest, ANewFolderKeepsAHistoryAndVerifies) {
   EXPECT_NE(err.find("--verify"), std::string::npos) << err;
 }
 
+TEST_F(RptinstTest, ANewFolderBacksUpBeforeProgrammingAndARerunCanTurnItOff) {
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nBACKUP = on\n"), std::string::npos);
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_TRUE(cfg.backup);
+  ASSERT_EQ(Rptinst("--backup=OFF '" + folder + "'"), 0) << err;
+  HostConfig off;
+  LoadHostConfig(off, folder + "/HOST.INI");
+  EXPECT_FALSE(off.backup);
+  EXPECT_TRUE(off.verify);  // only what the option names changes
+  EXPECT_EQ(Rptinst("--backup=sometimes '" + folder + "'"), 2);
+  EXPECT_NE(err.find("--backup: on or off, not \"sometimes\""), std::string::npos) << err;
+}
+
 // Every option that --help shows as taking on|off takes nothing else: a
 // folder after it is refused as its value instead of being swallowed.
 TEST_F(RptinstTest, AnOnOffOptionRefusesAnyOtherValue) {
@@ -357,7 +372,7 @@ TEST_F(RptinstTest, ARerunWithOneOptionKeepsEveryOtherSettingAndUnknownLine) {
   EXPECT_EQ(rec.program_directory, "C:\\RPT");
   EXPECT_EQ(Slurp(folder + "/HOST.INI"), now);
   // What the first run wrote and no option named stays as it was.
-  EXPECT_NE(now.find("HISTORY = history\nVERIFY = on\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("HISTORY = history\nVERIFY = on\nBACKUP = on\n"), std::string::npos) << now;
 }
 
 TEST_F(RptinstTest, ATrailingBackslashIsRefused) {

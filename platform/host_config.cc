@@ -35,6 +35,7 @@ constexpr KeyRule kKeyRules[] = {
     {"VIRTUAL.SEED", ValueKind::kSeed, 0},
     {"HISTORY", ValueKind::kFolder, 0},
     {"VERIFY", ValueKind::kOnOff, 1},
+    {"BACKUP", ValueKind::kOnOff, 2},
     {"KEYS", ValueKind::kKeys, 0},
 };
 
@@ -160,7 +161,8 @@ struct Parser {
       }
       case ValueKind::kOnOff:
         if (up == "ON" || up == "OFF") {
-          (rule.index == 0 ? v.power : cfg.verify) = up == "ON";
+          bool* switches[] = {&v.power, &cfg.verify, &cfg.backup};
+          *switches[rule.index] = up == "ON";
         } else {
           Notice(key + " not on or off, ignored");
         }

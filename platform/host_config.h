@@ -42,6 +42,9 @@ struct HostConfig {
   std::string history_dir = std::string(kDefaultHistoryDir);
   // Read every block back after programming and compare.
   bool verify = false;
+  // rptprog reads what the repeater holds into the history before it
+  // programs a codeplug that it did not read from the repeater in this run.
+  bool backup = false;
   HostKeys keys = HostKeys::kOff;
   VirtualSettings virtual_repeater;
   // What was wrong with the file, one line each, for the notice line.

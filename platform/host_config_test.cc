@@ -161,6 +161,27 @@ TEST_F(HostIniTest, HistoryTakesAFolderOrOffAndVerifyOnOrOff) {
   }
 }
 
+TEST_F(HostIniTest, BackupIsOffUnlessTurnedOn) {
+  struct Case {
+    const char* text;
+    bool backup;
+    const char* notices;
+  } cases[] = {
+      {"", false, ""},
+      {"BACKUP = on\n", true, ""},
+      {"backup = On\nVERIFY = off\n", true, ""},
+      {"BACKUP = off\n", false, ""},
+      {"BACKUP = always\n", false, "HOST.INI line 1: BACKUP not on or off, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.backup, c.backup) << c.text;
+    EXPECT_FALSE(cfg.verify) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
 TEST_F(HostIniTest, KeysIsOffUnlessEscDigit) {
   struct Case {
     const char* text;

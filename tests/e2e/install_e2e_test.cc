@@ -512,6 +512,12 @@ INSTANTIATE_TEST_SUITE_P(
             CompletionCase{"rptctl", "rptctl read --output=w",
                            {"--output=work.UDT", "--output=work.toml", "--output=work/"}},
             CompletionCase{"rptctl", "rptctl program --ye", {"--yes"}},
+            CompletionCase{"rptctl", "rptctl program --d", {"--device=", "--dry-run"}},
+            CompletionCase{"rptctl", "rptctl re", {"read", "restore"}},
+            CompletionCase{"rptctl", "rptctl h", {"history"}},
+            CompletionCase{"rptctl", "rptctl restore wo", {"work.UDT", "work.toml", "work/"}},
+            CompletionCase{"rptctl", "rptctl history --j", {"--json"}},
+            CompletionCase{"rptinst", "rptinst --backup=", {"--backup=on", "--backup=off"}},
             // Options before the command are good after it too.
             CompletionCase{"rptctl", "rptctl read --dev", {"--device="}},
             CompletionCase{"rptctl", "rptctl export --ag", {"--against="}},
