@@ -47,7 +47,8 @@ int VerbRead(Ctl& ctl) {
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   std::string unwritable;
-  if (kind != CodeplugFileKind::kStandardStream && !OutputWritable(ctl.host, output, unwritable))
+  if (kind != CodeplugFileKind::kStandardStream &&
+      !OutputWritable(CommandLineFiles(ctl), output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
   CtlBus b(ctl);
   int code = kExitOk;
@@ -72,11 +73,13 @@ int VerbRead(Ctl& ctl) {
                : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
-  if (!WriteOutputFile(ctl.platform.files, ctl.platform.host, output, bytes, why))
+  if (!WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output, bytes,
+                       why))
     return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
   CtlNote(ctl, output + " written");
   if (kind == CodeplugFileKind::kArchive) {
-    std::string unlisted = ArchiveListingWarning(ctl.host, b.setup.data_directory, output);
+    std::string unlisted =
+        ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
     if (!unlisted.empty()) CtlWarn(ctl, unlisted);
   }
   return kExitOk;
