@@ -9,6 +9,7 @@
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_json.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "platform/files.h"
@@ -139,7 +140,7 @@ int VerbVerify(Ctl& ctl) {
   }
   if (block >= 0) {
     CtlNote(ctl, "the repeater does not hold " + name +
-                     (kept.empty() ? std::string() : "; what it holds is kept in " + kept));
+                     (kept.empty() ? std::string() : "; what it holds is kept in " + kept + ServedWhere(ctl)));
     return kExitDifferent;
   }
   CtlNote(ctl, "the repeater holds " + name + " (" + BlocksText(ModeCount(want)) + ")");

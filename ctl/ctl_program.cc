@@ -66,7 +66,8 @@ std::string PutBack(const Run& r, const std::string& what_happened) {
   if (r.before_path.empty())
     return what_happened + "\n  no copy of what it held was kept (--no-backup)";
   return what_happened + "; what it held before is in " +
-         ShownHistoryPath(r.before_path, CurrentFolder()) + "\n  to put it back:";
+         ShownHistoryPath(r.before_path, CurrentFolder()) + ServedWhere(r.ctl) +
+         "\n  to put it back:";
 }
 
 // The command that puts back what the repeater held, whole on its line so
@@ -231,7 +232,7 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
       return CtlFail(ctl, kExitUsage, "nothing was programmed, as the copy was not kept");
     r.before_path = h.path;
     CtlNote(ctl, "kept what the repeater held (" + BlocksText(ModeCount(held)) + ") in " +
-                     ShownHistoryPath(h.path, CurrentFolder()));
+                     ShownHistoryPath(h.path, CurrentFolder()) + ServedWhere(ctl));
   }
 
   ControllerVersion unused;
@@ -251,7 +252,7 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
     std::string consequence = "the repeater did not keep " + name;
     if (!r.before_path.empty())
       consequence += "; what it held before is in " +
-                     ShownHistoryPath(r.before_path, CurrentFolder());
+                     ShownHistoryPath(r.before_path, CurrentFolder()) + ServedWhere(ctl);
     for (size_t i = 0; i + 1 < lost.size(); ++i) CtlFail(ctl, kExitBus, lost[i]);
     ctl.warnings_told.insert(ctl.warnings_told.end(), lost.begin(), lost.end());
     return CtlFail(ctl, kExitBus, lost.back() + "\n  " + consequence);
@@ -272,7 +273,7 @@ int VerbRestore(Ctl& ctl) {
       return CtlFail(ctl, kExitUsage,
                      "no ...-before.UDT in " + folder + " to restore; name the FILE to restore");
     name = ShownHistoryPath(newest, CurrentFolder());
-    CtlNote(ctl, "restoring the newest copy of what the repeater held: " + name);
+    CtlNote(ctl, "restoring the newest copy of what the repeater held: " + name + ServedWhere(ctl));
   }
   const std::string names[] = {name};
   return ProgramCodeplugFiles(ctl, names, "restore");

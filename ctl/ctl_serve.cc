@@ -183,11 +183,12 @@ bool ParseServeCall(int argc, const char* const* argv, ServeCall& call) {
   return !call.words.empty();
 }
 
-void Setup(Ctl& ctl, const Frame& setup, std::string& version) {
-  PayloadCursor c{setup.payload};
+void Setup(Ctl& ctl, ServeLink& l, std::string& version) {
+  PayloadCursor c{l.setup->payload};
   const uint8_t flags = TakeByte(c);
   version = TakeText(c, kMaxFrameName);
-  if (c.bad) version.clear();
+  l.host = TakeText(c, kMaxFrameName);
+  if (!CursorDone(c)) version.clear();
   ctl.io.input_is_terminal = (flags & kSetupInputTerminal) != 0;
   ctl.io.error_is_terminal = (flags & kSetupErrorTerminal) != 0;
   ctl.io.output_closed = (flags & kSetupOutputClosed) != 0;
@@ -231,6 +232,10 @@ bool RecordKindOf(uint8_t byte, HistoryKind& kind) {
   return false;
 }
 
+std::string ServedWhere(const Ctl& ctl) {
+  return ctl.io.link != nullptr ? " on " + ctl.io.link->host : std::string();
+}
+
 bool IsServeCall(int argc, const char* const* argv) {
   return argc >= 2 && std::string_view(argv[1]) == "--serve";
 }
@@ -262,7 +267,7 @@ int ServeCtl(Ctl& ctl, int argc, const char* const* argv) {
     link.changed.wait(lock, [&] { return link.setup.has_value() || link.closed; });
   }
   std::string near_version;
-  if (link.setup) Setup(ctl, *link.setup, near_version);
+  if (link.setup) Setup(ctl, link, near_version);
   // The near side refuses another version, and says so with both.
   if (!link.setup || near_version != RPT_VERSION ||
       call.protocol != std::to_string(kRemoteProtocol)) {

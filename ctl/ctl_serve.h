@@ -59,6 +59,7 @@ struct ServeLink {
   int out_fd = -1;
   int wake[2] = {-1, -1};          // wakes the reader to end it
   std::vector<std::string> words;  // the command line, whose files are the near side's
+  std::string host;  // this computer, as the near side names it
   volatile std::sig_atomic_t* interrupted = nullptr;
   volatile std::sig_atomic_t own_interrupted = 0;  // when the run has no flag of its own
 
@@ -73,6 +74,10 @@ struct ServeLink {
   std::vector<std::pair<std::string, std::string>> listing_warnings;
   std::thread reader;
 };
+
+// " on HOST" while ctl is served to a far rptctl, for a path of this
+// computer that a message names; empty otherwise.
+std::string ServedWhere(const Ctl& ctl);
 
 // Whether argv asks for the far side of a remote run.
 bool IsServeCall(int argc, const char* const* argv);

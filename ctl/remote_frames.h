@@ -55,7 +55,7 @@ enum class FrameKind : uint8_t {
   kInputWanted = 'I',  // u32 at most: what is typed at the near side's input
   kExit = 'X',         // u8 exit status; the last frame
   // From the near side.
-  kSetup = 'U',          // u8 flags, text version
+  kSetup = 'U',          // u8 flags, text version, text host (the far one)
   kFile = 'f',           // u8 found, text contents or why not
   kOutputChecked = 'w',  // u8 writable, text why not
   kOutputSaved = 's',    // u8 written, text why not, text listing warning

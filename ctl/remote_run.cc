@@ -34,6 +34,20 @@ constexpr int kShellNotFound = 127;
 constexpr int kShellNotExecutable = 126;
 constexpr int kSshFailed = 255;
 
+// A connection that ends is heard as its end, not as a signal that would
+// end this run before it could say so: SIGPIPE is ignored meanwhile.
+struct BrokenPipesHeard {
+  BrokenPipesHeard() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &kept);
+  }
+  ~BrokenPipesHeard() { sigaction(SIGPIPE, &kept, nullptr); }
+  BrokenPipesHeard(const BrokenPipesHeard&) = delete;
+  BrokenPipesHeard& operator=(const BrokenPipesHeard&) = delete;
+  struct sigaction kept {};
+};
+
 struct FarProcess {
   pid_t pid = -1;
   int to = -1;         // its standard input
@@ -102,7 +116,7 @@ void Reap(FarProcess& p, bool wait) {
   p.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-std::string SetupPayload(const Ctl& ctl) {
+std::string SetupPayload(const Ctl& ctl, const RemoteSpec& spec) {
   uint8_t flags = 0;
   if (ctl.io.input_is_terminal) flags |= kSetupInputTerminal;
   if (ctl.io.error_is_terminal) flags |= kSetupErrorTerminal;
@@ -110,6 +124,7 @@ std::string SetupPayload(const Ctl& ctl) {
   std::string payload;
   PutByte(payload, flags);
   PutText(payload, RPT_VERSION);
+  PutText(payload, spec.host);
   return payload;
 }
 
@@ -281,6 +296,7 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
   n.from_far.valid_kind = FarFrameKind;
   n.output_is_terminal = ::isatty(::fileno(ctl.io.out)) == 1;
 
+  BrokenPipesHeard heard;
   FarProcess p;
   std::string shell_error;
   if (!StartFar(command, p)) {
@@ -290,7 +306,7 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
     Reap(p, true);
     return NeverAnswered(n, p, shell_error, shell);
   }
-  SendToFar(n, FrameKind::kSetup, SetupPayload(ctl));
+  SendToFar(n, FrameKind::kSetup, SetupPayload(ctl, n.spec));
   bool sensible = true;
   while (p.from >= 0 || (p.err >= 0 && p.status < 0)) {
     if (Interrupted(ctl) && !n.interrupt_sent && p.to >= 0) {
