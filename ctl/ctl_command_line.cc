@@ -320,6 +320,14 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   for (const VerbDef& v : kVerbDefs) {
     if (app.got_subcommand(v.name)) opt.verb = v.name;
   }
+  // Given empty, each would quietly mean something else: a run here, ssh.
+  for (const char* name : {"--remote", "--rsh", "--remote-rptctl"}) {
+    const CLI::Option* o = app.get_option(name);
+    if (o->count() > 0 && o->as<std::string>().empty()) {
+      CtlSay(ctl, "rptctl: " + std::string(name) + " is empty\n(see rptctl --help)");
+      return kExitUsage;
+    }
+  }
   opt.description_given = app.get_subcommand("read")->count("--description") > 0;
   for (std::string* p : {&pos.first, &pos.second}) {
     if (!p->empty()) opt.files.push_back(*p);

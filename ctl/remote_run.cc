@@ -226,7 +226,6 @@ bool ReadFromFar(NearRun& n, FarProcess& p) {
                   " (or its version here)");
       CloseFd(p.to);
     }
-    if (f.kind == FrameKind::kExit) CloseFd(p.to);
   }
 }
 
@@ -309,6 +308,13 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
   SendToFar(n, FrameKind::kSetup, SetupPayload(ctl, n.spec));
   bool sensible = true;
   while (p.from >= 0 || (p.err >= 0 && p.status < 0)) {
+    // Before the far rptctl has answered there is nothing to stop there:
+    // this run gives up, and the remote shell hears its input end.
+    if (Interrupted(ctl) && !n.hello && p.to >= 0) {
+      CloseFd(p.to);
+      n.to_far.clear();
+      n.interrupt_sent = true;
+    }
     if (Interrupted(ctl) && !n.interrupt_sent && p.to >= 0) {
       SendToFar(n, FrameKind::kInterrupt, {});
       n.interrupt_sent = true;
@@ -333,6 +339,8 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
     if (ready(err)) RelayShellError(n, p, shell_error);
     if (ready(from)) sensible = ReadFromFar(n, p) && sensible;
     if (ready(to)) WriteToFar(n, p);
+    // Once the far side has ended, what it was sent is all it gets.
+    if (n.exit_status && n.to_far.empty()) CloseFd(p.to);
     if (ready(in)) ReadInput(n);
     if (p.from < 0) Reap(p, false);
   }
@@ -343,6 +351,10 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
   Reap(p, true);
   if (n.refused) return kExitLine;
   if (n.exit_status) return *n.exit_status;
+  if (!n.hello && n.interrupt_sent)
+    return CtlFail(ctl, kExitInterrupted,
+                   "interrupted before rptctl on " + n.spec.host +
+                       " answered; nothing was sent to the repeater");
   if (!n.hello) return NeverAnswered(n, p, shell_error, shell);
   if (!sensible)
     CtlWarn(ctl, n.spec.host +

@@ -52,7 +52,7 @@ struct NearRun {
   uint32_t far_protocol = 0;
   std::string far_version;
   bool refused = false;  // another version: nothing more is asked of it
-  std::optional<int> exit_status;
+  std::optional<int> exit_status;  // the far side has ended: what waits goes, then nothing
   bool interrupt_sent = false;
 
   // A question of the far side waiting for what is typed here.
