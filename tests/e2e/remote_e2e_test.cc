@@ -3,11 +3,14 @@
 // binary at both ends: every verb, what comes back, Ctrl+C, a connection
 // that drops, and the files of this computer the far side may not have.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/remote_fixture.h"
 #include "tests/harness/line_width.h"
 
@@ -174,6 +177,35 @@ TEST_F(RemoteE2e, AProgramKeepsItsCopiesThereAndHereAndRestorePutsItBack) {
   EXPECT_EQ(RunRemote({"restore", "--dry-run", "history/" + before}).code, 0) << last.err;
   EXPECT_EQ(last.out.substr(0, 12), "No changes: ");
   EXPECT_TRUE(StrayFarFiles().empty()) << testing::PrintToString(StrayFarFiles());
+}
+
+// On a terminal here the far side asks, as it would on its own: the
+// question, the progress lines updating in place, the answer typed here.
+TEST_F(RemoteE2e, TheQuestionIsAskedOnTheTerminalHere) {
+  FarRepeater(1);
+  ASSERT_EQ(RunThere({"-q", "read", "-o", near + "/R.toml"}).code, 0);
+  WriteWholeFile(near + "/S.toml", Renamed(SlurpFile(near + "/R.toml"), "SITE A"));
+  std::string line = "exec";
+  for (const std::string& w : Remote({"program", "S.toml"})) {
+    std::string q = "'";
+    for (char c : w) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += " " + q + "'";
+  }
+  const std::string script = temp.path() + "/program.sh";
+  WriteWholeFile(script, "#!/bin/sh\n" + line + "\n");
+  ::chmod(script.c_str(), 0755);
+  PtyTerminal t(80, 24);
+  ASSERT_TRUE(t.Start(script, near));
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenContains("[y/N]"); }, 30000));
+  EXPECT_TRUE(t.ScreenContains("Program S.toml (1 mode, \"REPEATER\") into the repeater on"));
+  EXPECT_TRUE(t.ScreenContains("Read what it holds: 2 blocks"));
+  EXPECT_FALSE(t.ScreenContains("Reading what it holds: block 1 of 2")) << "updated in place";
+  t.TypeChar('y');
+  t.PressKey(VTERM_KEY_ENTER);
+  ASSERT_TRUE(t.WaitExit(30000));
+  EXPECT_TRUE(WIFEXITED(t.status()) && WEXITSTATUS(t.status()) == 0);
+  EXPECT_TRUE(t.ScreenContains("programmed and verified: the repeater holds S.toml"));
+  EXPECT_NE(FarCodeplug().find("SITE A"), std::string::npos);
 }
 
 // Ctrl+C here reaches the far side as a frame (the stand-in runs it in a
