@@ -129,6 +129,7 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   Platform& p = ctl.platform;
   p.clock = ctl.io.clock;
   p.host = ctl.host;
+  if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
   UseVirtualRepeater(p);
   b.bus.port = b.setup.port_word;

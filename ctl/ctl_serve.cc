@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -214,6 +215,53 @@ void Finish(ServeLink& l, int status) {
   for (int fd : {l.in_fd, l.wake[0], l.wake[1]}) ::close(fd);
 }
 
+// A question about a file, answered with a flag and a text.
+bool AskAboutFile(ServeLink& l, FrameKind kind, std::string_view payload, FrameKind want,
+                  std::string& text, PayloadCursor& rest, Frame& answer) {
+  if (!Ask(l, kind, payload, want, answer)) {
+    text = std::string(kGone);
+    return false;
+  }
+  rest = PayloadCursor{answer.payload};
+  const bool yes = TakeByte(rest) != 0;
+  text = TakeText(rest, kMaxFramePayload);
+  if (rest.bad) {
+    MarkClosed(l);
+    text = std::string(kGone);
+    return false;
+  }
+  return yes;
+}
+
+
+// Appends each trace of the run to its file at the near side, as the line
+// appended it here; one that could not be kept there is warned of.
+void SendTraces(Ctl& ctl, ServeLink& l) {
+  for (const auto& [name, fd] : l.traces) {
+    std::string why;
+    for (off_t at = 0;;) {
+      std::string chunk(kOutputChunk, '\0');
+      const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), at);
+      if (n <= 0) break;
+      chunk.resize(static_cast<size_t>(n));
+      at += n;
+      std::string payload;
+      PutByte(payload, 1);  // appended
+      PutText(payload, name);
+      PutText(payload, chunk);
+      PayloadCursor rest;
+      Frame answer;
+      if (!AskAboutFile(l, FrameKind::kOutputSave, payload, FrameKind::kOutputSaved, why, rest,
+                        answer))
+        break;
+      why.clear();
+    }
+    ::close(fd);
+    if (!why.empty()) CtlWarn(ctl, "--trace " + name + ": " + why + "; this run's trace is lost");
+  }
+  l.traces.clear();
+}
+
 }  // namespace
 
 uint8_t RecordKindByte(HistoryKind kind) {
@@ -298,6 +346,7 @@ int ServeCtl(Ctl& ctl, int argc, const char* const* argv) {
   for (const std::string& w : call.words) inner.push_back(w.c_str());
   int status = RunCtl(ctl, static_cast<int>(inner.size()), inner.data());
   status = FinishCtl(ctl, status);
+  SendTraces(ctl, link);
   for (std::FILE* f : {out, err, in}) {
     if (f != nullptr) std::fclose(f);
   }
@@ -313,27 +362,6 @@ bool ServeNamesFile(const ServeLink& link, std::string_view name) {
   return NamedOnCommandLine(link.words, name);
 }
 
-namespace {
-
-// A question about a file, answered with a flag and a text.
-bool AskAboutFile(ServeLink& l, FrameKind kind, std::string_view payload, FrameKind want,
-                  std::string& text, PayloadCursor& rest, Frame& answer) {
-  if (!Ask(l, kind, payload, want, answer)) {
-    text = std::string(kGone);
-    return false;
-  }
-  rest = PayloadCursor{answer.payload};
-  const bool yes = TakeByte(rest) != 0;
-  text = TakeText(rest, kMaxFramePayload);
-  if (rest.bad) {
-    MarkClosed(l);
-    text = std::string(kGone);
-    return false;
-  }
-  return yes;
-}
-
-}  // namespace
 
 bool ServeReadFile(ServeLink& link, std::string_view name, std::string& out, std::string& why) {
   std::string payload;
@@ -372,6 +400,21 @@ bool ServeWriteOutput(ServeLink& link, std::string_view name, std::span<const ui
     link.listing_warnings.emplace_back(std::string(name), std::move(warning));
   }
   return written;
+}
+
+std::string ServeTraceFile(ServeLink& link, const std::string& name) {
+  if (name.empty() || !ServeNamesFile(link, name)) return name;
+  std::lock_guard<std::mutex> lock(link.state_mutex);
+  int fd = -1;
+  for (const auto& [traced, file] : link.traces) {
+    if (traced == name) fd = file;
+  }
+  if (fd < 0) {
+    fd = ::memfd_create("rptctl-trace", MFD_CLOEXEC);
+    if (fd < 0) return name;
+    link.traces.emplace_back(name, fd);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 std::string ServeListingWarning(ServeLink& link, std::string_view name) {

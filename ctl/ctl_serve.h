@@ -72,6 +72,9 @@ struct ServeLink {
   std::optional<Frame> reply;
   // The near side's warning about each archive it wrote, by name.
   std::vector<std::pair<std::string, std::string>> listing_warnings;
+  // Each bus trace the command line names, by name, and the file in memory
+  // that holds it until the run ends.
+  std::vector<std::pair<std::string, int>> traces;
   std::thread reader;
 };
 
@@ -100,6 +103,12 @@ bool ServeWriteOutput(ServeLink& link, std::string_view name, std::span<const ui
 // The near side's warning that rptprog there will not list the archive
 // just written under name; empty when it will.
 std::string ServeListingWarning(ServeLink& link, std::string_view name);
+
+// The file a line of this run traces into, for the trace file name names:
+// one the command line names (--trace) is the near side's, kept in memory
+// here and appended there when the run ends; any other (HOST.INI's TRACE)
+// is this computer's.
+std::string ServeTraceFile(ServeLink& link, const std::string& name);
 
 // Sends a history record just kept here (or not: far_path empty) to be kept
 // at the near side too: its kind (none for an index line alone), the index

@@ -1,9 +1,13 @@
 // What the near side of a remote run does with each frame the far side
 // sends: one procedure a kind, from a table.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
@@ -13,6 +17,8 @@
 #include "ctl/remote_run.h"
 #include "files/history.h"
 #include "files/history_index.h"
+#include "platform/regular_file.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -102,12 +108,32 @@ bool OnOutputCheck(NearRun& n, PayloadCursor& c) {
   return true;
 }
 
+// A bus trace goes on at the end of its file, as a line here appends it.
+bool AppendOutput(NearRun& n, const std::string& name, const std::string& content,
+                  std::string& why) {
+  RegularFile f = OpenRegularFile(HostPathOf(n.ctl.host, name, ""), O_WRONLY | O_CREAT | O_APPEND);
+  if (f.fd < 0) {
+    why = f.not_regular != 0 ? NotRegularText(f.not_regular) : std::strerror(f.error);
+    return false;
+  }
+  const bool written =
+      WriteAll(f.fd, {reinterpret_cast<const uint8_t*>(content.data()), content.size()});
+  if (!written) why = std::strerror(errno);
+  ::close(f.fd);
+  return written;
+}
+
 bool OnOutputSave(NearRun& n, PayloadCursor& c) {
-  TakeByte(c);  // how: written whole, the only way there is yet
+  const bool append = TakeByte(c) != 0;
   const std::string name = TakeText(c, kMaxFrameName);
   const std::string content = TakeText(c, kMaxFramePayload);
   if (c.bad || !Allowed(n, name, FrameKind::kOutputSaved)) return !c.bad;
   std::string why;
+  if (append) {
+    const bool appended = AppendOutput(n, name, content, why);
+    Answer(n, FrameKind::kOutputSaved, appended, why, {}, true);
+    return true;
+  }
   const bool written =
       WriteOutputFile(n.ctl.files, n.ctl.host, name,
                       {reinterpret_cast<const uint8_t*>(content.data()), content.size()}, why);
