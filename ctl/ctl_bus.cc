@@ -171,6 +171,15 @@ HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerV
   return e;
 }
 
+void AppendCtlIndexLine(Ctl& ctl, FileSystem& fs, const HostConfig& host, const HistoryEntry& e) {
+  HistoryResult h = AppendHistoryIndex(fs, host, e);
+  if (h.status != HistoryStatus::kFailed) return;
+  HistoryResult unindexed;
+  unindexed.index_path = h.path;
+  unindexed.index_io_code = h.io_code;
+  CtlWarn(ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
+}
+
 std::string HistoryWhy(const HistoryResult& r) {
   return HistoryNotice(r, IoResultMessage(r.io_code), 200);
 }

@@ -90,13 +90,8 @@ void RecordUnfinished(Run& r, std::string_view result) {
   Platform& p = r.ctl.platform;
   HistoryEntry e = CtlHistoryEntry(r.bus, r.verb, r.version, result);
   e.time = DateTimeText(p.clock->LocalDateTime());
-  HistoryResult h = AppendHistoryIndex(p.files, p.host, e);
+  AppendCtlIndexLine(r.ctl, p.files, p.host, e);
   if (r.ctl.io.link != nullptr) ServeRecord(*r.ctl.io.link, std::nullopt, {}, e, nullptr);
-  if (h.status != HistoryStatus::kFailed) return;
-  HistoryResult unindexed;
-  unindexed.index_path = h.path;
-  unindexed.index_io_code = h.io_code;
-  CtlWarn(r.ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
 }
 
 // The changes programming makes, printed; true when there are any.

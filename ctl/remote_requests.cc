@@ -174,15 +174,11 @@ bool OnRecord(NearRun& n, PayloadCursor& c) {
   e.host = n.spec.host;
   e.file.clear();
   Ctl& ctl = n.ctl;
+  if (has_kind && kind == HistoryKind::kBefore && !far_path.empty())
+    n.before_copies.push_back({far_path, {}, e.device});
   if (HistoryFolderOf(ctl.host, ctl.files).empty()) return true;  // HISTORY = off here
   if (!has_kind) {
-    HistoryResult h = AppendHistoryIndex(ctl.files, ctl.host, e);
-    if (h.status == HistoryStatus::kFailed) {
-      HistoryResult unindexed;
-      unindexed.index_path = h.path;
-      unindexed.index_io_code = h.io_code;
-      CtlWarn(ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
-    }
+    AppendCtlIndexLine(ctl, ctl.files, ctl.host, e);
     return true;
   }
   DateTime when;
@@ -196,10 +192,7 @@ bool OnRecord(NearRun& n, PayloadCursor& c) {
   if (h.index_io_code != kIoOk)
     CtlWarn(ctl, HistoryIndexNotice(h, IoResultMessage(h.index_io_code), 200));
   if (h.status != HistoryStatus::kKept) return true;
-  if (kind == HistoryKind::kBefore) {
-    n.far_before = far_path;
-    n.near_before = h.path;
-  }
+  if (kind == HistoryKind::kBefore && !far_path.empty()) n.before_copies.back().near_path = h.path;
   CtlNote(ctl, (far_path.empty() ? "a record from " + n.spec.host : FarPlace(n.spec, far_path)) +
                    " kept here as " + h.path);
   return true;
@@ -208,11 +201,11 @@ bool OnRecord(NearRun& n, PayloadCursor& c) {
 bool OnPutBack(NearRun& n, PayloadCursor& c) {
   const std::string far_path = TakeText(c, kMaxFrameName);
   if (c.bad) return false;
-  if (far_path != n.far_before) {
-    n.far_before = far_path;
-    n.near_before.clear();
+  BeforeCopy copy{far_path, {}, {}};
+  for (const BeforeCopy& b : n.before_copies) {
+    if (b.far_path == far_path) copy = b;
   }
-  CtlSayCommand(n.ctl, "    ", NearRestoreCommand(n));
+  CtlSayCommand(n.ctl, "    ", NearRestoreCommand(n, copy));
   return true;
 }
 
@@ -258,8 +251,11 @@ void SendToFar(NearRun& n, FrameKind kind, const std::string& payload) {
   n.to_far += FrameBytes(kind, payload);
 }
 
-std::string NearRestoreCommand(const NearRun& n) {
-  return RestoreCommand(n.ctl.opt, n.near_before);
+std::string NearRestoreCommand(const NearRun& n, const BeforeCopy& copy) {
+  // The repeater it came from, however the command line named the line.
+  CtlOptions opt = n.ctl.opt;
+  if (!copy.device.empty()) opt.device = copy.device;
+  return RestoreCommand(opt, copy.near_path);
 }
 
 bool TakeFarFrame(NearRun& n, const Frame& f) {

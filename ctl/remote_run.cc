@@ -265,11 +265,14 @@ int Dropped(NearRun& n) {
   std::string text = "the connection to " + n.spec.host +
                      " ended before the run there did; rptctl there stops after the block it "
                      "is moving, as after Ctrl+C";
-  if (n.far_before.empty()) return CtlFail(n.ctl, kExitBus, text);
-  text += "\n  what the repeater held before is in " + FarPlace(n.spec, n.far_before);
-  if (!n.near_before.empty()) text += ", and here in " + n.near_before;
-  CtlFail(n.ctl, kExitBus, text + "\n  to put it back:");
-  CtlSayCommand(n.ctl, "    ", NearRestoreCommand(n));
+  CtlFail(n.ctl, kExitBus, text);
+  for (const BeforeCopy& copy : n.before_copies) {
+    std::string where = "  what the repeater on " + copy.device + " held before is in " +
+                        FarPlace(n.spec, copy.far_path);
+    if (!copy.near_path.empty()) where += ", and here in " + copy.near_path;
+    CtlSay(n.ctl, where + "\n  to put it back:");
+    CtlSayCommand(n.ctl, "    ", NearRestoreCommand(n, copy));
+  }
   return kExitBus;
 }
 

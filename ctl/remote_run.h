@@ -39,6 +39,14 @@ constexpr const char* kDefaultRemoteRptctl = "rptctl";
 // The package that puts rptctl on a computer.
 constexpr const char* kRptctlPackage = "rptsuite";
 
+// A before-copy of the far side's history: its path there, its copy here
+// ("" when none was kept) and the device of the repeater it came from.
+struct BeforeCopy {
+  std::string far_path;
+  std::string near_path;
+  std::string device;
+};
+
 // What the near side knows of its run.
 struct NearRun {
   explicit NearRun(Ctl& c) : ctl(c) {}
@@ -61,9 +69,9 @@ struct NearRun {
   bool input_ended = false;
   bool standard_input_taken = false;  // "-" was read, once
 
-  // The far side's newest before-copy, and its copy here ("" when none).
-  std::string far_before;
-  std::string near_before;
+  // Each copy the far side kept of what a repeater held before it was
+  // programmed, and its copy here.
+  std::vector<BeforeCopy> before_copies;
   bool output_is_terminal = false;
 };
 
@@ -75,8 +83,8 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv);
 bool TakeFarFrame(NearRun& n, const Frame& f);
 // Queues a frame for the far side.
 void SendToFar(NearRun& n, FrameKind kind, const std::string& payload);
-// The command that puts the far side's before-copy back, with its copy
-// here when there is one.
-std::string NearRestoreCommand(const NearRun& n);
+// The command that puts the far side's before-copy back into the repeater
+// it came from, with its copy here when there is one.
+std::string NearRestoreCommand(const NearRun& n, const BeforeCopy& copy);
 
 #endif  // CTL_REMOTE_RUN_H_

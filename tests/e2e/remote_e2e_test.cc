@@ -260,7 +260,8 @@ TEST_F(RemoteE2e, AConnectionThatDropsIsToldWithTheCopyThere) {
   EXPECT_NE(joined.find("rptctl: the connection to hill3 ended before the run there did"),
             std::string::npos)
       << last.err;
-  EXPECT_NE(joined.find("what the repeater held before is in hill3:" + far + "/history/" +
+  EXPECT_NE(joined.find("what the repeater on virtual held before is in hill3:" + far +
+                        "/history/" +
                         far_before),
             std::string::npos)
       << last.err;
