@@ -7,9 +7,6 @@
 // run (the hello, the output's check and its file, the end), never once a
 // byte: extra / round trip stays a small number however long the trip.
 //   bench_remote_roundtrip [DELAY_MS...]      (0 2 8 50)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +17,7 @@
 
 #include "bench/bench_time.h"
 #include "repeater/repeater_memory.h"
+#include "tests/e2e/launch.h"
 #include "tests/e2e/rptprog_session.h"
 
 namespace {
@@ -27,25 +25,7 @@ namespace {
 constexpr double kEchoedBytes = 5;
 
 // Runs argv with every stream away from a terminal; its exit status.
-int Run(const std::vector<std::string>& argv) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    std::FILE* null = std::fopen("/dev/null", "r+");
-    if (null != nullptr) {
-      ::dup2(::fileno(null), STDIN_FILENO);
-      ::dup2(::fileno(null), STDOUT_FILENO);
-    }
-    std::vector<std::string> words = argv;
-    std::vector<char*> args;
-    for (std::string& w : words) args.push_back(w.data());
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int Run(const std::vector<std::string>& argv) { return Launch(argv).code; }
 
 // The frames a trace holds, by trace --stats --json's count.
 int TraceFrames(const std::string& rptctl, const std::string& trace) {

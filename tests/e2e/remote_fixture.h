@@ -11,27 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/launch.h"
 #include "tests/e2e/rptprog_session.h"
-
-struct Launched {
-  int code = -1;
-  std::string out;
-  std::string err;
-  bool cue_seen = false;
-};
-
-// A file's bytes, empty when there is none.
-std::string SlurpFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& bytes);
-// Every file under dir, by its path from there ("history/index.tsv").
-std::vector<std::string> FilesUnder(const std::string& dir);
-
-// Runs argv (its program by path) in its own process group, its standard
-// input input's bytes. When cue is not empty, the group gets SIGINT once
-// the standard error has said it, as a terminal's Ctrl+C reaches every
-// process of its foreground job.
-Launched Launch(const std::vector<std::string>& argv, const std::string& input = {},
-                const std::string& cue = {});
 
 class RemoteFixture : public testing::Test {
  protected:
