@@ -22,16 +22,35 @@
 
 namespace {
 
-// Text from the far side bound for a terminal: its line ends and the
-// carriage return of a progress line stay, every other byte a terminal
-// would obey is shown as \xHH.
+// The length of a control sequence at the start of bytes that a display
+// of progress lines needs and that can do nothing else: the cursor moved
+// up, down, left, right or to a column, the rest of a line erased (ESC [,
+// digits and ";", then one of ABCDGK); 0 for anything else.
+size_t ProgressSequence(std::string_view bytes) {
+  if (bytes.size() < 3 || bytes[0] != '\x1b' || bytes[1] != '[') return 0;
+  for (size_t i = 2; i < bytes.size() && i < 16; ++i) {
+    const char c = bytes[i];
+    if ((c >= '0' && c <= '9') || c == ';') continue;
+    return std::string_view("ABCDGK").find(c) != std::string_view::npos ? i + 1 : 0;
+  }
+  return 0;
+}
+
+// Text from the far side bound for a terminal: its line ends, the carriage
+// return and the few sequences of a progress line stay; every other byte a
+// terminal would obey is shown as \xHH.
 std::string ForTerminal(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
     if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t') {
-      out += ch;
+      out += bytes[i];
+      continue;
+    }
+    if (const size_t n = ProgressSequence(bytes.substr(i)); n > 0) {
+      out += bytes.substr(i, n);
+      i += n - 1;
       continue;
     }
     char hex[8];

@@ -148,13 +148,16 @@ TEST_F(RemoteFarE2e, WhatComesFromThereIsShownAndRecordedAsFromOutside) {
   PutText(record, HistoryIndexLine(e));
   PutText(record, std::string(4304, '\0'));
   std::string err_text;
-  err_text = "rptctl: \x1b[31mred\x1b[0m\n";
+  // A progress display's moves pass; colours, titles and the rest do not.
+  err_text = "rptctl: \x1b[31mred\x1b[0m \x1b]0;title\x07\x1b[2J\n\x1b[2A\rUnit 1\x1b[K\x1b[2B\n";
   last = Launch(FakeFar("greeting\n" + std::string(kRemoteMagic) + Hello(RPT_VERSION) +
                         FrameBytes(FrameKind::kError, err_text) +
                         FrameBytes(FrameKind::kRecord, record) + Exit(1)));
   EXPECT_EQ(last.code, 1) << "the far side's status";
-  EXPECT_EQ(last.err.find('\x1b'), std::string::npos) << last.err;
-  EXPECT_NE(last.err.find("rptctl: \\x1b[31mred\\x1b[0m\n"), std::string::npos) << last.err;
+  EXPECT_NE(last.err.find("rptctl: \\x1b[31mred\\x1b[0m \\x1b]0;title\\x07\\x1b[2J\n"
+                          "\x1b[2A\rUnit 1\x1b[K\x1b[2B\n"),
+            std::string::npos)
+      << last.err;
   EXPECT_NE(Unwrapped(last.err).find("hill3 printed this before rptctl started there: greeting"),
             std::string::npos)
       << last.err;
