@@ -117,6 +117,11 @@ TEST_F(RemoteE2e, AReadComesBackWithItsRecordNamedWithTheHost) {
   EXPECT_EQ(RunRemote({"-q", "verify", odd}).code, 0) << last.err;
   ASSERT_EQ(RunRemote({"probe"}).code, 0);
   EXPECT_EQ(last.out, "COM1 = virtual: the repeater answers; controller version 2.5\n");
+  // The bus trace of --trace is a file here too, appended as a line appends.
+  ASSERT_EQ(RunRemote({"--trace", "T.trace", "probe"}).code, 0) << last.err;
+  ASSERT_EQ(RunRemote({"--trace", "T.trace", "probe"}).code, 0) << last.err;
+  ASSERT_EQ((last = Launch({Rptctl(), "-C", near, "trace", "--stats", "T.trace"})).code, 0);
+  EXPECT_EQ(last.out.rfind("frames          4 (0 writes, 4 reads, 0 other)\n", 0), 0u) << last.out;
   // A line that cannot be used there is the same 4 here.
   EXPECT_EQ(RunRemote({"--device", "/nonexistent/ttyUSB9", "probe"}).code, 4);
   EXPECT_NE(last.err.find("COM1 = /nonexistent/ttyUSB9: missing"), std::string::npos);
