@@ -54,6 +54,8 @@ TEST_F(RemoteE2e, TheFileVerbsReadAndWriteTheFilesOfHere) {
       {{"export", "R.UDT", "-o", "R.toml"}, 0, "", "rptctl: R.toml written", "R.toml"},
       {{"export", "R.UDT"}, 0, "# A repeater codeplug in rptctl's text form.", ""},
       {{"import", "-", "-o", "I.UDT"}, 0, "", "I.UDT written", "I.UDT", toml},
+      // The warning is this computer's: rptprog here will not list it.
+      {{"import", "-", "-o", "lower.UDT"}, 0, "", "rptprog will not list lower.UDT", "", toml},
       {{"diff", "R.UDT", "I.UDT"}, 0, "", ""},
       {{"diff", "R.UDT", "S.toml"}, 1, "Mode 1 name: \"RPT 1\" -> \"SITE A\"\n", ""},
       {{"diff", "--json", "R.UDT", "S.toml"}, 1, "\"same\": false", ""},
@@ -75,6 +77,14 @@ TEST_F(RemoteE2e, TheFileVerbsReadAndWriteTheFilesOfHere) {
     }
   }
   EXPECT_EQ(SlurpFile(near + "/I.UDT"), SlurpFile(near + "/R.UDT"));
+  // A standard output closed here is closed there: nothing is done.
+  std::string line;
+  for (const std::string& w : Remote({"export", "R.UDT"})) line += " '" + w + "'";
+  last = Launch({"/bin/sh", "-c", line + " >&-"});
+  EXPECT_EQ(last.code, 2);
+  EXPECT_NE(Unwrapped(last.err).find("the standard output is closed, so export could not give"),
+            std::string::npos)
+      << last.err;
   EXPECT_TRUE(StrayFarFiles().empty()) << testing::PrintToString(StrayFarFiles());
   EXPECT_FALSE(NearHas("M.UDT"));
 }
@@ -199,6 +209,17 @@ TEST_F(RemoteE2e, TheQuestionIsAskedOnTheTerminalHere) {
   const std::string script = temp.path() + "/program.sh";
   WriteWholeFile(script, "#!/bin/sh\n" + line + "\n");
   ::chmod(script.c_str(), 0755);
+  // Ctrl+C at the question here is Ctrl+C at the question there.
+  {
+    PtyTerminal t(80, 24);
+    ASSERT_TRUE(t.Start(script, near));
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenContains("[y/N]"); }, 30000));
+    t.TypeChar('c', VTERM_MOD_CTRL);
+    ASSERT_TRUE(t.WaitExit(30000));
+    EXPECT_TRUE(WIFEXITED(t.status()) && WEXITSTATUS(t.status()) == 130);
+    EXPECT_TRUE(t.ScreenContains("rptctl: interrupted: nothing was programmed"));
+    EXPECT_EQ(FarCodeplug().find("SITE A"), std::string::npos);
+  }
   PtyTerminal t(80, 24);
   ASSERT_TRUE(t.Start(script, near));
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenContains("[y/N]"); }, 30000));
