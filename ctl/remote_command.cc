@@ -88,7 +88,7 @@ std::vector<std::string_view> Candidates(std::string_view word) {
 
 }  // namespace
 
-bool ParseRemoteSpec(std::string_view text, RemoteSpec& out, std::string& why) {
+bool ParseRemotePlace(std::string_view text, RemotePlace& out, std::string& why) {
   out = {};
   std::string_view rest = text;
   const size_t at = rest.find('@');
@@ -128,17 +128,17 @@ bool ParseRemoteSpec(std::string_view text, RemoteSpec& out, std::string& why) {
   return true;
 }
 
-std::string RemoteLogin(const RemoteSpec& s) {
+std::string RemoteLogin(const RemotePlace& s) {
   return s.user.empty() ? s.host : s.user + "@" + s.host;
 }
 
-std::string RemoteSpecText(const RemoteSpec& s) {
+std::string RemotePlaceText(const RemotePlace& s) {
   std::string host = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
   std::string out = s.user.empty() ? host : s.user + "@" + host;
   return s.folder.empty() ? out : out + ":" + s.folder;
 }
 
-std::string FarPlace(const RemoteSpec& s, std::string_view path) {
+std::string FarPlace(const RemotePlace& s, std::string_view path) {
   std::string where(path);
   if (!path.empty() && path.front() != '/' && !s.folder.empty())
     where = s.folder + (s.folder.back() == '/' ? "" : "/") + where;
@@ -167,7 +167,7 @@ std::vector<std::string> FarWords(int argc, const char* const* argv) {
   return out;
 }
 
-std::string FarCommand(std::string_view program, const RemoteSpec& s,
+std::string FarCommand(std::string_view program, const RemotePlace& s,
                        const std::vector<std::string>& words) {
   std::string out = ShellQuoted(program) + " " + ShellQuoted("--serve") + " " +
                     ShellQuoted(std::to_string(kRemoteProtocol));

@@ -14,24 +14,24 @@
 #include <string_view>
 #include <vector>
 
-struct RemoteSpec {
+struct RemotePlace {
   std::string user;    // empty: the remote shell's own choice
   std::string host;    // a name, an address, or [an IPv6 address] without the brackets
   std::string folder;  // empty: the home folder there; relative ones are in it
 };
 
 // [USER@]HOST[:FOLDER]; "~/" at the start of FOLDER is the home folder.
-// False with why set for a spec without a host, or a user or host that the
+// False with why set for a place without a host, or a user or host that the
 // remote shell command could take for an option or that holds blanks.
-bool ParseRemoteSpec(std::string_view text, RemoteSpec& out, std::string& why);
+bool ParseRemotePlace(std::string_view text, RemotePlace& out, std::string& why);
 
 // USER@HOST or HOST, as the remote shell command takes it.
-std::string RemoteLogin(const RemoteSpec& s);
+std::string RemoteLogin(const RemotePlace& s);
 // HOST:FOLDER as given again in a command (HOST alone without a folder).
-std::string RemoteSpecText(const RemoteSpec& s);
+std::string RemotePlaceText(const RemotePlace& s);
 // A path on the far side as messages name it: HOST:PATH, a relative path
 // taken from the far folder.
-std::string FarPlace(const RemoteSpec& s, std::string_view path);
+std::string FarPlace(const RemotePlace& s, std::string_view path);
 
 // The words of argv for the far side: all but the program's name, and but
 // the options that name this computer's things or say how to reach the far
@@ -39,9 +39,9 @@ std::string FarPlace(const RemoteSpec& s, std::string_view path);
 std::vector<std::string> FarWords(int argc, const char* const* argv);
 
 // The command line the far side's shell runs: rptctl (or program) --serve
-// PROTOCOL, -C FOLDER when the spec names one, --, then the words, each in
+// PROTOCOL, -C FOLDER when the place names one, --, then the words, each in
 // single quotes.
-std::string FarCommand(std::string_view program, const RemoteSpec& s,
+std::string FarCommand(std::string_view program, const RemotePlace& s,
                        const std::vector<std::string>& words);
 
 // Whether the command line names the file, so that the far side may read

@@ -68,10 +68,10 @@ TEST(ShellWords, ACommandIsSplitWithoutAShell) {
   }
 }
 
-TEST(RemoteCommand, ASpecNamesUserHostAndFolder) {
+TEST(RemoteCommand, APlaceNamesUserHostAndFolder) {
   const struct {
     const char* text;
-    RemoteSpec spec;
+    RemotePlace place;
   } cases[] = {
       {"hill3", {"", "hill3", ""}},
       {"tech@hill3", {"tech", "hill3", ""}},
@@ -86,15 +86,15 @@ TEST(RemoteCommand, ASpecNamesUserHostAndFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    RemoteSpec s;
+    RemotePlace s;
     std::string why;
-    ASSERT_TRUE(ParseRemoteSpec(c.text, s, why)) << why;
-    EXPECT_EQ(s.user, c.spec.user);
-    EXPECT_EQ(s.host, c.spec.host);
-    EXPECT_EQ(s.folder, c.spec.folder);
+    ASSERT_TRUE(ParseRemotePlace(c.text, s, why)) << why;
+    EXPECT_EQ(s.user, c.place.user);
+    EXPECT_EQ(s.host, c.place.host);
+    EXPECT_EQ(s.folder, c.place.folder);
   }
-  RemoteSpec s{"tech", "::1", "/srv"};
-  EXPECT_EQ(RemoteSpecText(s), "tech@[::1]:/srv");
+  RemotePlace s{"tech", "::1", "/srv"};
+  EXPECT_EQ(RemotePlaceText(s), "tech@[::1]:/srv");
   EXPECT_EQ(RemoteLogin(s), "tech@::1");
   EXPECT_EQ(FarPlace({"", "hill3", "site"}, "history/X.UDT"), "hill3:site/history/X.UDT");
   EXPECT_EQ(FarPlace({"", "hill3", "site"}, "/abs/X.UDT"), "hill3:/abs/X.UDT");
@@ -103,13 +103,13 @@ TEST(RemoteCommand, ASpecNamesUserHostAndFolder) {
 
 // Nothing the remote shell command could take for an option of its own
 // (ssh -oProxyCommand=...) gets through as a host or a user.
-TEST(RemoteCommand, ASpecTheRemoteShellCouldMisreadIsRefused) {
+TEST(RemoteCommand, APlaceTheRemoteShellCouldMisreadIsRefused) {
   for (const char* bad : {"", "@hill", "-oProxyCommand=touch /tmp/x", "tech@-p", "hill 3",
                           "hi\nll", ":folder", "[::1", "[::1]x", "-"}) {
     SCOPED_TRACE(bad);
-    RemoteSpec s;
+    RemotePlace s;
     std::string why;
-    EXPECT_FALSE(ParseRemoteSpec(bad, s, why));
+    EXPECT_FALSE(ParseRemotePlace(bad, s, why));
     EXPECT_FALSE(why.empty());
   }
 }

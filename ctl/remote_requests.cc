@@ -74,7 +74,7 @@ void Answer(NearRun& n, FrameKind kind, bool yes, std::string_view text,
 bool Allowed(NearRun& n, const std::string& name, FrameKind answer) {
   if (NamedOnCommandLine(n.words, name)) return true;
   CtlWarn(n.ctl,
-          n.spec.host + " asked for " + name + ", which the command line does not name; refused");
+          n.place.host + " asked for " + name + ", which the command line does not name; refused");
   Answer(n, answer, false, "not named on the command line", {}, answer == FrameKind::kOutputSaved);
   return false;
 }
@@ -190,7 +190,7 @@ bool OnRecord(NearRun& n, PayloadCursor& c) {
   const bool has_kind = RecordKindOf(kind_byte, kind);
   if (!ParseHistoryIndexLine(line, e) || (has_kind != (archive.size() == kArchiveRecordSize)))
     return false;
-  e.host = n.spec.host;
+  e.host = n.place.host;
   e.file.clear();
   Ctl& ctl = n.ctl;
   if (has_kind && kind == HistoryKind::kBefore && !far_path.empty())
@@ -212,7 +212,7 @@ bool OnRecord(NearRun& n, PayloadCursor& c) {
     CtlWarn(ctl, HistoryIndexNotice(h, IoResultMessage(h.index_io_code), 200));
   if (h.status != HistoryStatus::kKept) return true;
   if (kind == HistoryKind::kBefore && !far_path.empty()) n.before_copies.back().near_path = h.path;
-  CtlNote(ctl, (far_path.empty() ? "a record from " + n.spec.host : FarPlace(n.spec, far_path)) +
+  CtlNote(ctl, (far_path.empty() ? "a record from " + n.place.host : FarPlace(n.place, far_path)) +
                    " kept here as " + h.path);
   return true;
 }

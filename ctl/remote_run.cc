@@ -116,7 +116,7 @@ void Reap(FarProcess& p, bool wait) {
   p.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-std::string SetupPayload(const Ctl& ctl, const RemoteSpec& spec) {
+std::string SetupPayload(const Ctl& ctl, const RemotePlace& place) {
   uint8_t flags = 0;
   if (ctl.io.input_is_terminal) flags |= kSetupInputTerminal;
   if (ctl.io.error_is_terminal) flags |= kSetupErrorTerminal;
@@ -124,7 +124,7 @@ std::string SetupPayload(const Ctl& ctl, const RemoteSpec& spec) {
   std::string payload;
   PutByte(payload, flags);
   PutText(payload, RPT_VERSION);
-  PutText(payload, spec.host);
+  PutText(payload, place.host);
   return payload;
 }
 
@@ -209,7 +209,7 @@ bool ReadFromFar(NearRun& n, FarProcess& p) {
     Frame f;
     const FrameTake t = TakeFrame(n.from_far, f, true);
     if (!greeted && n.from_far.magic_seen && !n.from_far.before_magic.empty())
-      CtlWarn(n.ctl, n.spec.host + " printed this before rptctl started there: " +
+      CtlWarn(n.ctl, n.place.host + " printed this before rptctl started there: " +
                          VisibleText(n.from_far.before_magic));
     if (t == FrameTake::kNone) return true;
     if (t == FrameTake::kBad || !TakeFarFrame(n, f)) {
@@ -220,9 +220,9 @@ bool ReadFromFar(NearRun& n, FarProcess& p) {
     if (f.kind == FrameKind::kHello && (n.far_version != RPT_VERSION)) {
       n.refused = true;
       CtlFail(n.ctl, kExitLine,
-              n.spec.host + " has rptctl " + VisibleText(n.far_version) + " and this computer " +
+              n.place.host + " has rptctl " + VisibleText(n.far_version) + " and this computer " +
                   RPT_VERSION + "; a remote run needs the same version on both: install " +
-                  kRptctlPackage + " " + RPT_VERSION + " on " + n.spec.host +
+                  kRptctlPackage + " " + RPT_VERSION + " on " + n.place.host +
                   " (or its version here)");
       CloseFd(p.to);
     }
@@ -232,7 +232,7 @@ bool ReadFromFar(NearRun& n, FarProcess& p) {
 // Why a far side that never answered did not: the status is 4.
 int NeverAnswered(NearRun& n, const FarProcess& p, const std::string& shell_error,
                   const std::string& shell) {
-  const std::string& host = n.spec.host;
+  const std::string& host = n.place.host;
   if (p.exec_errno != 0)
     return CtlFail(n.ctl, kExitLine,
                    "cannot start the remote shell command " + shell + ": " +
@@ -262,13 +262,13 @@ int NeverAnswered(NearRun& n, const FarProcess& p, const std::string& shell_erro
 
 // The connection ended before the far side said how its run ended.
 int Dropped(NearRun& n) {
-  std::string text = "the connection to " + n.spec.host +
+  std::string text = "the connection to " + n.place.host +
                      " ended before the run there did; rptctl there stops after the block it "
                      "is moving, as after Ctrl+C";
   CtlFail(n.ctl, kExitBus, text);
   for (const BeforeCopy& copy : n.before_copies) {
     std::string where = "  what the repeater on " + copy.device + " held before is in " +
-                        FarPlace(n.spec, copy.far_path);
+                        FarPlace(n.place, copy.far_path);
     if (!copy.near_path.empty()) where += ", and here in " + copy.near_path;
     CtlSay(n.ctl, where + "\n  to put it back:");
     CtlSayCommand(n.ctl, "    ", NearRestoreCommand(n, copy));
@@ -281,16 +281,16 @@ int Dropped(NearRun& n) {
 int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
   NearRun n(ctl);
   std::string why;
-  if (!ParseRemoteSpec(ctl.opt.remote, n.spec, why))
+  if (!ParseRemotePlace(ctl.opt.remote, n.place, why))
     return CtlFail(ctl, kExitUsage, "--remote " + ctl.opt.remote + ": " + why);
   std::vector<std::string> command;
   if (!RemoteShellWords(ctl, command)) return kExitUsage;
   const std::string shell = command.front();
   n.words = FarWords(argc, argv);
-  command.push_back(RemoteLogin(n.spec));
+  command.push_back(RemoteLogin(n.place));
   command.push_back(
       FarCommand(ctl.opt.remote_rptctl.empty() ? kDefaultRemoteRptctl : ctl.opt.remote_rptctl,
-                 n.spec, n.words));
+                 n.place, n.words));
   // This folder's HOST.INI: its drives name the files, its HISTORY keeps
   // the records that come back.
   LoadHostConfig(ctl.host, kHostIniName);
@@ -308,7 +308,7 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
     Reap(p, true);
     return NeverAnswered(n, p, shell_error, shell);
   }
-  SendToFar(n, FrameKind::kSetup, SetupPayload(ctl, n.spec));
+  SendToFar(n, FrameKind::kSetup, SetupPayload(ctl, n.place));
   bool sensible = true;
   while (p.from >= 0 || (p.err >= 0 && p.status < 0)) {
     // Before the far rptctl has answered there is nothing to stop there:
@@ -356,11 +356,11 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
   if (n.exit_status) return *n.exit_status;
   if (!n.hello && n.interrupt_sent)
     return CtlFail(ctl, kExitInterrupted,
-                   "interrupted before rptctl on " + n.spec.host +
+                   "interrupted before rptctl on " + n.place.host +
                        " answered; nothing was sent to the repeater");
   if (!n.hello) return NeverAnswered(n, p, shell_error, shell);
   if (!sensible)
-    CtlWarn(ctl, n.spec.host +
+    CtlWarn(ctl, n.place.host +
                      " sent what this rptctl does not understand; the connection was "
                      "closed");
   return Dropped(n);

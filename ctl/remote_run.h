@@ -51,7 +51,7 @@ struct BeforeCopy {
 struct NearRun {
   explicit NearRun(Ctl& c) : ctl(c) {}
   Ctl& ctl;
-  RemoteSpec spec;
+  RemotePlace place;
   std::vector<std::string> words;  // the command line the far side runs
 
   std::string to_far;  // bytes waiting to go
