@@ -3,14 +3,17 @@
 #   make demo-reset  lay out demo/ afresh (its memory, archives and history go)
 #   make test   build and run every test
 #   make package  build build/rptsuite_VERSION_ARCH.deb
+#   make package-check  two packages from clean clones, compared; lintian, hardening-check
 #   make fuzz   build the fuzz targets (clang) and run each FUZZ_SECONDS
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
-            libcli11-dev libtomlplusplus-dev scdoc man-db dpkg-dev file clang-14 libclang-rt-14-dev
+            libcli11-dev libtomlplusplus-dev nlohmann-json3-dev scdoc man-db dpkg-dev file clang-14 \
+            libclang-rt-14-dev lintian devscripts zsh fish openssh-server openssh-client
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize fuzz demo demo-reset demo-align bench package clean
+.PHONY: all deps build test test-sanitize fuzz demo demo-reset demo-align bench package \
+        package-check clean
 
 all: build
 
@@ -67,6 +70,11 @@ bench: build
 
 package: build
 	cmake --build --preset default --target package
+
+# Builds the last commit twice from clean clones in other folders and
+# compares the packages byte for byte, then runs lintian and hardening-check.
+package-check: deps
+	sh packaging/package-check.sh $(JOBS)
 
 clean:
 	rm -rf build build-debug build-sanitize build-fuzz

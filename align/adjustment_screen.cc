@@ -1,5 +1,6 @@
 #include "align/adjustment_screen.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -138,6 +139,10 @@ void StepKey(Aligner& al, const AdjustmentScreen& screen, const ScreenKey& key, 
   if (al.align_error != 0) {
     adj.pending = 0;
     adj.log += " failed";
+  } else {
+    // The steps asked, then what the repeater holds once its limits have
+    // stopped them: "+4=99" after 97 says two of the four went nowhere.
+    adj.log += "=" + std::to_string(std::clamp<int>(adj.value + adj.pending, screen.low, screen.high));
   }
   if (!key.fast && key.step == kAlignDown && screen.single_down_extra_ms > 0) {
     SleepMs(p, screen.single_down_extra_ms);

@@ -38,13 +38,13 @@ void SendAlignCommand(Aligner& al, uint16_t action) {
   if (!AlignFrame(action, frame)) return;
   Platform& p = *al.shell.platform;
   al.bus_report.drawn_notices.clear();
-  BusOpen(p, al.bus);
-  BusSendFrame(p, al.bus, frame[0], frame[1], frame[2], frame[3]);
-  const bool sent = al.bus.result == kBusOk;
-  if (!sent) {
-    al.align_error = 1;
-    ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
-  }
+  // A line that cannot be used gets no frame; its report has held the
+  // reason until a key, as a failure's message is held.
+  const bool usable = BusOpen(p, al.bus);
+  if (usable) BusSendFrame(p, al.bus, frame[0], frame[1], frame[2], frame[3]);
+  const bool sent = usable && al.bus.result == kBusOk;
+  if (!sent) al.align_error = 1;
+  if (usable && !sent) ShowBusResult(al.shell, static_cast<int16_t>(al.bus.result));
   BusClose(p, al.bus);
   // The screen is redrawn after a command that went through, so its notices
   // wait to be shown as warnings; a failure's message has shown them already.

@@ -43,7 +43,9 @@ bool AlignFrame(uint16_t action, std::array<uint8_t, 4>& frame);
 // Opens the line, sends the action's frame and closes the line again; a
 // number that is no action sends nothing. When the frame fails, align_error
 // becomes 1 and ShowBusResult shows the failure until a key comes: on return
-// the key stays unread and the alert line is blank again. Nothing here clears
+// the key stays unread and the alert line is blank again. A line that cannot
+// be used (another program holds the device) gets no frame: align_error
+// becomes 1 and the reason stands on the notice line until a key, likewise. Nothing here clears
 // align_error or waits before or between commands.
 void SendAlignCommand(Aligner& al, uint16_t action);
 

@@ -28,12 +28,15 @@ TEST_F(AlignLogTest, EachScreenLeavesOneLineWithItsStepsAndTheOutcome) {
     std::vector<Key> keys;
     const char* line;
   } cases[] = {
-      {&kLowPowerScreen, {F(3), F(3), F(8), F(10)}, "Low Power start 0: +1 +1 saved 2"},
-      {&kLowPowerScreen, {F(3), F(10), F(10)}, "Low Power start 0: +1 not saved"},
+      {&kLowPowerScreen, {F(3), F(3), F(8), F(10)}, "Low Power start 0: +1=1 +1=2 saved 2"},
+      {&kLowPowerScreen, {F(3), F(10), F(10)}, "Low Power start 0: +1=1 not saved"},
       {&kLowPowerScreen, {F(10)}, "Low Power start 0: not saved"},
       {&kCodedDeviationScreen, {F(5), F(4), F(2), F(8), F(3), F(10), F(10)},
-       "Coded Deviation start 50: +4 -4 -1 saved 49 +1 not saved"},
-      {&kDecryptedAudioScreen, {F(3), F(8), F(10)}, "Decrypted Audio start 50: +1 saved 51"},
+       "Coded Deviation start 50: +4=54 -4=50 -1=49 saved 49 +1=50 not saved"},
+      {&kDecryptedAudioScreen, {F(3), F(8), F(10)}, "Decrypted Audio start 50: +1=51 saved 51"},
+      // The limits hold: steps asked below 0 leave the value at 0.
+      {&kLowPowerScreen, {F(2), F(4), F(3), F(8), F(10)},
+       "Low Power start 0: -1=0 -2=0 +1=1 saved 1"},
   };
   std::string want;
   for (const Case& c : cases) {
@@ -47,7 +50,20 @@ TEST_F(AlignLogTest, EachScreenLeavesOneLineWithItsStepsAndTheOutcome) {
     EXPECT_NE(log.find(std::string(c.line) + "\n"), std::string::npos) << log;
   }
   std::string log = Log();
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
+}
+
+// At its top the repeater stays where its limit holds it, and so does the
+// log: what it says was saved is what the repeater keeps.
+TEST_F(AlignLogTest, TheLoggedValueIsWhatTheRepeaterHoldsAtItsLimit) {
+  std::vector<Key> keys(15, F(5));  // 15 x 4 steps up from 50
+  keys.push_back(F(8));
+  keys.push_back(F(10));
+  for (Key k : keys) tp.terminal.Press({k});
+  EXPECT_TRUE(Run(kCodedDeviationScreen));
+  const std::string log = Log();
+  EXPECT_NE(log.find(" +4=98 +4=99 +4=99 +4=99 saved 99\n"), std::string::npos) << log;
+  EXPECT_EQ(Repeater().memory[kAlignmentAddress + 1], 99);
 }
 
 TEST_F(AlignLogTest, AStartThatFailsIsLoggedToo) {
@@ -105,7 +121,7 @@ TEST_F(AlignLogTest, CtrlCThenF10AtTheUnsavedQuestionLeavesTheAdjustmentAndEnds)
         std::exit(3);
       },
       testing::ExitedWithCode(0), "");
-  EXPECT_NE(Log().find("Low Power start 0: +1 not saved\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Low Power start 0: +1=1 not saved\n"), std::string::npos) << Log();
 }
 
 }  // namespace

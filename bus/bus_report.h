@@ -16,9 +16,16 @@ enum class TransferDirection : uint8_t { kProgram, kRead, kVerify };
 
 class BusReport {
  public:
-  // A notice the serial ports gave during a request, such as a device that
-  // cannot be opened; the driver passes each on at the request's end.
+  // A notice the serial ports gave during a request, such as an adapter
+  // that cannot see the busy line; the driver passes each on at the
+  // request's end.
   virtual void Notice(std::string_view) {}
+  // The line could not be used at all, so nothing was sent: the device is
+  // missing, not permitted, not a serial device, or another program holds
+  // it or the virtual repeater's memory ("COM1 = /dev/ttyUSB0: in use by
+  // minicom (PID 4242)"). A transfer ends at once after it, the line closed.
+  // Unless told otherwise it is a notice.
+  virtual void LineRefused(std::string_view why) { Notice(why); }
   // A transfer's blocks are about to move.
   virtual void TransferBegins(TransferDirection) {}
   // Block `block` (from 0) of `blocks` has been moved, whether or not every

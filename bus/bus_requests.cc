@@ -1,5 +1,9 @@
 #include "bus/bus_requests.h"
 
+#include <string>
+
+#include "platform/serial_port.h"
+
 namespace {
 
 // Command 9 takes its frame from data bytes 0 to 3; the driver sends exactly
@@ -12,9 +16,13 @@ void Request(Platform& p, BusVariables& bus, uint16_t address, uint16_t count, B
 
 }  // namespace
 
-void BusOpen(Platform& p, BusVariables& bus) {
+bool BusOpen(Platform& p, BusVariables& bus) {
   bus.result = 0;
   Request(p, bus, kBusLineAddress, 0, kBusCmdOpen);
+  std::string why = SerialLineRefusal(p, (bus.port & kPortCom2Bit) != 0 ? 1 : 0);
+  if (why.empty()) return true;
+  if (bus.report != nullptr) bus.report->LineRefused(why);
+  return false;
 }
 
 void BusClose(Platform& p, BusVariables& bus) {

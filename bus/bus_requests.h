@@ -21,8 +21,10 @@ struct BusVariables {
 constexpr uint16_t kBusLineAddress = 0x8000;
 
 // Zero the result, then open (command 1) or close (command 7) the line.
-// Neither writes the result.
-void BusOpen(Platform& p, BusVariables& bus);
+// Neither writes the result. BusOpen is false when the line cannot be used
+// (its reason has gone to the report's LineRefused): a caller sends no frame
+// then, only the close.
+bool BusOpen(Platform& p, BusVariables& bus);
 void BusClose(Platform& p, BusVariables& bus);
 
 // Zeroes the result and sends the frame b0 b1 b2 b3 and its check byte

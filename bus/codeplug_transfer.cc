@@ -80,9 +80,13 @@ bool MoveBlocks(Transfer& t, CodeplugImage& im) {
   }
 }
 
-// Start frame and its pause; a failure is reported and the line closed.
+// Start frame and its pause; a failure is reported and the line closed. A
+// line that cannot be used gets no frame at all.
 bool StartTransfer(Transfer& t) {
-  BusOpen(t.p, t.bus);
+  if (!BusOpen(t.p, t.bus)) {
+    BusClose(t.p, t.bus);
+    return false;
+  }
   SendControlFrame(t.p, t.bus, kTransferStartFrame);
   SleepMs(t.p, kAfterStartFrameMs);
   if (t.bus.result == 0) return true;
@@ -140,7 +144,8 @@ bool ReadTransfer(Transfer& t, CodeplugImage& im, ControllerVersion& version) {
 
 }  // namespace
 
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im) {
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+                             CodeplugImage* read_back) {
   SilentReport silent;
   Transfer t{p, bus, TransferDirection::kVerify, bus.report != nullptr ? *bus.report : silent,
              ModeCount(im)};
@@ -155,14 +160,8 @@ VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage
   out.complete = MoveBlocks(t, back);
   EndTransfer(t);
   if (!out.complete) return out;
-  for (int block = 0; block <= ModeCount(im); ++block) {
-    for (int j = 0; j < kBlockSize; ++j) {
-      if (ImageByte(back, block, j) != ImageByte(im, block, j)) {
-        out.first_difference = block;
-        return out;
-      }
-    }
-  }
+  out.first_difference = FirstDifferingBlock(im, back);
+  if (read_back != nullptr) *read_back = back;
   return out;
 }
 

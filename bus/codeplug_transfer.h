@@ -7,7 +7,8 @@
 // A read fills a copy and replaces the working image only when every block
 // came in, so a broken read never costs the technician's edits. A block count
 // the image cannot hold is refused with code 10 before any block beyond it
-// moves, and the line is closed on every way out.
+// moves, and the line is closed on every way out. A line that cannot be used
+// (BusReport::LineRefused) ends the transfer before its first frame.
 #ifndef BUS_CODEPLUG_TRANSFER_H_
 #define BUS_CODEPLUG_TRANSFER_H_
 
@@ -32,9 +33,11 @@ struct VerifyOutcome {
 };
 
 // Reads blocks 0 to N of im's own count back from the repeater (start frame,
-// blocks reported as kVerify, end frame) and compares them with im. A block
-// that did not come back ends the read as a failed transfer does. im is not
-// changed.
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im);
+// blocks reported as kVerify, end frame) and compares them with im by
+// FirstDifferingBlock. A block that did not come back ends the read as a
+// failed transfer does. im is not changed; read_back, when given, receives
+// what came back (im's bytes past the blocks read) once every block did.
+VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+                             CodeplugImage* read_back = nullptr);
 
 #endif  // BUS_CODEPLUG_TRANSFER_H_

@@ -1,7 +1,10 @@
 #include "bus/codeplug_transfer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 // What the core told its program, in order.
 struct Recorder final : BusReport {
   void Notice(std::string_view text) override { notices.emplace_back(text); }
+  void LineRefused(std::string_view why) override { refusals.emplace_back(why); }
   void TransferBegins(TransferDirection d) override { begins.push_back(d); }
   void BlockDone(TransferDirection, int block, int blocks) override {
     done.emplace_back(block, blocks);
@@ -28,6 +32,7 @@ struct Recorder final : BusReport {
   int stop_after_blocks = -1;
   std::vector<std::pair<uint16_t, int16_t>> failed_bytes;
   std::vector<std::string> notices;
+  std::vector<std::string> refusals;
   std::vector<TransferDirection> begins;
   std::vector<std::pair<int, int>> done;
   std::vector<int16_t> failures;
@@ -187,11 +192,62 @@ TEST(HeadlessTransfer, WithoutAReportNothingIsToldAndTheTransferStillRuns) {
 
 TEST(HeadlessTransfer, ThePortsNoticesGoToTheReport) {
   Headless h;
-  h.p.host.com[0] = "/nonexistent/ttyRPT";
-  EXPECT_FALSE(h.Transfer(TransferDirection::kRead));
-  ASSERT_EQ(h.report.notices.size(), 1u);
-  EXPECT_EQ(h.report.notices[0].rfind("COM1 = /nonexistent/ttyRPT: no such device", 0), 0u);
-  EXPECT_EQ(h.report.failures, std::vector<int16_t>{kBusNoEcho});
+  h.p.host.com[0] = "virtual:cdc-acm";
+  EXPECT_TRUE(h.Transfer(TransferDirection::kRead));
+  EXPECT_EQ(h.report.notices,
+            std::vector<std::string>{"COM1 = virtual:cdc-acm: cdc-acm adapter, no collision detection"});
+}
+
+// A line that cannot be used is told as such and gets no frame at all: no
+// start frame, no "no echo" after it, and the line is closed again.
+TEST(HeadlessTransfer, ALineThatCannotBeUsedGetsNoFrameAndIsToldWhy) {
+  for (TransferDirection d : {TransferDirection::kRead, TransferDirection::kProgram}) {
+    Headless h;
+    h.p.host.com[0] = "/nonexistent/ttyRPT";
+    CodeplugImage before = h.im;
+    EXPECT_FALSE(h.Transfer(d));
+    EXPECT_EQ(h.report.refusals, std::vector<std::string>{"COM1 = /nonexistent/ttyRPT: no such device"});
+    EXPECT_TRUE(h.report.failures.empty());
+    EXPECT_TRUE(h.report.begins.empty());
+    EXPECT_TRUE(h.report.notices.empty());
+    EXPECT_FALSE(h.p.serial.lines[0].open);
+    if (d == TransferDirection::kRead) {
+      EXPECT_EQ(h.im.bytes, before.bytes);
+    }
+  }
+}
+
+// Two programs on one memory file: the second is refused while the first
+// has its line open, and its repeater hears nothing; behind a modelled
+// adapter as well, where the refusal comes from beyond the device.
+TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
+  for (const char* line : {"virtual", "virtual:pl2303"}) {
+    SCOPED_TRACE(line);
+    std::string pattern = (std::filesystem::temp_directory_path() / "rptheld.XXXXXX").string();
+    std::string dir = mkdtemp(pattern.data());
+    Headless holder;
+    Headless second;
+    for (Headless* h : {&holder, &second}) {
+      h->p.host.com[0] = line;
+      h->p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
+    }
+    ASSERT_TRUE(BusOpen(holder.p, holder.bus));
+    EXPECT_FALSE(second.Transfer(TransferDirection::kProgram));
+    ASSERT_EQ(second.report.refusals.size(), 1u);
+    EXPECT_EQ(second.report.refusals[0].rfind("VIRTUAL.MEMORY = " + dir + "/repeater.mem: in use by ", 0),
+              0u)
+        << second.report.refusals[0];
+    EXPECT_NE(second.report.refusals[0].find("(PID " + std::to_string(getpid()) + ")"),
+              std::string::npos);
+    EXPECT_TRUE(second.report.failures.empty());
+    EXPECT_EQ(second.Repeater().counters.frames, 0);
+    BusClose(holder.p, holder.bus);
+    // Let go: the second program's next transfer goes through.
+    second.report.refusals.clear();
+    EXPECT_TRUE(second.Transfer(TransferDirection::kProgram));
+    EXPECT_TRUE(second.report.refusals.empty());
+    std::filesystem::remove_all(dir);
+  }
 }
 
 // A program may stop a transfer between two blocks: the end frame still

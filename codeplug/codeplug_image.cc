@@ -89,3 +89,13 @@ void DeleteModeRecord(CodeplugImage& im, int mode, int count) {
   }
   im.bytes[kModeCountByte] = static_cast<uint8_t>(count - 1);
 }
+
+int FirstDifferingBlock(const CodeplugImage& want, const CodeplugImage& got) {
+  const int last = std::min(ModeCount(want), kLastBlock);
+  for (int block = 0; block <= last; ++block) {
+    for (int j = 0; j < kBlockSize; ++j) {
+      if (ImageByte(want, block, j) != ImageByte(got, block, j)) return block;
+    }
+  }
+  return -1;
+}

@@ -78,6 +78,13 @@ void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int
 // and the count drops by one. The former last record keeps its bytes.
 void DeleteModeRecord(CodeplugImage& im, int mode, int count);
 
+// The one comparison that says whether a repeater holds a codeplug: blocks
+// 0 to N of want (N its own count, at most the image's last block) against
+// the same blocks of got, byte by byte. Returns the first block that
+// differs, or -1 when every byte is the same. A got whose count differs
+// differs in block 0.
+int FirstDifferingBlock(const CodeplugImage& want, const CodeplugImage& got);
+
 // The default value of a byte, by block and byte.
 uint8_t DefaultImageByte(int block, int byte);
 

@@ -103,3 +103,33 @@ TEST_F(ImageTest, InitResetsTheEditorStateItOwns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FirstDifferingBlock, ComparesBlocksZeroToTheWantedCountByteByByte) {
+  CodeplugImage want{};
+  ImageByte(want, 0, kModeCountByte) = 3;
+  struct Case {
+    int block, byte;
+    int expected;
+  } cases[] = {
+      {-1, 0, -1},                // the same image
+      {0, kChecksumLowByte, 0},   // a block-0 byte
+      {0, kModeCountByte, 0},     // another count
+      {2, kModeNameLength - 1, 2},  // the last byte of a mode name
+      {3, kBlockSize - 1, 3},     // the last byte of the last block
+      {4, 0, -1},                 // past the count: never programmed
+  };
+  for (const Case& c : cases) {
+    CodeplugImage got = want;
+    if (c.block >= 0) ImageByte(got, c.block, c.byte) ^= 0x01;
+    EXPECT_EQ(FirstDifferingBlock(want, got), c.expected) << c.block << "/" << c.byte;
+  }
+  // A count beyond the image stops at its last block.
+  ImageByte(want, 0, kModeCountByte) = 200;
+  CodeplugImage got = want;
+  ImageByte(got, kLastBlock, kBlockSize - 1) = 1;
+  EXPECT_EQ(FirstDifferingBlock(want, got), kLastBlock);
+}
+
+}  // namespace

@@ -38,18 +38,23 @@ bool FieldApplies(const TextField& f, int block) {
   return false;
 }
 
+using Lines = std::vector<DiffLine>;
+
 // "byte 16" or "bytes 16-18", with the bytes of each side in hex.
-std::string RunLine(const std::string& place, size_t first, size_t n, const uint8_t* a,
-                    const uint8_t* b) {
+DiffLine RunLine(const std::string& place, size_t first, size_t n, const uint8_t* a,
+                 const uint8_t* b) {
   std::string where = n == 1
                           ? "byte " + std::to_string(first)
                           : "bytes " + std::to_string(first) + "-" + std::to_string(first + n - 1);
-  return place + ": " + where + ": " + HexBytes(a, n) + " -> " + HexBytes(b, n);
+  return {DiffKind::kChanged, place + ": " + where, HexBytes(a, n), HexBytes(b, n)};
 }
+
+// A run of bytes is named 8 at a time at most, so that its line fits.
+constexpr size_t kMaxRun = 8;
 
 // Runs of differing bytes among those `compare` selects, in [0, n).
 template <typename Compare>
-void DiffRuns(std::vector<std::string>& out, const std::string& place, const uint8_t* a,
+void DiffRuns(Lines& out, const std::string& place, const uint8_t* a,
               const uint8_t* b, size_t n, Compare compare) {
   size_t i = 0;
   while (i < n) {
@@ -58,7 +63,7 @@ void DiffRuns(std::vector<std::string>& out, const std::string& place, const uin
       continue;
     }
     size_t start = i;
-    while (i < n && compare(i) && a[i] != b[i]) ++i;
+    while (i < n && i - start < kMaxRun && compare(i) && a[i] != b[i]) ++i;
     out.push_back(RunLine(place, start, i - start, a + start, b + start));
   }
 }
@@ -84,8 +89,8 @@ std::string ChecksumText(const ArchiveBytes& x) {
 // Records 2 to 128 carry copies of the mode-wide bytes. A copy that equals
 // mode 1's on both sides says nothing the ModeWide line has not; one that
 // does not is named by its field.
-void DiffModeWideCopies(std::vector<std::string>& out, const ArchiveBytes& a, const ArchiveBytes& b,
-                        int block, std::bitset<kBlockSize>& covered) {
+void DiffModeWideCopies(Lines& out, const ArchiveBytes& a, const ArchiveBytes& b, int block,
+                        std::bitset<kBlockSize>& covered) {
   for (const TextField& f : TextFields()) {
     if (f.table != FieldTable::kModeWide) continue;
     covered.set(static_cast<size_t>(f.byte));
@@ -93,13 +98,12 @@ void DiffModeWideCopies(std::vector<std::string>& out, const ArchiveBytes& a, co
     const uint8_t cb = ArchiveByte(b, block, f.byte);
     if (ca == cb) continue;
     if (ca == ArchiveByte(a, 1, f.byte) && cb == ArchiveByte(b, 1, f.byte)) continue;
-    out.push_back(BlockName(block) + ": " + f.label + " (its own copy): " +
-                  DisplayText(a, f, block) + " -> " + DisplayText(b, f, block));
+    out.push_back({DiffKind::kChanged, BlockName(block) + ": " + f.label + " (its own copy)",
+                   DisplayText(a, f, block), DisplayText(b, f, block)});
   }
 }
 
-void DiffBlock(std::vector<std::string>& out, const ArchiveBytes& a, const ArchiveBytes& b,
-               int block) {
+void DiffBlock(Lines& out, const ArchiveBytes& a, const ArchiveBytes& b, int block) {
   std::bitset<kBlockSize> covered;
   for (const TextField& f : TextFields()) {
     if (!FieldApplies(f, block)) continue;
@@ -109,8 +113,8 @@ void DiffBlock(std::vector<std::string>& out, const ArchiveBytes& a, const Archi
       differs = differs || ArchiveByte(a, block, f.byte + j) != ArchiveByte(b, block, f.byte + j);
     }
     if (differs)
-      out.push_back(FieldPlace(f, block) + ": " + DisplayText(a, f, block) + " -> " +
-                    DisplayText(b, f, block));
+      out.push_back(
+          {DiffKind::kChanged, FieldPlace(f, block), DisplayText(a, f, block), DisplayText(b, f, block)});
   }
   if (block >= 2 && block <= kMaxModes) DiffModeWideCopies(out, a, b, block, covered);
   const uint8_t* pa = BlockStart(a, block);
@@ -120,35 +124,90 @@ void DiffBlock(std::vector<std::string>& out, const ArchiveBytes& a, const Archi
     covered.set(kChecksumLowByte);
     bool differs = pa[0] != pb[0] || pa[1] != pb[1];
     if (differs && (!ChecksumRight(a) || !ChecksumRight(b)))
-      out.push_back("Global: checksum: " + ChecksumText(a) + " -> " + ChecksumText(b));
+      out.push_back({DiffKind::kChanged, "Global: checksum", ChecksumText(a), ChecksumText(b)});
   }
   DiffRuns(out, BlockName(block), pa, pb, kBlockSize, [&](size_t j) { return !covered.test(j); });
 }
 
-void DiffDescription(std::vector<std::string>& out, const ArchiveBytes& a, const ArchiveBytes& b) {
+void DiffDescription(Lines& out, const ArchiveBytes& a, const ArchiveBytes& b) {
   const uint8_t* pa = &a[kArchiveDescriptionLengthOffset];
   const uint8_t* pb = &b[kArchiveDescriptionLengthOffset];
   std::optional<std::string> ta = DescriptionText(a);
   std::optional<std::string> tb = DescriptionText(b);
   size_t shown = 0;
   if (ta && tb) {
-    if (*ta != *tb) out.push_back("Description: \"" + *ta + "\" -> \"" + *tb + "\"");
+    if (*ta != *tb) out.push_back({DiffKind::kChanged, "Description", "\"" + *ta + "\"", "\"" + *tb + "\""});
     shown = std::max(ta->size(), tb->size()) + 1;
   }
   DiffRuns(out, "Description", pa, pb, kDescriptionAreaSize, [&](size_t i) { return i >= shown; });
 }
 
-}  // namespace
-
-DiffScope RepeaterScope(const ArchiveBytes& a) {
-  return DiffScope{false, std::min<int>(ArchiveByte(a, 0, kModeCountByte), kLastBlock)};
+// The modes a side holds: its count, and no mode past the last record.
+int ModesOf(const ArchiveBytes& x) {
+  return std::min<int>(ArchiveByte(x, 0, kModeCountByte), kMaxModes);
 }
 
-std::vector<std::string> DiffCodeplugs(const ArchiveBytes& a, const ArchiveBytes& b,
-                                       const DiffScope& scope) {
-  std::vector<std::string> out;
+std::string ModeName(const ArchiveBytes& x, int block) {
+  for (const TextField& f : TextFields()) {
+    if (f.table == FieldTable::kMode && f.kind == FieldValueKind::kName)
+      return DisplayText(x, f, block);
+  }
+  return {};
+}
+
+// Blocks past both counts never reach a repeater: which of them differ, in
+// one line, the first few by number.
+void DiffPastCounts(Lines& out, const ArchiveBytes& a, const ArchiveBytes& b, int first) {
+  constexpr size_t kNamed = 5;
+  std::vector<int> blocks;
+  for (int block = first; block <= kLastBlock; ++block) {
+    if (!std::equal(BlockStart(a, block), BlockStart(a, block) + kBlockSize, BlockStart(b, block)))
+      blocks.push_back(block);
+  }
+  if (blocks.empty()) return;
+  std::string which;
+  for (size_t i = 0; i < blocks.size() && i < kNamed; ++i)
+    which += (i == 0 ? "" : ", ") + std::to_string(blocks[i]);
+  if (blocks.size() > kNamed) which += ", ...";
+  std::string count = std::to_string(blocks.size()) + (blocks.size() == 1 ? " block" : " blocks");
+  out.push_back({DiffKind::kUnprogrammed, "Past both mode counts",
+                 count + " differ (" + which + "), never programmed", ""});
+}
+
+}  // namespace
+
+std::vector<DiffLine> DiffCodeplugs(const ArchiveBytes& a, const ArchiveBytes& b,
+                                    const DiffScope& scope) {
+  Lines out;
   if (scope.description) DiffDescription(out, a, b);
-  const int last = std::min(scope.last_block, kLastBlock);
-  for (int block = 0; block <= last; ++block) DiffBlock(out, a, b, block);
+  const int na = ModesOf(a);
+  const int nb = ModesOf(b);
+  DiffBlock(out, a, b, 0);
+  for (int block = 1; block <= std::min(na, nb); ++block) DiffBlock(out, a, b, block);
+  for (int block = nb + 1; block <= na; ++block)
+    out.push_back({DiffKind::kRemoved, BlockName(block), ModeName(a, block), ""});
+  for (int block = na + 1; block <= nb; ++block)
+    out.push_back({DiffKind::kAdded, BlockName(block), "", ModeName(b, block)});
+  if (scope.past_counts) DiffPastCounts(out, a, b, std::max(na, nb) + 1);
+  return out;
+}
+
+std::string DiffLineText(const DiffLine& d) {
+  switch (d.kind) {
+    case DiffKind::kChanged:
+      return d.place + ": " + d.from + " -> " + d.to;
+    case DiffKind::kRemoved:
+      return d.place + " removed: " + d.from;
+    case DiffKind::kAdded:
+      return d.place + " added: " + d.to;
+    case DiffKind::kUnprogrammed:
+      return d.place + ": " + d.from;
+  }
+  return d.place;
+}
+
+std::vector<std::string> DiffLineTexts(const std::vector<DiffLine>& lines) {
+  std::vector<std::string> out;
+  for (const DiffLine& d : lines) out.push_back(DiffLineText(d));
   return out;
 }

@@ -92,5 +92,8 @@ ArchiveBytes DefaultArchive();
 
 // Two upper-case hex digits a byte.
 std::string HexBytes(const uint8_t* data, size_t n);
+// The bytes of pairs of hex digits, either case, appended to out; false
+// when s is empty or not such pairs.
+bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out);
 
 #endif  // CTL_CODEPLUG_FIELDS_H_

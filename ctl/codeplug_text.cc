@@ -68,11 +68,11 @@ std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
     // why it is missing and where its byte went.
     const uint8_t byte = ArchiveByte(a, block, f.byte);
     std::string where =
-        f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] number 1" : "in hidden below";
+        f.table == FieldTable::kModeWide ? "in the hidden of [[mode]] 1" : "in hidden below";
     if (f.kind == FieldValueKind::kName)
-      return "# " + f.key + ": holds characters a text cannot keep; its bytes are " + where;
+      return "# " + f.key + ": characters a text cannot keep; its bytes are " + where;
     return "# " + f.key + ": byte " + std::to_string(f.byte) + " holds " + HexBytes(&byte, 1) +
-           ", which no choice stands for; it is kept " + where;
+           ", no choice; kept " + where;
   }
   std::string value;
   switch (f.kind) {
@@ -93,10 +93,19 @@ std::string Assignment(const ArchiveBytes& a, const TextField& f, int block) {
   return f.key + " = " + value;
 }
 
+// The file fits an 80-column terminal: a comment with no room beside its
+// line goes on the line above it.
+constexpr size_t kLineWidth = 80;
+
 void AppendWithComment(std::string& out, const std::string& line, const std::string& comment) {
+  const size_t column = std::max(kCommentColumn, line.size() + 1);
+  if (!comment.empty() && column + 2 + comment.size() > kLineWidth) {
+    out += "# " + comment + "\n" + line + "\n";
+    return;
+  }
   out += line;
   if (!comment.empty()) {
-    out.append(line.size() < kCommentColumn ? kCommentColumn - line.size() : 1, ' ');
+    out.append(column - line.size(), ' ');
     out += "# " + comment;
   }
   out += '\n';
@@ -184,23 +193,26 @@ void WriteMode(std::string& out, const ArchiveBytes& a, int mode) {
   if (!hidden.empty()) out += hidden + "\n";
 }
 
-void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a) {
+// Blocks past the modes hold no mode and never go to the repeater; those
+// that are not as the default codeplug has them are kept as hex, from
+// `first` on.
+void WriteUnusedBlocks(std::string& out, const ArchiveBytes& a, int first) {
   std::string lines;
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) {
-    bool zero = true;
-    for (int j = 0; j < kBlockSize; ++j) zero = zero && ArchiveByte(a, b, j) == 0;
-    if (zero) continue;
+  for (int b = first; b < kBlockCount; ++b) {
+    if (IsDefaultRecord(a, b)) continue;
     const uint8_t* start = &a[kArchiveImageOffset + static_cast<size_t>(b * kBlockSize)];
     lines += std::to_string(b) + " = \"" + HexBytes(start, kBlockSize) + "\"\n";
   }
   if (lines.empty()) return;
-  out += "\n# Blocks 129 to 131 hold no mode and never go to the repeater.\n[unused_blocks]\n";
+  out +=
+      "\n# Blocks past the modes hold no mode and never go to the repeater; they are\n"
+      "# kept as the archive holds them.\n[unused_blocks]\n";
   out += lines;
 }
 
 }  // namespace
 
-std::string CodeplugToText(const ArchiveBytes& a) {
+std::string CodeplugToText(const ArchiveBytes& a, RecordsPastCount past) {
   std::string out(kHeader);
   out += '\n';
   WriteDescription(out, a);
@@ -214,26 +226,37 @@ std::string CodeplugToText(const ArchiveBytes& a) {
   WriteFieldsWithComments(out, a, FieldTable::kModeWide);
 
   WriteModeKey(out);
-  const int count = ArchiveByte(a, 0, kModeCountByte);
-  bool past_count_noted = false;
-  for (int m = 1; m <= kMaxModes; ++m) {
-    if (m > count && IsDefaultRecord(a, m)) continue;
-    if (m > count && !past_count_noted) {
+  // One [[mode]] for each mode the count enables, and no other, so that a
+  // reader never has to guess which of the two is meant.
+  const int count = TextModeCount(a);
+  for (int m = 1; m <= count; ++m) WriteMode(out, a, m);
+  if (past == RecordsPastCount::kAsUnusedBlocks) {
+    WriteUnusedBlocks(out, a, count + 1);
+    return out;
+  }
+  bool noted = false;
+  for (int m = count + 1; m <= kMaxModes; ++m) {
+    if (IsDefaultRecord(a, m)) continue;
+    if (!noted) {
       out +=
           "\n# Modes past modes_enabled are not programmed; their records are kept\n"
           "# as the archive holds them.\n";
-      past_count_noted = true;
+      noted = true;
     }
     WriteMode(out, a, m);
   }
-  WriteUnusedBlocks(out, a);
+  WriteUnusedBlocks(out, a, kFirstUnusedBlock);
   return out;
 }
 
 std::string FormatTextProblem(std::string_view file, const TextProblem& p) {
-  std::string out(file);
+  std::string out(p.file.empty() ? file : std::string_view(p.file));
   if (p.line > 0) out += ":" + std::to_string(p.line);
   out += ": ";
   if (!p.key.empty()) out += p.key + ": ";
   return out + p.message;
+}
+
+int TextModeCount(const ArchiveBytes& a) {
+  return std::clamp<int>(ArchiveByte(a, 0, kModeCountByte), 1, kMaxModes);
 }

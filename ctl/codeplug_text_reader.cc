@@ -10,16 +10,10 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
+#include "ctl/codeplug_text_shape.h"
+#include "ctl/codeplug_text_tables.h"
 
 namespace {
-
-constexpr std::string_view kDescriptionKey = "description";
-constexpr std::string_view kHiddenKey = "hidden";
-constexpr std::string_view kGlobalKey = "global";
-constexpr std::string_view kModeWideKey = "mode_wide";
-constexpr std::string_view kModeKey = "mode";
-constexpr std::string_view kNumberKey = "number";
-constexpr std::string_view kUnusedBlocksKey = "unused_blocks";
 
 constexpr double kMaxSeconds = kTimeMaxMs / 1000.0;
 constexpr double kStepTolerance = 1e-6;
@@ -30,8 +24,18 @@ constexpr int kGivenByNobody = -1;
 constexpr int kGivenByDescription = -2;
 constexpr int kGivenByHidden = -3;
 
-int LineOf(const toml::node& n) { return static_cast<int>(n.source().begin.line); }
-int LineOf(const toml::key& k) { return static_cast<int>(k.source().begin.line); }
+// Where a node or key stands: its line, and its file when the table was put
+// together from several files (toml++ keeps the name each was parsed under).
+struct SourceAt {
+  int line = 0;
+  std::string file;
+};
+
+SourceAt SourceOf(const toml::source_region& s) {
+  return {static_cast<int>(s.begin.line), s.path ? *s.path : std::string()};
+}
+SourceAt LineOf(const toml::node& n) { return SourceOf(n.source()); }
+SourceAt LineOf(const toml::key& k) { return SourceOf(k.source()); }
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -64,12 +68,12 @@ struct Reader {
   bool description_given = false;
   std::string description = std::string(kDefaultDescription);
   // The line each mode number was first given on.
-  std::map<int, int> mode_lines;
+  std::map<int, SourceAt> mode_lines;
 
   Reader() { given_by.fill(kGivenByNobody); }
 
-  void Problem(int line, std::string key, std::string message) {
-    problems.push_back({line, std::move(key), std::move(message)});
+  void Problem(const SourceAt& at, std::string key, std::string message) {
+    problems.push_back({at.line, std::move(key), std::move(message), at.file});
   }
 };
 
@@ -107,14 +111,15 @@ std::vector<std::string> KeysOf(FieldTable table) {
 
 // Marks bytes [offset, offset + n) as given by `who`; false, after a
 // problem, when another key gave one of them already.
-bool Give(Reader& r, size_t offset, size_t n, int who, int line, const std::string& where) {
+bool Give(Reader& r, size_t offset, size_t n, int who, const SourceAt& at,
+          const std::string& where) {
   for (size_t i = offset; i < offset + n; ++i) {
     int before = r.given_by[i];
     if (before == kGivenByNobody) continue;
     std::string owner = before >= 0 ? "\"" + TextFields()[static_cast<size_t>(before)].key + "\""
                         : before == kGivenByDescription ? std::string("\"description\"")
                                                         : std::string("another hidden entry");
-    r.Problem(line, where, "gives a byte that " + owner + " gives already; keep one of them");
+    r.Problem(at, where, "gives a byte that " + owner + " gives already; keep one of them");
     return false;
   }
   for (size_t i = offset; i < offset + n; ++i) r.given_by[i] = who;
@@ -264,24 +269,6 @@ void ReadFields(Reader& r, const toml::table& t, FieldTable table, int block, in
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseHex(std::string_view s, std::vector<uint8_t>& out) {
-  if (s.empty() || s.size() % 2 != 0) return false;
-  for (size_t i = 0; i < s.size(); i += 2) {
-    int hi = HexDigit(s[i]);
-    int lo = HexDigit(s[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-  }
-  return true;
-}
-
 // A hidden table: offsets in an area of `size` bytes starting at `base`.
 void ReadHidden(Reader& r, const toml::node& n, size_t base, size_t size, int mode) {
   const std::string where = Where(kHiddenKey, mode);
@@ -303,7 +290,7 @@ void ReadHidden(Reader& r, const toml::node& n, size_t base, size_t size, int mo
     }
     std::vector<uint8_t> data;
     const auto* s = v.as_string();
-    if (s == nullptr || !ParseHex(s->get(), data)) {
+    if (s == nullptr || !ParseHexBytes(s->get(), data)) {
       r.Problem(LineOf(v), entry, "wants pairs of hex digits in quotes, such as \"00FF\"");
       continue;
     }
@@ -374,7 +361,7 @@ std::vector<std::pair<int, const toml::table*>> ReadModes(Reader& r, const toml:
     if (!fresh) {
       r.Problem(LineOf(*num), std::string(kNumberKey),
                 "mode " + std::to_string(number) + " is given already, at line " +
-                    std::to_string(it->second));
+                    std::to_string(it->second.line));
       continue;
     }
     CheckKeys(r, *t, keys, "[[mode]]", number);
@@ -384,19 +371,30 @@ std::vector<std::pair<int, const toml::table*>> ReadModes(Reader& r, const toml:
   return modes;
 }
 
-void ReadUnusedBlocks(Reader& r, const toml::table& root) {
+// Blocks past the modes, by number; the count is known by now, hidden bytes
+// and all.
+void ReadUnusedBlocks(Reader& r, const toml::table& root, bool modes_must_match) {
   const toml::table* t = TableAt(r, root, kUnusedBlocksKey);
   if (t == nullptr) return;
+  // A file read alone has its modes as [[mode]] tables and nothing else;
+  // files read as one may give any block here that no [[mode]] gives.
+  const int modes = modes_must_match ? TextModeCount(r.bytes) : 1;
   std::vector<std::string> keys;
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) keys.push_back(std::to_string(b));
+  for (int b = 2; b < kBlockCount; ++b) keys.push_back(std::to_string(b));
   CheckKeys(r, *t, keys, "[unused_blocks]", 0);
-  for (int b = kFirstUnusedBlock; b < kBlockCount; ++b) {
+  for (int b = 2; b < kBlockCount; ++b) {
     const std::string key = std::to_string(b);
     const toml::node* n = t->get(key);
     if (n == nullptr) continue;
+    if (b <= modes) {
+      r.Problem(LineOf(*n), key,
+                "block " + key + " is mode " + key + " of the " + std::to_string(modes) +
+                    " modes enabled; give it as a [[mode]] with number = " + key);
+      continue;
+    }
     std::vector<uint8_t> data;
     const auto* s = n->as_string();
-    if (s == nullptr || !ParseHex(s->get(), data) || data.size() != kBlockSize) {
+    if (s == nullptr || !ParseHexBytes(s->get(), data) || data.size() != kBlockSize) {
       r.Problem(LineOf(*n), key, "wants the block's 32 bytes as 64 hex digits in quotes");
       continue;
     }
@@ -404,6 +402,42 @@ void ReadUnusedBlocks(Reader& r, const toml::table& root) {
     if (Give(r, offset, kBlockSize, kGivenByHidden, LineOf(*n), key))
       std::copy(data.begin(), data.end(), r.bytes.begin() + static_cast<ptrdiff_t>(offset));
   }
+}
+
+// The [[mode]] tables must be modes 1 to modes_enabled, each once: a count
+// that disagrees with them would drop modes or make up some without a word.
+// A file that says nothing of either keeps the default codeplug's modes.
+void CheckModes(Reader& r, const toml::table& root,
+                const std::vector<std::pair<int, const toml::table*>>& modes) {
+  const toml::node* count_node = nullptr;
+  if (const toml::node* g = root.get(kGlobalKey); g != nullptr && g->as_table() != nullptr)
+    count_node = g->as_table()->get("modes_enabled");
+  const bool count_by_hidden = r.given_by[ImageOffset(0, kModeCountByte)] == kGivenByHidden;
+  if (count_node == nullptr && !count_by_hidden && modes.empty()) return;
+  const int count = TextModeCount(r.bytes);
+  std::vector<int> missing;
+  int past = 0;
+  for (int m = 1; m <= count; ++m) {
+    if (r.mode_lines.count(m) == 0) missing.push_back(m);
+  }
+  for (const auto& [number, line] : r.mode_lines) {
+    if (number > count && past == 0) past = number;
+  }
+  if (missing.empty() && past == 0) return;
+
+  const int tables = static_cast<int>(modes.size());
+  std::string what = count_node != nullptr
+                         ? "is " + std::to_string(count)
+                         : count_by_hidden ? "is " + std::to_string(count) + " (by the hidden byte 3)"
+                                           : "is not given, so it is the default codeplug's " +
+                                                 std::to_string(count);
+  std::string message = what + ", but the file has " + std::to_string(tables) +
+                        (tables == 1 ? " [[mode]] table" : " [[mode]] tables");
+  if (tables == count && past > 0)
+    message += ": mode " + std::to_string(past) + " is past the count and mode " +
+               std::to_string(missing.front()) + " is missing";
+  message += "; give one [[mode]] for each of modes 1 to modes_enabled";
+  r.Problem(count_node != nullptr ? LineOf(*count_node) : SourceAt{}, "modes_enabled", message);
 }
 
 void ReadDescription(Reader& r, const toml::table& root) {
@@ -445,8 +479,9 @@ void FillDefaults(Reader& r) {
 
 }  // namespace
 
-bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
-                      std::vector<TextProblem>& problems) {
+bool ParseCodeplugText(std::string_view text, std::string_view name, toml::table& out,
+                       std::vector<TextProblem>& problems) {
+  const std::string file(name);
   // Everything the text form holds is ASCII. Refusing the rest here also
   // keeps it from toml++ 3.3, whose whitespace test of some non-ASCII
   // characters reaches code it marks unreachable.
@@ -456,19 +491,30 @@ bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
     if (static_cast<unsigned char>(c) >= 0x80) {
       problems.push_back({line, {},
                           "a character outside ASCII; the text form holds ASCII only, names and "
-                          "descriptions too"});
+                          "descriptions too",
+                          file});
       return false;
     }
   }
-  toml::parse_result parsed = toml::parse(text);
+  if (!CheckTextFormShape(text, problems)) {
+    problems.back().file = file;
+    return false;
+  }
+  toml::parse_result parsed = toml::parse(text, name);
   if (!parsed) {
     const toml::parse_error& e = parsed.error();
     problems.push_back({static_cast<int>(e.source().begin.line),
                         {},
-                        "not valid TOML: " + std::string(e.description())});
+                        "not valid TOML: " + std::string(e.description()),
+                        file});
     return false;
   }
-  const toml::table& root = parsed.table();
+  out = std::move(parsed).table();
+  return true;
+}
+
+bool CodeplugFromTable(const toml::table& root, ArchiveBytes& out,
+                       std::vector<TextProblem>& problems, bool modes_must_match) {
   Reader r;
   for (int b = 0; b < kBlockCount; ++b) {
     for (int j = 0; j < kBlockSize; ++j) r.bytes[ImageOffset(b, j)] = DefaultImageByte(b, j);
@@ -493,7 +539,8 @@ bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
     if (const toml::node* n = t->get(kHiddenKey))
       ReadHidden(r, *n, ImageOffset(number, 0), kBlockSize, number);
   }
-  ReadUnusedBlocks(r, root);
+  ReadUnusedBlocks(r, root, modes_must_match);
+  if (r.problems.empty() && modes_must_match) CheckModes(r, root, modes);
 
   if (!r.problems.empty()) {
     std::stable_sort(r.problems.begin(), r.problems.end(),
@@ -504,4 +551,12 @@ bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
   FillDefaults(r);
   out = r.bytes;
   return true;
+}
+
+bool CodeplugFromText(std::string_view text, ArchiveBytes& out,
+                      std::vector<TextProblem>& problems) {
+  toml::table root;
+  if (!CheckTextFormHasKeys(text, problems) || !ParseCodeplugText(text, {}, root, problems))
+    return false;
+  return CodeplugFromTable(root, out, problems, true);
 }

@@ -5,99 +5,17 @@
 
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ctl/codeplug_fields.h"
+#include "ctl/codeplug_test_archives.h"
 
 namespace {
 
 using ::testing::HasSubstr;
-
-uint8_t& Byte(ArchiveBytes& a, int block, int byte) {
-  return a[kArchiveImageOffset + static_cast<size_t>(block * kBlockSize + byte)];
-}
-
-void SetName(ArchiveBytes& a, int block, std::string_view name) {
-  std::string padded(name);
-  padded.resize(kModeNameLength, ' ');
-  for (int j = 0; j < kModeNameLength; ++j)
-    Byte(a, block, j) = static_cast<uint8_t>(padded[static_cast<size_t>(j)]);
-}
-
-void SetDescription(ArchiveBytes& a, std::string_view text) {
-  auto area = DescriptionArea(text);
-  std::copy(area.begin(), area.end(), a.begin() + kArchiveDescriptionLengthOffset);
-}
-
-// An archive as rptprog saves it: mode-wide bytes copied, checksum set.
-void Seal(ArchiveBytes& a) {
-  CodeplugImage im = ImageOf(a);
-  SyncModeBlocks(im);
-  SetChecksum(im);
-  std::copy(im.bytes.begin(), im.bytes.end(), a.begin());
-}
-
-ArchiveBytes ThreeModes() {
-  ArchiveBytes a = DefaultArchive();
-  Byte(a, 0, kModeCountByte) = 3;
-  Byte(a, 0, kFrequencyRangeByte) = 1;
-  Byte(a, 0, kCloakwireByte) = 4;
-  Byte(a, 0, kSecureDuplexByte) = 1;
-  Byte(a, 1, 22) = 4;
-  Byte(a, 1, 23) = 25;
-  Byte(a, 1, 24) = 255;
-  Byte(a, 1, 25) = 2;
-  SetName(a, 2, "SITE B");
-  Byte(a, 2, 8) = 2;
-  Byte(a, 3, 10) = 1;
-  Byte(a, 3, 14) = 2;
-  SetDescription(a, "ACME RADIO, 2024-05-01, ORDER #17");
-  Seal(a);
-  return a;
-}
-
-ArchiveBytes AllModes() {
-  ArchiveBytes a = DefaultArchive();
-  Byte(a, 0, kModeCountByte) = kMaxModes;
-  for (int m = 1; m <= kMaxModes; ++m) {
-    SetName(a, m, "CH" + std::to_string(m));
-    Byte(a, m, 8) = static_cast<uint8_t>(m % 3);
-    Byte(a, m, 9) = static_cast<uint8_t>(m % 2);
-    Byte(a, m, 10) = static_cast<uint8_t>((m / 3) % 3);
-    Byte(a, m, 13) = static_cast<uint8_t>((m / 2) % 3);
-    Byte(a, m, 15) = static_cast<uint8_t>((m / 5) % 2);
-  }
-  Byte(a, 1, 23) = 7;
-  Seal(a);
-  return a;
-}
-
-// Every byte a page does not show, set to something a page would not write.
-ArchiveBytes OddHiddenBytes() {
-  ArchiveBytes a = ThreeModes();
-  Byte(a, 0, 5) = 1;
-  Byte(a, 0, 6) = 1;
-  Byte(a, 0, 9) = 0xA5;
-  Byte(a, 0, 31) = 0xFF;
-  Byte(a, 0, kCloakwireByte) = 3;  // shows as Disabled
-  Byte(a, 2, 8) = 7;               // no such choice
-  Byte(a, 2, 16) = 0x10;
-  Byte(a, 2, 17) = 0x11;
-  Byte(a, 2, 18) = 0x12;
-  Byte(a, 3, 21) = 0x21;
-  Byte(a, 3, 28) = 0xDE;
-  Byte(a, 3, 31) = 0xEF;
-  Byte(a, 3, 22) = 5;    // a mode-wide byte unlike record 1's
-  Byte(a, 1, 22) = 9;    // a PTT order that does not exist
-  Byte(a, 3, 4) = 0x01;  // an unprintable character in a name
-  Byte(a, 40, 0) = 'X';  // a record past the count
-  Byte(a, 40, 30) = 0x77;
-  Byte(a, 130, 3) = 0x42;
-  a[1] ^= 0x55;                             // a checksum that does not match
-  a[kArchiveDescriptionOffset + 60] = 'Z';  // past the description's length
-  return a;
-}
+using namespace test_archives;
 
 struct RoundTripCase {
   const char* name;
@@ -208,6 +126,18 @@ TEST(CodeplugText, WritesTheTablesInOrderWithChoicesAndSeconds) {
   EXPECT_EQ(text.find("number = 4"), std::string::npos);
 }
 
+// The text form reads on an 80-column terminal (rptctl read prints it),
+// comments that find no room beside their value going above it.
+TEST(CodeplugText, EveryLineOfAnOrdinaryCodeplugFitsEightyColumns) {
+  for (const ArchiveBytes& a : {DefaultArchive(), ThreeModes(), AllModes()}) {
+    std::istringstream lines(CodeplugToText(a));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_THAT(CodeplugToText(ThreeModes()),
+              HasSubstr("# Priority 1, 2, 3: Repeat, Local and Option in any order\n"
+                        "ptt_priority = \"Option, Repeat, Local\"\n"));
+}
+
 TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   const std::string text = CodeplugToText(OddHiddenBytes());
   EXPECT_THAT(text, HasSubstr("[global]\nrepeater_frequency_range"));
@@ -219,15 +149,17 @@ TEST(CodeplugText, KeepsWhatNoPageShowsAsHex) {
   EXPECT_EQ(text.find("ptt_priority ="), std::string::npos);
   EXPECT_THAT(text, HasSubstr("hidden = { 22 = \"09\" }"));
   EXPECT_THAT(text,
-              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, which no choice "
-                        "stands for; it is kept in hidden below\nencrypt_hybrid"));
-  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, which no choice stands for"));
+              HasSubstr("name = \"SITE B\"\n# repeat_enable: byte 8 holds 07, no choice; kept "
+                        "in hidden below\nencrypt_hybrid"));
+  EXPECT_THAT(text, HasSubstr("# cloakwire: byte 4 holds 03, no choice; kept in hidden below"));
   EXPECT_THAT(text, HasSubstr("hidden = { 8 = \"07\", 16 = \"101112\", 22 = \"04\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 3\n# name: holds characters a text cannot keep; its bytes "
+  EXPECT_THAT(text, HasSubstr("number = 3\n# name: characters a text cannot keep; its bytes "
                               "are in hidden below\nrepeat_enable"));
   EXPECT_THAT(text, HasSubstr("hidden = { 4 = \"01\", 21 = \"2105\", 28 = \"DE\", 31 = \"EF\" }"));
-  EXPECT_THAT(text, HasSubstr("number = 40\nname = \"XODE  40\""));
-  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n130 = \"000000420000"));
+  // A record past the count is no [[mode]]: its bytes are kept as they stand.
+  EXPECT_EQ(text.find("number = 40\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n40 = \"584F444520203430"));
+  EXPECT_THAT(text, HasSubstr("\n130 = \"000000420000"));
   EXPECT_THAT(text, HasSubstr("hidden = { 61 = \"5A\" }"));
 }
 
@@ -310,7 +242,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "[[mode]]\nnumber = 2\nrepeat_enable = \"Disabled\"\nhidden = { 7 = \"2020\" }\n",
                 4, "hidden (mode 2).7", "gives a byte that \"repeat_enable\" gives already"},
         BadCase{"UnusedBlockShort", "[unused_blocks]\n130 = \"00\"\n", 2, "130", "64 hex digits"},
-        BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"}),
+        BadCase{"ModeIsNotAList", "mode = 3\n", 1, "mode", "one [[mode]] table"},
+        BadCase{"FewerModesThanTheCount",
+                "[global]\nmodes_enabled = 3\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n", 2,
+                "modes_enabled", "is 3, but the file has 2 [[mode]] tables"},
+        BadCase{"MoreModesThanTheCount",
+                "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n[global]\nmodes_enabled = 1\n", 6,
+                "modes_enabled", "is 1, but the file has 2 [[mode]] tables"},
+        BadCase{"AModePastTheCount",
+                "[global]\nmodes_enabled = 2\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 5\n", 2,
+                "modes_enabled", "mode 5 is past the count and mode 2 is missing"},
+        BadCase{"ModesWithoutACount", "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n", 0,
+                "modes_enabled", "is not given, so it is the default codeplug's 1, but the file "
+                "has 2 [[mode]] tables"},
+        BadCase{"AnUnusedBlockThatIsAMode",
+                "[global]\nmodes_enabled = 2\n[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n"
+                "[unused_blocks]\n2 = \"00000000000000000000000000000000"
+                "00000000000000000000000000000000\"\n",
+                8, "2",
+                "block 2 is mode 2 of the 2 modes enabled; give it as a [[mode]]"},
+        BadCase{"Empty", "", 0, "", "holds no key at all, so no codeplug"},
+        BadCase{"OnlyBlanks", " \n\t\r\n\n", 0, "", "holds no key at all"},
+        BadCase{"OnlyComments", "# a codeplug\n  # to come\n", 0, "", "holds no key at all"},
+        BadCase{"DeepHeader", "\n[global.hidden.x.y]\n", 2, "global.hidden.x.y",
+                "4 levels deep; the form has 3 at most"},
+        BadCase{"DeepArrayHeader", "[[mode.a.b.c]]\n", 1, "mode.a.b.c", "4 levels deep"},
+        BadCase{"DeepDottedKey", "[global]\nhidden . 16 . \"x\" . y = 1\n", 2,
+                "hidden . 16 . \"x\" . y", "4 levels deep"},
+        BadCase{"DeepKeyInAnInlineTable", "hidden = { a = 1, b.c.d.e = 2 }\n", 1, "b.c.d.e",
+                "4 levels deep"}),
     BadCaseName);
 
 TEST(CodeplugText, ReportsEveryProblemByLine) {
@@ -327,11 +287,37 @@ TEST(CodeplugText, ReportsEveryProblemByLine) {
             "shop.toml:2: cloakwire: \"On\" is not a choice; allowed: \"Disabled\", \"Enabled\"");
 }
 
+TEST(CodeplugText, AFileThatSaysNothingOfModesKeepsTheDefaultOne) {
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText("[global]\ncloakwire = \"Enabled\"\n", out, problems));
+  EXPECT_EQ(ArchiveByte(out, 0, kModeCountByte), 1);
+  EXPECT_EQ(NameText(out, 1), "MODE   1");
+}
+
+TEST(CodeplugText, ExportWritesOneModeTableForEachModeAndTheRestAsUnusedBlocks) {
+  ArchiveBytes a = ThreeModes();
+  SetName(a, 7, "OLD SITE");  // a record past the count
+  const std::string text = CodeplugToText(a);
+  size_t tables = 0;
+  const std::string table = "\n[[mode]]\nnumber = ";
+  for (size_t at = text.find(table); at != std::string::npos; at = text.find(table, at + 1))
+    ++tables;
+  EXPECT_EQ(tables, 3u) << text;
+  EXPECT_THAT(text, HasSubstr("modes_enabled = 3"));
+  EXPECT_THAT(text, HasSubstr("[unused_blocks]\n7 = \"4F4C442053495445"));
+  ArchiveBytes back{};
+  std::vector<TextProblem> problems;
+  ASSERT_TRUE(CodeplugFromText(text, back, problems));
+  EXPECT_EQ(back, a);
+}
+
 TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
   ArchiveBytes out{};
   std::vector<TextProblem> problems;
   ASSERT_TRUE(
       CodeplugFromText("[global]\nmodes_enabled = 2\n[mode_wide]\nbattery_tones = \"int & ext\"\n"
+                       "[[mode]]\nnumber = 1\n"
                        "[[mode]]\nnumber = 2\nname = \"NO\"\nencrypt_type = \"  nvx \"\n",
                        out, problems));
   ArchiveBytes want = DefaultArchive();
@@ -341,6 +327,31 @@ TEST(CodeplugText, AShortHandWrittenFileTakesDefaultsAndAComputedChecksum) {
   Byte(want, 2, 10) = 2;
   Seal(want);
   EXPECT_EQ(out, want);
+}
+
+// Nesting that deep took the parser's tables past the stack; it is refused
+// before any parsing, however deep, with its line.
+TEST(CodeplugText, KeysNestedPastTheFormAreRefusedBeforeParsing) {
+  std::string deep = "k";
+  for (int i = 1; i < 450000; ++i) deep += ".k";
+  for (const std::string& text : {"[" + deep + "]\n", "\n" + deep + " = 1\n",
+                                  "x = \"a\"\n\"" + deep + "\" = 1\n[" + deep + "]\n"}) {
+    ArchiveBytes out{};
+    std::vector<TextProblem> problems;
+    EXPECT_FALSE(CodeplugFromText(text, out, problems));
+    ASSERT_FALSE(problems.empty());
+    EXPECT_THAT(problems[0].message, HasSubstr("levels deep; the form has 3 at most"));
+    EXPECT_LE(FormatTextProblem("header.toml", problems[0]).size(), 80u - 8);  // after "rptctl: "
+  }
+  // What the form itself writes is three levels at most, and dots in values,
+  // strings and comments are no keys.
+  ArchiveBytes out{};
+  std::vector<TextProblem> problems;
+  EXPECT_TRUE(CodeplugFromText("global.hidden.16 = \"00\"\ndescription = \"A.B.C.D.E\"\n"
+                               "[mode_wide]\ndrop_out_delay = 2.5 # a.b.c.d.e\n"
+                               "[[mode]]\nnumber = 1\nname = '''x.y.z.w'''\n",
+                               out, problems))
+      << (problems.empty() ? "" : problems[0].message);
 }
 
 }  // namespace

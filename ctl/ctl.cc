@@ -3,35 +3,60 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
 #include "ctl/ctl_command_line.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/remote_run.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 
 namespace {
 
 constexpr const char* kHostIniName = "HOST.INI";
 
+// Where a verb's answer goes: read and export write the standard output
+// only when no -o names a file.
+enum class VerbOutput : uint8_t { kAlways, kWithoutOutputFile, kNever };
+
 struct VerbRun {
   std::string_view name;
   int (*run)(Ctl&);
   bool reads_host_ini;
+  VerbOutput output;
 };
 
-constexpr std::array<VerbRun, 9> kVerbRuns = {{
-    {"read", VerbRead, true},
-    {"program", VerbProgram, true},
-    {"verify", VerbVerify, true},
-    {"probe", VerbProbe, true},
-    {"export", VerbExport, true},
-    {"import", VerbImport, true},
-    {"diff", VerbDiff, true},
-    {"trace", VerbTrace, false},
-    {"info", VerbInfo, true},
+constexpr std::array<VerbRun, 11> kVerbRuns = {{
+    {"read", VerbRead, true, VerbOutput::kWithoutOutputFile},
+    {"program", VerbProgram, true, VerbOutput::kAlways},
+    {"restore", VerbRestore, true, VerbOutput::kAlways},
+    {"verify", VerbVerify, true, VerbOutput::kAlways},
+    {"history", VerbHistory, true, VerbOutput::kAlways},
+    {"probe", VerbProbe, true, VerbOutput::kAlways},
+    {"export", VerbExport, true, VerbOutput::kWithoutOutputFile},
+    {"import", VerbImport, true, VerbOutput::kNever},
+    {"diff", VerbDiff, true, VerbOutput::kAlways},
+    {"trace", VerbTrace, false, VerbOutput::kAlways},
+    {"info", VerbInfo, true, VerbOutput::kAlways},
 }};
+
+bool WritesStandardOutput(const VerbRun& v, const CtlOptions& opt) {
+  switch (v.output) {
+    case VerbOutput::kAlways:
+      return true;
+    case VerbOutput::kWithoutOutputFile:
+      return opt.output.empty() || opt.output == "-";
+    case VerbOutput::kNever:
+      return false;
+  }
+  return true;
+}
 
 // Goes back to the directory the run started in, whatever way it ends.
 struct DirectoryKeeper {
@@ -48,6 +73,11 @@ struct DirectoryKeeper {
 int RunVerb(Ctl& ctl) {
   for (const VerbRun& v : kVerbRuns) {
     if (v.name != ctl.opt.verb) continue;
+    // Its answer would be lost: nothing is done for it, the repeater not read.
+    if (ctl.io.output_closed && WritesStandardOutput(v, ctl.opt))
+      return CtlFail(ctl, kExitUsage,
+                     "the standard output is closed, so " + ctl.opt.verb +
+                         " could not give its answer; nothing was done");
     if (v.reads_host_ini) {
       LoadHostConfig(ctl.host, kHostIniName);
       for (const std::string& n : ctl.host.notices) CtlWarn(ctl, n);
@@ -60,18 +90,32 @@ int RunVerb(Ctl& ctl) {
 
 }  // namespace
 
+// A message may go on over indented lines of its own ("\n  ..."); every
+// other control byte in it is shown, and each line is broken to fit.
+void CtlSay(Ctl& ctl, const std::string& text) {
+  std::fprintf(ctl.io.err, "%s\n", WrapText(VisibleLines(text)).c_str());
+}
+
 int CtlFail(Ctl& ctl, int code, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: " + message);
   return code;
 }
 
 void CtlNote(Ctl& ctl, const std::string& message) {
   if (ctl.opt.quiet) return;
-  std::fprintf(ctl.io.err, "rptctl: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: " + message);
 }
 
 void CtlWarn(Ctl& ctl, const std::string& message) {
-  std::fprintf(ctl.io.err, "rptctl: warning: %s\n", message.c_str());
+  CtlSay(ctl, "rptctl: warning: " + message);
+}
+
+void CtlPrint(Ctl& ctl, const std::string& line) {
+  std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
+}
+
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command) {
+  std::fprintf(ctl.io.err, "%s%s\n", indent.c_str(), VisibleText(command).c_str());
 }
 
 namespace {
@@ -88,6 +132,7 @@ int OutputChecked(Ctl& ctl, int code) {
 }  // namespace
 
 int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
+  if (IsServeCall(argc, argv)) return ServeCtl(ctl, argc, argv);
   int parsed = ParseCtlCommandLine(ctl, argc, argv);
   if (parsed >= 0) return OutputChecked(ctl, parsed);
   DirectoryKeeper keeper;
@@ -96,5 +141,21 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  return OutputChecked(ctl, RunVerb(ctl));
+  const int status = ctl.opt.remote.empty() ? RunVerb(ctl) : RunRemote(ctl, argc, argv);
+  // Put back while still in the folder of -C: the virtual repeater's memory
+  // file, written back now, is named from there.
+  CloseSerialPorts(ctl.platform);
+  return OutputChecked(ctl, status);
+}
+
+int FinishCtl(Ctl& ctl, int status) {
+  CloseSerialPorts(ctl.platform);  // should RunCtl not have come so far
+  bool lost = false;
+  for (const std::string& w : TakeSerialWarnings(ctl.platform)) {
+    lost = true;
+    if (std::find(ctl.warnings_told.begin(), ctl.warnings_told.end(), w) != ctl.warnings_told.end())
+      continue;
+    CtlFail(ctl, kExitBus, w);
+  }
+  return lost && status == kExitOk ? kExitBus : status;
 }

@@ -1,8 +1,11 @@
 // rptctl: the repeater from a shell. One run is one command (a verb) on the
 // record below, which a test builds fresh with its own output streams.
 //
-// Exit status: 0 done, 1 the codeplugs differ (verify, diff), 2 a usage or
-// file error, 3 a bus failure, 130 after Ctrl+C.
+// Exit status: 0 done, 1 the codeplugs differ (verify, diff, a program's
+// dry run or read-back), 2 a usage or file error, 3 a bus failure on a line
+// in use, 4 the line could not be used at all (the device missing, not
+// permitted, not a serial device, or held by another program), 130 after
+// Ctrl+C.
 #ifndef CTL_CTL_H_
 #define CTL_CTL_H_
 
@@ -17,11 +20,14 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 
+struct ServeLink;
+
 enum CtlExit : int {
   kExitOk = 0,
   kExitDifferent = 1,
   kExitUsage = 2,
   kExitBus = 3,
+  kExitLine = 4,
   kExitInterrupted = 130,
 };
 
@@ -37,10 +43,19 @@ struct CtlOptions {
   bool description_given = false;
   std::string output;  // -o
   std::vector<std::string> files;
+  std::vector<std::string> against;  // export --against: the base files
   bool stats = false;      // trace --stats
-  bool no_backup = false;  // program
+  bool no_backup = false;  // program, restore
   bool no_verify = false;
   bool yes = false;
+  bool dry_run = false;  // program, restore: show what would change, change nothing
+  bool json = false;     // info, probe, verify, diff, history, trace --stats
+  // --remote [USER@]HOST[:FOLDER]: run the verb by the rptctl there, through
+  // the remote shell command --rsh (RPTCTL_RSH, ssh), which runs the
+  // rptctl --remote-rptctl names there.
+  std::string remote;
+  std::string rsh;
+  std::string remote_rptctl;
 };
 
 struct CtlIo {
@@ -49,6 +64,9 @@ struct CtlIo {
   std::FILE* in = stdin;  // the answer to the question before programming
   bool input_is_terminal = false;
   bool error_is_terminal = false;
+  // The standard output was closed when the program started (main puts
+  // /dev/null in its place, so no file opened later takes its number).
+  bool output_closed = false;
   Clock* clock = nullptr;  // every wait of the bus
   // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
   // a test); a transfer stops at the next block.
@@ -56,6 +74,10 @@ struct CtlIo {
   // For tests: called before each transfer with what it is for ("Reading",
   // "Programming"), so that a test can change the repeater in between.
   std::function<void(Platform&, std::string_view)> before_transfer;
+  // Set while this run is the far side of a remote run (ctl/ctl_serve.h):
+  // the streams above are the near side's, and so are the files the
+  // command line names.
+  ServeLink* link = nullptr;
 };
 
 struct Ctl {
@@ -64,11 +86,26 @@ struct Ctl {
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
   Platform platform;  // for the bus: no screen, no terminal
+  // Warnings of the line (platform/serial_port.h) a verb has told of
+  // already: the end of the run does not say them again.
+  std::vector<std::string> warnings_told;
 };
 
 // Parses argv and runs the verb; returns the exit status.
 int RunCtl(Ctl& ctl, int argc, const char* const* argv);
+// The end of a run, after RunCtl, which puts the ports back (the virtual
+// repeater's memory written back) in the folder it ran in: what failed
+// there and was not told of yet is said, which makes a run that went
+// through a bus failure (3). Returns the exit status.
+int FinishCtl(Ctl& ctl, int status);
 
+// What rptctl prints as text goes through these; every byte of a name or a
+// setting in it from outside is shown visibly (platform/visible_text.h),
+// but for the line ends of a message that goes on over indented lines, and
+// every message goes to the error stream broken into lines that fit the
+// terminal (platform/text_wrap.h).
+void CtlSay(Ctl& ctl, const std::string& text);
+//
 // "rptctl: " and the message, on the error stream; returns code.
 int CtlFail(Ctl& ctl, int code, const std::string& message);
 // A note on the error stream unless --quiet.
@@ -76,5 +113,10 @@ void CtlNote(Ctl& ctl, const std::string& message);
 // "rptctl: warning: " and the message, --quiet or not: a script that keeps
 // the notes back must still learn that, say, no history was kept.
 void CtlWarn(Ctl& ctl, const std::string& message);
+// One line of a verb's answer on the standard output (diff, verify, info).
+void CtlPrint(Ctl& ctl, const std::string& line);
+// A command to paste into a shell, on the error stream behind indent: a
+// line of its own that is never broken, however long.
+void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command);
 
 #endif  // CTL_CTL_H_

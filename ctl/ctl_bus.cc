@@ -1,10 +1,15 @@
 #include "ctl/ctl_bus.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bus/bus_driver.h"
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
+#include "ctl/codeplug_fields.h"
+#include "ctl/ctl_serve.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
@@ -25,6 +30,7 @@ bool Interrupted(const Ctl& ctl) {
 
 void CtlReport::Begin(std::string action) {
   action_ = std::move(action);
+  refusal.clear();
   failure.reset();
   failed_address.reset();
   last_block = -1;
@@ -39,15 +45,19 @@ void CtlReport::EndLine() {
 
 void CtlReport::Finish(const std::string& summary) {
   if (ctl_.opt.quiet) return;
+  // The summary may name a file of the history folder.
+  const std::string shown = VisibleText(summary);
   if (ctl_.io.error_is_terminal && line_length_ > 0) {
-    std::string line = "\r" + summary;
-    if (summary.size() < line_length_) line.append(line_length_ - summary.size(), ' ');
-    std::fputs(line.c_str(), ctl_.io.err);
+    // Over the progress line, whose rest is blanked.
+    std::string text = WrapText(shown);
+    const size_t first = std::min(text.find('\n'), text.size());
+    if (first < line_length_) text.insert(first, line_length_ - first, ' ');
+    std::fputs(("\r" + text).c_str(), ctl_.io.err);
     std::fputc('\n', ctl_.io.err);
     line_length_ = 0;
   } else {
     EndLine();
-    std::fprintf(ctl_.io.err, "%s\n", summary.c_str());
+    CtlSay(ctl_, summary);
   }
 }
 
@@ -57,6 +67,12 @@ void CtlReport::Notice(std::string_view text) {
   notices.emplace_back(text);
   EndLine();
   CtlWarn(ctl_, std::string(text));
+}
+
+// Told once, as the failure, by the verb.
+void CtlReport::LineRefused(std::string_view why) {
+  refusal = std::string(why);
+  EndLine();
 }
 
 void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
@@ -103,16 +119,17 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   }
   if (!IsVirtualDevice(b.setup.device)) {
     // Opening a tty raises DTR, which claims the bus: look before.
-    std::string problem = DeviceProblemText(b.setup.device);
+    std::string problem = DeviceProblemAdvice(b.setup.device);
     if (!problem.empty()) {
       code =
-          CtlFail(ctl, kExitBus, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
+          CtlFail(ctl, kExitLine, PortName(b.setup.port) + " = " + b.setup.device + ": " + problem);
       return false;
     }
   }
   Platform& p = ctl.platform;
   p.clock = ctl.io.clock;
   p.host = ctl.host;
+  if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
   UseVirtualRepeater(p);
   b.bus.port = b.setup.port_word;
@@ -127,7 +144,73 @@ TransferOutcome CtlTransfer(CtlBus& b, CodeplugImage& im, TransferDirection d,
   if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, action);
   bool done = RunCodeplugTransfer(b.ctl.platform, b.bus, im, d, version);
   if (done) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
   return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
+}
+
+TransferOutcome CtlVerify(CtlBus& b, const CodeplugImage& im, CodeplugImage& back,
+                          VerifyOutcome& v) {
+  b.report.Begin("Verifying");
+  if (b.ctl.io.before_transfer) b.ctl.io.before_transfer(b.ctl.platform, "Verifying");
+  v = VerifyCodeplug(b.ctl.platform, b.bus, im, &back);
+  if (v.complete) return TransferOutcome::kDone;
+  if (!b.report.refusal.empty()) return TransferOutcome::kRefused;
+  return b.report.failure ? TransferOutcome::kFailed : TransferOutcome::kInterrupted;
+}
+
+std::string VersionText(const ControllerVersion& v) {
+  if (v.major == 0 && v.minor == 0) return {};
+  return std::to_string(v.major) + "." + std::to_string(v.minor);
+}
+
+HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerVersion& version,
+                             std::string_view result) {
+  HistoryEntry e = EntryForLine(b.ctl.platform, b.setup.port, "rptctl", verb);
+  e.version = VersionText(version);
+  e.result = std::string(result);
+  return e;
+}
+
+void AppendCtlIndexLine(Ctl& ctl, FileSystem& fs, const HostConfig& host, const HistoryEntry& e) {
+  HistoryResult h = AppendHistoryIndex(fs, host, e);
+  if (h.status != HistoryStatus::kFailed) return;
+  HistoryResult unindexed;
+  unindexed.index_path = h.path;
+  unindexed.index_io_code = h.io_code;
+  CtlWarn(ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
+}
+
+std::string HistoryWhy(const HistoryResult& r) {
+  return HistoryNotice(r, IoResultMessage(r.io_code), 200);
+}
+
+HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im,
+                            std::string_view description, const HistoryEntry& entry) {
+  ArchiveRecord rec;
+  rec.image = im;
+  SetSystemDescription(rec, description);
+  Platform& p = b.ctl.platform;
+  const DateTime when = p.clock->LocalDateTime();
+  HistoryResult r = KeepHistoryRecord(p.files, p.host, when, kind, rec, entry);
+  if (r.status == HistoryStatus::kFailed) CtlWarn(b.ctl, HistoryWhy(r));
+  if (r.index_io_code != kIoOk)
+    CtlWarn(b.ctl, HistoryIndexNotice(r, IoResultMessage(r.index_io_code), 200));
+  if (b.ctl.io.link != nullptr) {
+    // The near side keeps its own copy, whether this history kept one or not.
+    const bool kept = r.status == HistoryStatus::kKept;
+    const std::string file = kept ? r.path.substr(r.path.rfind('/') + 1) : std::string();
+    ArchiveBytes bytes{};
+    EncodeArchiveRecord(rec, bytes);
+    ServeRecord(*b.ctl.io.link, kind, kept ? r.path : std::string(),
+                EntryForRecord(entry, when, im, file), &bytes);
+  }
+  return r;
+}
+
+int LineRefusedFail(CtlBus& b, const std::string& consequence) {
+  return CtlFail(b.ctl, kExitLine,
+                 b.report.refusal + "\n  the line could not be used, so nothing was sent: " +
+                     consequence);
 }
 
 std::string BusFailureText(const CtlBus& b) {
@@ -146,3 +229,17 @@ std::string BusFailureText(const CtlBus& b) {
   if (!hint.empty()) text += ": " + std::string(hint);
   return text;
 }
+
+int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
+  if (o == TransferOutcome::kRefused) return LineRefusedFail(b, consequence);
+  if (o == TransferOutcome::kInterrupted) {
+    std::string when;
+    if (b.report.last_block >= 0)
+      when = " after block " + std::to_string(b.report.last_block + 1) + " of " +
+             std::to_string(b.report.blocks);
+    return CtlFail(b.ctl, kExitInterrupted, "interrupted" + when + ": " + consequence);
+  }
+  return CtlFail(b.ctl, kExitBus, BusFailureText(b) + "\n  " + consequence);
+}
+
+std::string BlocksText(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }

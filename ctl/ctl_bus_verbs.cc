@@ -1,4 +1,6 @@
-// The verbs that talk to the repeater: read, program, verify and probe.
+// The verbs that read the repeater: read, verify and probe. program and
+// restore are ctl_program.cc.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,47 +9,18 @@
 #include "ctl/codeplug_fields.h"
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
+#include "ctl/ctl_json.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
+#include "platform/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 namespace {
 
 constexpr std::string_view kStandardStream = "-";
-
-std::string Blocks(int n) { return std::to_string(n + 1) + (n == 0 ? " block" : " blocks"); }
-
-// Keeps a copy in the history folder; the result for the caller to judge.
-HistoryResult Keep(Ctl& ctl, HistoryKind kind, const CodeplugImage& im,
-                   std::string_view description) {
-  ArchiveRecord rec;
-  rec.image = im;
-  SetSystemDescription(rec, description);
-  Platform& p = ctl.platform;
-  return KeepHistoryRecord(p.files, p.host, p.clock->LocalDateTime(), kind, rec);
-}
-
-std::string HistoryWhy(const HistoryResult& r) {
-  return HistoryNotice(r, IoResultMessage(r.io_code), 200);
-}
-
-int Interrupt(Ctl& ctl, const std::string& what) {
-  return CtlFail(ctl, kExitInterrupted, "interrupted: " + what);
-}
-
-// The outcome of a transfer that did not go through, as an exit status.
-int TransferStopped(CtlBus& b, TransferOutcome o, const std::string& consequence) {
-  if (o == TransferOutcome::kInterrupted) {
-    std::string when;
-    if (b.report.last_block >= 0)
-      when = " after block " + std::to_string(b.report.last_block + 1) + " of " +
-             std::to_string(b.report.blocks);
-    return CtlFail(b.ctl, kExitInterrupted, "interrupted" + when + ": " + consequence);
-  }
-  return CtlFail(b.ctl, kExitBus, BusFailureText(b) + "\n  " + consequence);
-}
 
 bool ValidDescription(Ctl& ctl) {
   if (!ctl.opt.description_given) return true;
@@ -60,34 +33,11 @@ bool ValidDescription(Ctl& ctl) {
   return false;
 }
 
-// Asks on the terminal; true for "y" or "yes".
-bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  std::fprintf(ctl.io.err, "%s [y/N] ", question.c_str());
-  std::fflush(ctl.io.err);
-  char answer[64] = {};
-  interrupted = false;
-  if (std::fgets(answer, sizeof answer, ctl.io.in) == nullptr) {
-    interrupted = Interrupted(ctl);
-    std::fputc('\n', ctl.io.err);
-    return false;
-  }
-  std::string a(answer);
-  while (!a.empty() && (a.back() == '\n' || a.back() == '\r' || a.back() == ' ')) a.pop_back();
-  for (char& c : a) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return a == "y" || a == "yes";
-}
+std::string Where(const CtlBus& b) { return PortName(b.setup.port) + " = " + b.setup.device; }
 
-// Compares what was read with what should be there, blocks 0 to N of
-// either; prints each difference and returns whether there were any.
-bool Differs(Ctl& ctl, const CodeplugImage& want, const CodeplugImage& got) {
-  ArchiveBytes a = ArchiveOf(want, "");
-  ArchiveBytes b = ArchiveOf(got, "");
-  DiffScope scope{false, std::min(std::max(ModeCount(want), ModeCount(got)), kLastBlock)};
-  std::vector<std::string> lines = DiffCodeplugs(a, b, scope);
-  for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());
-  return !lines.empty();
+// The start of every JSON answer about the repeater.
+Json LineJson(const CtlBus& b) {
+  return {{"port", PortName(b.setup.port)}, {"device", b.setup.device}};
 }
 
 }  // namespace
@@ -100,7 +50,8 @@ int VerbRead(Ctl& ctl) {
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   std::string unwritable;
-  if (kind != CodeplugFileKind::kStandardStream && !OutputWritable(ctl.host, output, unwritable))
+  if (kind != CodeplugFileKind::kStandardStream &&
+      !OutputWritable(CommandLineFiles(ctl), output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
   CtlBus b(ctl);
   int code = kExitOk;
@@ -109,12 +60,12 @@ int VerbRead(Ctl& ctl) {
   ControllerVersion version;
   TransferOutcome o = CtlTransfer(b, im, TransferDirection::kRead, version, "Reading");
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was written");
-  b.report.Finish("Read " + Blocks(ModeCount(im)) + ", controller version " +
+  b.report.Finish("Read " + BlocksText(ModeCount(im)) + ", controller version " +
                   std::to_string(version.major) + "." + std::to_string(version.minor));
   const std::string description =
       ctl.opt.description_given ? ctl.opt.description : std::string(kDefaultDescription);
-  HistoryResult h = Keep(ctl, HistoryKind::kRead, im, description);
-  if (h.status == HistoryStatus::kFailed) CtlWarn(ctl, HistoryWhy(h));
+  KeepCtlRecord(b, HistoryKind::kRead, im, description,
+                CtlHistoryEntry(b, "read", version, history_result::kRead));
 
   ArchiveBytes a = ArchiveOf(im, description);
   std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
@@ -125,106 +76,76 @@ int VerbRead(Ctl& ctl) {
                : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
-  if (!WriteOutputFile(ctl.platform.files, ctl.platform.host, output, bytes, why))
+  if (!WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output, bytes,
+                       why))
     return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
   CtlNote(ctl, output + " written");
+  if (kind == CodeplugFileKind::kArchive) {
+    std::string unlisted =
+        ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
+    if (!unlisted.empty()) CtlWarn(ctl, unlisted);
+  }
   return kExitOk;
 }
 
 int VerbVerify(Ctl& ctl) {
+  const std::string name = FilesName(ctl.opt.files);
   ArchiveBytes file{};
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), file)) return kExitUsage;
+  if (!LoadForVerb(ctl, ctl.opt.files, file)) return kExitUsage;
   CodeplugImage want = ImageOf(file);
   SetChecksum(want);  // as programming would send it
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
+  Json doc = LineJson(b);
+  doc["file"] = name;
   CodeplugImage got = DefaultImage();
   ControllerVersion version;
   TransferOutcome o = CtlTransfer(b, got, TransferDirection::kRead, version, "Reading");
-  if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was compared");
-  b.report.Finish("Read " + Blocks(ModeCount(got)));
-  if (Differs(ctl, want, got)) {
-    CtlNote(ctl, "the repeater does not hold " + ctl.opt.files[0]);
+  if (o != TransferOutcome::kDone) {
+    code = TransferStopped(b, o, "nothing was compared");
+    if (ctl.opt.json) {
+      doc["same"] = nullptr;
+      doc["error"] = o == TransferOutcome::kFailed    ? BusFailureText(b)
+                     : o == TransferOutcome::kRefused ? b.report.refusal
+                                                      : std::string("interrupted");
+      PrintJson(ctl, doc);
+    }
+    return code;
+  }
+  b.report.Finish("Read " + BlocksText(ModeCount(got)));
+
+  // The bytes decide; the fields only say where.
+  const int block = FirstDifferingBlock(want, got);
+  std::vector<DiffLine> lines;
+  std::string kept;
+  if (block >= 0) {
+    lines = DiffCodeplugs(ArchiveOf(want, ""), ArchiveOf(got, ""), kRepeaterScope);
+    if (lines.empty())
+      lines.push_back({DiffKind::kChanged, "Block " + std::to_string(block), "as in the file",
+                       "other bytes"});
+    HistoryResult h = KeepCtlRecord(b, HistoryKind::kRead, got, kDefaultDescription,
+                                    CtlHistoryEntry(b, "verify", version, history_result::kDiffers));
+    if (h.status == HistoryStatus::kKept) kept = h.path;
+  }
+  if (ctl.opt.json) {
+    doc["same"] = block < 0;
+    doc["first_differing_block"] = block < 0 ? Json(nullptr) : Json(block);
+    doc["modes"] = {{"file", ModeCount(want)}, {"repeater", ModeCount(got)}};
+    doc["controller_version"] = TextOrNull(VersionText(version));
+    doc["differences"] = DiffJson(lines);
+    doc["kept"] = TextOrNull(kept);
+    PrintJson(ctl, doc);
+  } else if (block >= 0) {
+    CtlPrint(ctl, "Differences (file " + name + " -> repeater on " + PortName(b.setup.port) + "):");
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, "  " + line);
+  }
+  if (block >= 0) {
+    CtlNote(ctl, "the repeater does not hold " + name +
+                     (kept.empty() ? std::string() : "; what it holds is kept in " + kept + ServedWhere(ctl)));
     return kExitDifferent;
   }
-  CtlNote(ctl, "the repeater holds " + ctl.opt.files[0] + " (" + Blocks(ModeCount(want)) + ")");
-  return kExitOk;
-}
-
-int VerbProgram(Ctl& ctl) {
-  const std::string& name = ctl.opt.files.at(0);
-  ArchiveBytes file{};
-  if (!LoadForVerb(ctl, name, file)) return kExitUsage;
-  CodeplugImage image = ImageOf(file);
-  const int n = ModeCount(image);
-  if (n > kLastBlock)
-    return CtlFail(ctl, kExitUsage,
-                   name + ": its mode count is " + std::to_string(n) +
-                       ", beyond the 131 blocks an image holds");
-  const std::string description = DescriptionText(file).value_or(std::string(kDefaultDescription));
-
-  CtlBus b(ctl);
-  int code = kExitOk;
-  if (!ctl.opt.yes) {
-    if (!ctl.io.input_is_terminal)
-      return CtlFail(ctl, kExitUsage,
-                     "the input is not a terminal, so nobody can be asked: give --yes to program");
-  }
-  if (!OpenCtlBus(b, code)) return code;
-  const std::string where = PortName(b.setup.port) + " = " + b.setup.device;
-  if (!ctl.opt.yes) {
-    bool interrupted = false;
-    std::string question = "Program " + name + " (" + std::to_string(n) +
-                           (n == 1 ? " mode" : " modes") + ", \"" + description +
-                           "\") into the repeater on " + where + "?";
-    if (!Confirmed(ctl, question, interrupted)) {
-      if (interrupted) return Interrupt(ctl, "nothing was programmed");
-      return CtlFail(ctl, kExitUsage, "not confirmed; nothing was programmed");
-    }
-  }
-
-  std::string before_path;
-  if (!ctl.opt.no_backup) {
-    if (HistoryFolderOf(ctl.platform.host, ctl.platform.files).empty())
-      return CtlFail(
-          ctl, kExitUsage,
-          "HISTORY is off in HOST.INI, so what the repeater holds cannot be kept; nothing "
-          "was programmed (--no-backup programs without keeping it)");
-    CodeplugImage before = DefaultImage();
-    ControllerVersion version;
-    TransferOutcome o =
-        CtlTransfer(b, before, TransferDirection::kRead, version, "Backup: reading");
-    if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was programmed");
-    HistoryResult h = Keep(ctl, HistoryKind::kBefore, before, kDefaultDescription);
-    if (h.status != HistoryStatus::kKept)
-      return CtlFail(ctl, kExitUsage, HistoryWhy(h) + "; nothing was programmed");
-    before_path = h.path;
-    b.report.Finish("Kept what the repeater held (" + Blocks(ModeCount(before)) + ") in " +
-                    before_path);
-  }
-
-  ControllerVersion unused;
-  TransferOutcome o = CtlTransfer(b, image, TransferDirection::kProgram, unused, "Programming");
-  if (o != TransferOutcome::kDone) {
-    std::string consequence = "the repeater may hold a part of " + name;
-    consequence += before_path.empty() ? "" : "; what it held before is in " + before_path;
-    return TransferStopped(b, o, consequence);
-  }
-  b.report.Finish("Programmed " + Blocks(n));
-  HistoryResult h = Keep(ctl, HistoryKind::kProgrammed, image, description);
-  if (h.status == HistoryStatus::kFailed) CtlWarn(ctl, HistoryWhy(h));
-
-  if (ctl.opt.no_verify) return kExitOk;
-  CodeplugImage back = DefaultImage();
-  ControllerVersion version;
-  o = CtlTransfer(b, back, TransferDirection::kRead, version, "Verifying");
-  if (o != TransferOutcome::kDone)
-    return TransferStopped(b, o, name + " was programmed but not verified");
-  b.report.Finish("Read back " + Blocks(ModeCount(back)));
-  if (Differs(ctl, image, back))
-    return CtlFail(ctl, kExitDifferent, "the repeater does not hold what was programmed");
-  CtlNote(ctl, "programmed and verified: the repeater holds " + name);
+  CtlNote(ctl, "the repeater holds " + name + " (" + BlocksText(ModeCount(want)) + ")");
   return kExitOk;
 }
 
@@ -233,8 +154,10 @@ int VerbProbe(Ctl& ctl) {
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
   Platform& p = ctl.platform;
-  const std::string where = PortName(b.setup.port) + " = " + b.setup.device;
-  BusOpen(p, b.bus);
+  if (!BusOpen(p, b.bus)) {
+    BusClose(p, b.bus);
+    return LineRefusedFail(b, "the repeater was not asked");
+  }
   const uint16_t addresses[] = {kVersionMajorBusAddress, kVersionMinorBusAddress};
   uint8_t version[2] = {};
   int16_t result = kBusOk;
@@ -246,20 +169,35 @@ int VerbProbe(Ctl& ctl) {
     failed_at = addresses[i];
   }
   BusClose(p, b.bus);
+  char address[8];
+  std::snprintf(address, sizeof address, "%04X", failed_at);
+  const std::string_view hint = BusResultHint(result);
+  if (ctl.opt.json) {
+    Json doc = LineJson(b);
+    doc["answers"] = result == kBusOk;
+    doc["controller_version"] =
+        result == kBusOk ? Json(std::to_string(version[0]) + "." + std::to_string(version[1]))
+                         : Json(nullptr);
+    doc["failure"] = result == kBusOk ? Json(nullptr)
+                                      : Json{{"code", result},
+                                             {"name", BusResultName(result)},
+                                             {"address", address},
+                                             {"hint", TextOrNull(std::string(hint))}};
+    PrintJson(ctl, doc);
+  }
   if (result == kBusOk) {
-    std::fprintf(ctl.io.out, "%s: the repeater answers; controller version %d.%d\n", where.c_str(),
-                 version[0], version[1]);
-    bool whole = SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
-    for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
-      std::fprintf(ctl.io.out, "%-16s%s\n", label.c_str(), value.c_str());
+    if (!ctl.opt.json) {
+      CtlPrint(ctl, Where(b) + ": the repeater answers; controller version " +
+                        std::to_string(version[0]) + "." + std::to_string(version[1]));
+      bool whole = SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
+      for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
+        CtlPrint(ctl, label + std::string(16 - std::min<size_t>(label.size(), 15), ' ') + value);
+      }
     }
     return kExitOk;
   }
-  char address[8];
-  std::snprintf(address, sizeof address, "%04X", failed_at);
-  std::string text = where + ": " + std::string(BusResultName(result)) + " (code " +
+  std::string text = Where(b) + ": " + std::string(BusResultName(result)) + " (code " +
                      std::to_string(result) + ") reading the controller version at " + address;
-  std::string_view hint = BusResultHint(result);
   if (!hint.empty()) text += ": " + std::string(hint);
   return CtlFail(ctl, kExitBus, text);
 }

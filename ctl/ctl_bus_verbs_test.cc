@@ -11,7 +11,7 @@
 
 #include "ctl/codeplug_fields.h"
 #include "ctl/codeplug_text.h"
-#include "ctl/ctl_test_fixture.h"
+#include "ctl/ctl_bus_test_fixture.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_memory.h"
 #include "repeater/virtual_backend.h"
@@ -20,42 +20,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-constexpr const char* kHostIni = "COM1 = virtual\nVIRTUAL.MEMORY = repeater.mem\n";
-
-struct BusFolder : CtlFixture {
-  explicit BusFolder(const std::string& extra = "") {
-    WriteFile("HOST.INI", std::string(kHostIni) + extra);
-    std::vector<uint8_t> m = FactoryRepeaterMemory();
-    WriteFile("repeater.mem", std::string(m.begin(), m.end()));
-  }
-  std::string Memory() const { return ReadFile("repeater.mem"); }
-  // The repeater's codeplug, blocks 0 to N.
-  std::string Codeplug() const {
-    std::string m = Memory();
-    size_t n = static_cast<uint8_t>(m[kBlockCountBusAddress]);
-    return m.substr(kCodeplugBusAddress, (n + 1) * kBlockSize);
-  }
-  void PokeMemory(size_t address, uint8_t value) {
-    std::string m = Memory();
-    m[address] = static_cast<char>(value);
-    WriteFile("repeater.mem", m);
-  }
-  std::vector<std::string> History() const {
-    std::vector<std::string> names;
-    if (!std::filesystem::exists(Path("history"))) return names;
-    for (const auto& e : std::filesystem::directory_iterator(Path("history")))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
-
-ArchiveBytes Bytes(const std::string& s) {
-  ArchiveBytes a{};
-  std::copy_n(s.begin(), kArchiveRecordSize, a.begin());
-  return a;
-}
 
 TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
   BusFolder f;
@@ -135,6 +99,53 @@ TEST(CtlRead, TheLinesNoticesAreWarnedOfWhenTheRunGoesThrough) {
   EXPECT_EQ(f.ReadFile("small.mem").size(), 1000u);
 }
 
+// With the standard output closed the answer could go nowhere: refused
+// before the repeater is read, unless it goes to a file.
+TEST(CtlRead, AClosedStandardOutputIsRefusedBeforeTheRepeaterIsRead) {
+  BusFolder f;
+  f.output_closed = true;
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"read"}, {"read", "-o", "-"}, {"verify", "X.UDT"},
+        {"program", "--dry-run", "X.UDT"}, {"probe"}, {"history"}}) {
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), args.begin(), args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_THAT(r.err, HasSubstr("rptctl: the standard output is closed, so " + args[0] +
+                                      " could not give its answer; nothing was done"));
+    EXPECT_THAT(r.err, Not(HasSubstr("Reading"))) << args[0];
+  }
+  EXPECT_TRUE(f.History().empty());
+  CtlRun to_file = f.Run({"-q", "read", "-o", "R.UDT"});
+  EXPECT_EQ(to_file.code, kExitOk) << to_file.err;
+  EXPECT_TRUE(f.Exists("R.UDT"));
+}
+
+// rptprog lists only 1 to 8 capitals and digits with .UDT in its data
+// directory (here C:, the folder itself): anything else is warned of once.
+TEST(CtlRead, AnArchiveRptprogWillNotListIsWarnedOfOnce) {
+  BusFolder f;
+  std::filesystem::create_directory(f.Path("sub"));
+  struct Case {
+    const char* output;
+    bool warned;
+  } cases[] = {
+      {"GOOD1.UDT", false}, {"lower.udt", true}, {"NINECHARS.UDT", true},
+      {"sub/GOOD2.UDT", true}, {"A-B.UDT", true},
+  };
+  for (const Case& c : cases) {
+    CtlRun r = f.Run({"-q", "read", "-o", c.output});
+    ASSERT_EQ(r.code, kExitOk) << c.output << r.err;
+    const std::string warning = "rptctl: warning: rptprog will not list " + std::string(c.output) +
+                                ": it lists only names of 1 to 8 capitals and digits ending in "
+                                ".UDT in its data directory, C: (";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << c.output << r.err;
+    EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;
+  }
+  // The text form is no archive for rptprog: nothing to say.
+  EXPECT_EQ(f.Run({"-q", "read", "-o", "r.toml"}).err, "");
+}
+
 TEST(CtlRead, OnATerminalTheProgressIsOneLineThatUpdates) {
   BusFolder f;
   f.error_terminal = true;
@@ -159,8 +170,12 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
 
   CtlRun r = f.Run({"program", "shop.toml", "--yes"});
   ASSERT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("Backup: reading block 5 of 5\n"));
-  EXPECT_THAT(r.err, HasSubstr("Kept what the repeater held (5 blocks) in history/"));
+  EXPECT_THAT(r.err, HasSubstr("Reading what it holds: block 5 of 5\n"));
+  EXPECT_THAT(r.err, HasSubstr("rptctl: kept what the repeater held (5 blocks) in history/"));
+  // What would change, before anything is written.
+  EXPECT_EQ(r.out,
+            "Changes (repeater on COM1 -> file shop.toml):\n"
+            "  Mode 2: Repeat Enable: Int Duplex -> Disabled\n");
   EXPECT_THAT(r.err, HasSubstr("Programming block 5 of 5\nProgrammed 5 blocks\n"));
   EXPECT_THAT(r.err, HasSubstr("Verifying block 5 of 5\nRead back 5 blocks\n"));
   EXPECT_THAT(r.err, HasSubstr("programmed and verified: the repeater holds shop.toml"));
@@ -176,6 +191,29 @@ TEST(CtlProgram, KeepsWhatTheRepeaterHeldThenProgramsAndVerifies) {
   CtlRun v = f.Run({"verify", "shop.toml"});
   EXPECT_EQ(v.code, kExitOk) << v.err;
   EXPECT_EQ(v.out, "");
+}
+
+TEST(CtlProgram, ABaseAndASiteFileAreProgrammedAndVerifiedAsOne) {
+  BusFolder f;
+  ASSERT_EQ(f.Run({"-q", "read", "-o", "base.toml"}).code, kExitOk);
+  f.WriteFile("site.toml", "[[mode]]\nnumber = 2\nname = \"SITE 2\"\n");
+  f.answer = "y\n";
+  CtlRun r = f.Run({"program", "base.toml", "site.toml"}, true);
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program base.toml + site.toml (4 modes, \"REPEATER\") into the "
+                               "repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err,
+              HasSubstr("programmed and verified: the repeater holds base.toml + site.toml"));
+  EXPECT_EQ(f.Codeplug().substr(2 * kBlockSize, 8), "SITE 2  ");
+
+  CtlRun same = f.Run({"verify", "base.toml", "site.toml"});
+  EXPECT_EQ(same.code, kExitOk) << same.err;
+  EXPECT_THAT(same.err, HasSubstr("the repeater holds base.toml + site.toml (5 blocks)"));
+  CtlRun base = f.Run({"verify", "base.toml"});
+  EXPECT_EQ(base.code, kExitDifferent);
+  EXPECT_EQ(base.out,
+            "Differences (file base.toml -> repeater on COM1):\n"
+            "  Mode 2 name: \"TALKARND\" -> \"SITE 2\"\n");
 }
 
 TEST(CtlVerify, AChangedByteIsNamedAsItsField) {
@@ -235,6 +273,9 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
               HasSubstr("bus failure: busy after write (code 9) at the transfer start frame, "
                         "before any block, COM1 = virtual"));
   EXPECT_THAT(r.err, HasSubstr("what it held before is in history/" + history[0]));
+  // The command that puts it back stands whole on a line of its own.
+  EXPECT_THAT(r.err_raw, HasSubstr("\n  to put it back:\n    rptctl -C " + f.dir +
+                               " restore history/" + history[0] + "\n"));
 }
 
 TEST(CtlProgram, NoHistoryNoProgrammingUnlessAskedFor) {
@@ -293,7 +334,7 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
        "--device virtual:usb9: no such adapter model (one of ideal, ftdi, ftdi-16ms"},
       {"",
        {"--device", "/nonexistent/ttyUSB9", "probe"},
-       kExitBus,
+       kExitLine,
        "COM1 = /nonexistent/ttyUSB9: missing: no such device"},
   };
   for (const Case& c : cases) {
@@ -342,6 +383,26 @@ TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {
   EXPECT_EQ(p.code, kExitInterrupted);
   EXPECT_THAT(p.err, HasSubstr("interrupted after block 1 of 5: nothing was programmed"));
   EXPECT_EQ(f.Memory(), before);
+}
+
+// The question before programming and the message of an interrupted
+// programming both name the file, the device and the history; with long
+// ones they are broken into lines, and the fixture sees every line fit.
+TEST(CtlProgram, TheQuestionAndAnInterruptedProgrammingFitTheTerminal) {
+  BusFolder f;
+  const std::string name = "a-codeplug-whose-name-alone-takes-up-most-of-a-line-of-the-terminal.UDT";
+  ArchiveBytes a = DefaultArchive();
+  f.WriteFile(name, std::string(a.begin(), a.end()));
+  f.answer = "y\n";
+  f.before_transfer = [&f](Platform&, std::string_view action) {
+    if (action == "Programming") f.interrupted = 1;
+  };
+  CtlRun r = f.Run({"program", name}, true);
+  EXPECT_EQ(r.code, kExitInterrupted) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Program " + name + " (1 mode, "));
+  EXPECT_THAT(r.err, HasSubstr(") into the repeater on COM1 = virtual? [y/N] "));
+  EXPECT_THAT(r.err, HasSubstr("the repeater may hold a part of " + name +
+                               "; what it held before is in history/"));
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include "ctl/ctl.h"
 
 // The verbs, in the order the help lists them.
-inline constexpr const char* kCtlVerbs[] = {"read", "program", "verify", "export", "import",
-                                            "diff", "trace",   "info",   "probe"};
+inline constexpr const char* kCtlVerbs[] = {"read",   "program", "verify", "restore",
+                                            "history", "export", "import", "diff",
+                                            "trace",  "info",    "probe"};
 
 // Fills ctl.opt from argv. Returns -1 when the verb is to run, or the exit
 // status to end with: 0 after help or the version, 2 after naming what is

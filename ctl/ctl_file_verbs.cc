@@ -2,10 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "ctl/codeplug_against.h"
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl_files.h"
+#include "ctl/ctl_json.h"
+#include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/trace_decode.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -16,23 +20,21 @@ constexpr std::string_view kStandardStream = "-";
 bool Writable(Ctl& ctl, const std::string& output) {
   if (output == kStandardStream) return true;
   std::string why;
-  if (OutputWritable(ctl.host, output, why)) return true;
+  if (OutputWritable(CommandLineFiles(ctl), output, why)) return true;
   CtlFail(ctl, kExitUsage, "-o " + output + ": " + why + "; nothing was written");
   return false;
 }
 
-// Writes a codeplug to name in the form its name asks for.
-int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
-  CodeplugFileKind kind = CodeplugFileKindOf(name);
-  std::vector<uint8_t> bytes = CodeplugFileBytes(a, kind);
-  if (kind == CodeplugFileKind::kStandardStream) {
+// Writes a file's bytes to name, or to the standard output for "-".
+int Save(Ctl& ctl, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (CodeplugFileKindOf(name) == CodeplugFileKind::kStandardStream) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), ctl.io.out) != bytes.size() ||
         std::fflush(ctl.io.out) != 0)
       return CtlFail(ctl, kExitUsage, "cannot write the standard output");
     return kExitOk;
   }
   std::string why;
-  if (!WriteOutputFile(ctl.files, ctl.host, name, bytes, why))
+  if (!WriteOutputFile(ctl.files, CommandLineFiles(ctl), name, bytes, why))
     return CtlFail(ctl, kExitUsage, name + ": " + why + "; nothing was written");
   CtlNote(ctl, name + " written");
   return kExitOk;
@@ -40,9 +42,9 @@ int Save(Ctl& ctl, const std::string& name, const ArchiveBytes& a) {
 
 }  // namespace
 
-bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out) {
+bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out) {
   std::vector<std::string> messages;
-  if (LoadCodeplug(ctl.host, name, out, messages)) return true;
+  if (LoadCodeplugFiles(CommandLineFiles(ctl), names, out, messages)) return true;
   for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
   return false;
 }
@@ -55,8 +57,20 @@ int VerbExport(Ctl& ctl) {
                    "-o " + output + ": export writes the text form, a name ending in .toml (or -)");
   if (!Writable(ctl, output)) return kExitUsage;
   ArchiveBytes a{};
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
-  return Save(ctl, output, a);
+  if (!LoadForVerb(ctl, ctl.opt.files, a)) return kExitUsage;
+  if (ctl.opt.against.empty()) return Save(ctl, output, CodeplugFileBytes(a, kind));
+  std::vector<TextFile> base;
+  std::vector<std::string> messages;
+  std::string text;
+  std::vector<TextProblem> problems;
+  if (ReadTextFiles(CommandLineFiles(ctl), ctl.opt.against, base, messages) &&
+      !CodeplugToTextAgainst(a, base, text, problems)) {
+    for (const TextProblem& p : problems)
+      messages.push_back(FormatTextProblem(FilesName(ctl.opt.against), p));
+  }
+  for (const std::string& m : messages) CtlFail(ctl, kExitUsage, "--against " + m);
+  if (!messages.empty()) return kExitUsage;
+  return Save(ctl, output, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 int VerbImport(Ctl& ctl) {
@@ -67,18 +81,35 @@ int VerbImport(Ctl& ctl) {
   if (!Writable(ctl, ctl.opt.output)) return kExitUsage;
   ArchiveBytes a{};
   // The standard input carries the text form.
-  if (!LoadForVerb(ctl, ctl.opt.files.at(0), a)) return kExitUsage;
-  return Save(ctl, ctl.opt.output, a);
+  if (!LoadForVerb(ctl, ctl.opt.files, a)) return kExitUsage;
+  const int code = Save(ctl, ctl.opt.output, CodeplugFileBytes(a, CodeplugFileKind::kArchive));
+  CtlSetup setup;
+  ReadInstallSetup(setup);
+  if (code == kExitOk) {
+    std::string unlisted =
+        ArchiveListingWarning(CommandLineFiles(ctl), setup.data_directory, ctl.opt.output);
+    if (!unlisted.empty()) CtlWarn(ctl, unlisted);
+  }
+  return code;
 }
 
 int VerbDiff(Ctl& ctl) {
   ArchiveBytes a{};
   ArchiveBytes b{};
-  bool ok_a = LoadForVerb(ctl, ctl.opt.files.at(0), a);
-  bool ok_b = LoadForVerb(ctl, ctl.opt.files.at(1), b);
+  // A is one file; B may be several, read as one codeplug.
+  const std::span<const std::string> files(ctl.opt.files);
+  bool ok_a = LoadForVerb(ctl, files.first(1), a);
+  bool ok_b = LoadForVerb(ctl, files.subspan(1), b);
   if (!ok_a || !ok_b) return kExitUsage;
-  std::vector<std::string> lines = DiffCodeplugs(a, b);
-  for (const std::string& line : lines) std::fprintf(ctl.io.out, "%s\n", line.c_str());
+  std::vector<DiffLine> lines = DiffCodeplugs(a, b);
+  if (ctl.opt.json) {
+    PrintJson(ctl, {{"a", ctl.opt.files[0]},
+                    {"b", FilesName(files.subspan(1))},
+                    {"same", lines.empty()},
+                    {"differences", DiffJson(lines)}});
+  } else {
+    for (const std::string& line : DiffLineTexts(lines)) CtlPrint(ctl, line);
+  }
   return lines.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -86,7 +117,8 @@ int VerbTrace(Ctl& ctl) {
   const std::string& name = ctl.opt.files.at(0);
   std::string text;
   std::string why;
-  if (!ReadWholeFile(ctl.host, name, text, why)) return CtlFail(ctl, kExitUsage, name + ": " + why);
+  if (!ReadWholeFile(CommandLineFiles(ctl), name, text, why))
+    return CtlFail(ctl, kExitUsage, name + ": " + why);
   DecodedTrace t;
   TraceDecodeProblem problem;
   if (!DecodeBusTrace(text, t, problem))
@@ -96,7 +128,13 @@ int VerbTrace(Ctl& ctl) {
     CtlWarn(ctl, name + ":" + std::to_string(t.cut_line) +
                      ": the last line is cut short (the run stopped while writing it); "
                      "it was left out");
+  if (ctl.opt.json) {
+    Json doc = TraceStatsJson(TraceStatsOf(t));
+    doc["cut_line"] = t.cut_line > 0 ? Json(t.cut_line) : Json(nullptr);
+    PrintJson(ctl, doc);
+    return kExitOk;
+  }
   std::string out = ctl.opt.stats ? FormatTraceStats(TraceStatsOf(t)) : FormatTraceFrames(t);
-  std::fputs(out.c_str(), ctl.io.out);
+  std::fputs(VisibleLines(out).c_str(), ctl.io.out);
   return kExitOk;
 }

@@ -1,11 +1,9 @@
 #include "ctl/ctl_setup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
-#include "ctl/ctl_files.h"
 #include "files/install_file.h"
+#include "platform/bounded_read.h"
 #include "platform/serial_port.h"
 #include "platform/startup_checks.h"
 #include "repeater/adapter_model.h"
@@ -17,16 +15,16 @@ bool IsVirtualDevice(const std::string& device) {
   return IsVirtualLine(device, model);
 }
 
-bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+void ReadInstallSetup(CtlSetup& setup) {
   std::string bytes;
-  std::string why;
   InstallRecord rec;
   rec.port_word = kDefaultPortWord;
   rec.data_directory = std::string(kDefaultDataDirectory);
-  const bool present = ::access(std::string(kInstallFileName).c_str(), F_OK) == 0;
-  if (present && ReadWholeFile(ctl.host, kInstallFileName, bytes, why)) {
+  // As rptprog reads it: one record, bytes past it left unread.
+  BoundedRead read = ReadBoundedFile(std::string(kInstallFileName), kInstallRecordSize, bytes);
+  if (read.status == BoundedReadStatus::kOk || read.status == BoundedReadStatus::kTooLarge) {
     setup.install_found = true;
-    // As rptprog reads it: the bytes there are, zero for the rest.
+    // The bytes there are, zero for the rest.
     InstallBytes raw{};
     if (bytes.size() < kInstallRecordSize) {
       setup.install_problem = "holds " + std::to_string(bytes.size()) + " bytes of " +
@@ -34,13 +32,17 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
     }
     std::copy_n(bytes.begin(), std::min(bytes.size(), kInstallRecordSize), raw.begin());
     rec = DecodeInstallRecord(raw);
-  } else if (present) {
+  } else if (read.status != BoundedReadStatus::kMissing) {
     setup.install_found = true;
-    setup.install_problem = why;
+    setup.install_problem = BoundedReadReason(read, kInstallRecordSize);
   }
   setup.port_word = rec.port_word;
   setup.data_directory = rec.data_directory;
   setup.port = (rec.port_word & kPortWordCom2) != 0 ? 1 : 0;
+}
+
+bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
+  ReadInstallSetup(setup);
   if (!ctl.opt.port.empty()) setup.port = ctl.opt.port == "COM2" ? 1 : 0;
   setup.port_word = static_cast<uint16_t>((setup.port_word & ~kPortWordCom2) |
                                           (setup.port == 1 ? kPortWordCom2 : 0));
@@ -69,20 +71,58 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   return true;
 }
 
-std::string DeviceProblemText(const std::string& path) {
-  DeviceCheck check = CheckSerialDevicePath(path);
+namespace {
+
+std::string ProblemText(const DeviceCheck& check) {
   switch (check.problem) {
     case DeviceProblem::kNone:
       return {};
     case DeviceProblem::kMissing:
-      return "missing: no such device (is the adapter plugged in? ls /dev/ttyUSB* /dev/ttyS*)";
+      return "missing: no such device";
     case DeviceProblem::kNotCharacterDevice:
       return "not a serial device (not a character device)";
-    case DeviceProblem::kNotPermitted: {
-      const std::string group = check.group.empty() ? "dialout" : check.group;
-      return "not permitted: add yourself to the " + group + " group (sudo usermod -aG " + group +
-             " $USER) and log in again";
-    }
+    case DeviceProblem::kNotPermitted:
+      break;
+  }
+  std::string text = "permission denied";
+  if (!check.mode.empty()) text += " (" + check.mode + ")";
+  return text;
+}
+
+std::string AdviceText(const DeviceCheck& check) {
+  if (check.problem == DeviceProblem::kMissing) {
+    return "\n  is the adapter plugged in? (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*)";
+  }
+  if (check.problem != DeviceProblem::kNotPermitted) return {};
+  const std::string& group = check.group;
+  switch (check.fix) {
+    case DeviceAccessFix::kJoinGroup:
+      return "\n  join group " + group + " (sudo adduser \"$USER\" " + group +
+             "), then log in again";
+    case DeviceAccessFix::kLogInAgain:
+      return "\n  you are in group " + group + ", but this login is not yet: log in again";
+    case DeviceAccessFix::kRootOnly:
+      return "\n  only root may use it; plug the adapter in again, so that the package's rule\n  " +
+             std::string(kAdapterUdevRule) + " gives it to group dialout";
+    case DeviceAccessFix::kUnknown:
+      break;
   }
   return {};
+}
+
+}  // namespace
+
+std::string DeviceProblemText(const std::string& path) {
+  DeviceCheck check = CheckSerialDevicePath(path);
+  std::string text = ProblemText(check);
+  if (check.problem == DeviceProblem::kNotPermitted && check.fix == DeviceAccessFix::kRootOnly) {
+    text += ", only root may use it";
+  }
+  return text;
+}
+
+std::string DeviceProblemAdvice(const std::string& path) {
+  DeviceCheck check = CheckSerialDevicePath(path);
+  std::string text = ProblemText(check);
+  return text.empty() ? text : text + AdviceText(check);
 }

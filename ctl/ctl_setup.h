@@ -18,6 +18,10 @@ struct CtlSetup {
   std::string data_directory;  // as INSTALL.DTA holds it
 };
 
+// Reads INSTALL.DTA alone (defaults when it is missing, as rptprog takes
+// them): the port word, the port and the data directory.
+void ReadInstallSetup(CtlSetup& setup);
+
 // Reads INSTALL.DTA (defaults when it is missing, as rptprog takes them)
 // and applies --port and --device, putting the device into ctl.host. False,
 // after naming it, when --device is not something this build can use.
@@ -28,9 +32,11 @@ std::string PortName(int port);
 
 // What is wrong with a serial device path before it is opened (opening a
 // tty raises DTR, which claims the bus), by platform's check: missing, not
-// a character device, or not permitted, with what to do about it. Empty
-// when it looks usable.
+// a character device, or not permitted, on one line. Empty when it looks
+// usable.
 std::string DeviceProblemText(const std::string& path);
+// The same, and on lines of their own ("\n  ...") what to do about it.
+std::string DeviceProblemAdvice(const std::string& path);
 
 bool IsVirtualDevice(const std::string& device);
 

@@ -133,6 +133,48 @@ TEST(CtlFiles, DosNamesGoThroughTheDrivesOfHostIni) {
   EXPECT_EQ(f.ReadFile("drive-c/ARCHIVE/SHOP.toml"), CodeplugToText(ThreeModes()));
 }
 
+// A count that does not match the [[mode]] tables would drop modes or make
+// some up: refused, both numbers and the count's line named.
+TEST(CtlFiles, ModesThatDisagreeWithTheirCountAreRefused) {
+  CtlFixture f;
+  f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
+  f.WriteFile("two.toml",
+              "[global]\nrepeater_frequency_range = \"UHF\"\nmodes_enabled = 3\n"
+              "[[mode]]\nnumber = 1\n[[mode]]\nnumber = 2\n");
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"import", "two.toml", "-o", "OLD.UDT"},
+        {"diff", "two.toml", "OLD.UDT"}, {"export", "two.toml"}}) {
+    std::vector<std::string> words = {"rptctl", "-C", f.dir};
+    words.insert(words.end(), args.begin(), args.end());
+    CtlRun r = f.RunWords(words, false);
+    EXPECT_EQ(r.code, kExitUsage) << args[0];
+    EXPECT_THAT(r.err, HasSubstr("rptctl: two.toml:3: modes_enabled: is 3, but the file has 2 "
+                                      "[[mode]] tables"))
+        << args[0];
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "nothing is written";
+  // What export writes always agrees with itself.
+  ASSERT_EQ(f.Run({"export", "OLD.UDT", "-o", "back.toml"}).code, kExitOk);
+  EXPECT_EQ(f.Run({"import", "back.toml", "-o", "BACK.UDT"}).code, kExitOk);
+  EXPECT_EQ(f.ReadFile("BACK.UDT"), ArchiveText(DefaultArchive()));
+}
+
+// The one-byte differences a comparison must never miss, as diff sees them.
+TEST(CtlFiles, DiffFindsASingleByteInANameBlockZeroOrTheLastBlock) {
+  CtlFixture f;
+  const ArchiveBytes base = ThreeModes();
+  f.WriteFile("A.UDT", ArchiveText(base));
+  for (size_t offset : {size_t{2 * kBlockSize + 7}, size_t{9}, size_t{3 * kBlockSize + 31}}) {
+    ArchiveBytes b = base;
+    b[offset] ^= 0x01;
+    f.WriteFile("B.UDT", ArchiveText(b));
+    CtlRun r = f.Run({"diff", "A.UDT", "B.UDT"});
+    EXPECT_EQ(r.code, kExitDifferent) << offset;
+    EXPECT_NE(r.out, "") << offset;
+  }
+}
+
 TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
   CtlFixture f;
   f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
@@ -147,6 +189,75 @@ TEST(CtlFiles, ABadTextFileIsNamedLineByLineAndNothingIsWritten) {
       "rptctl: bad.toml:5: name (mode 1): is 13 characters long; allowed: up to 8 characters, "
       "letters, digits, blanks and ASCII punctuation\n");
   EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "the old file stays";
+}
+
+// A base, a site file that holds only what differs, and back: the unit
+// written against the base gives the very same archive with it.
+TEST(CtlFiles, ABaseAndTheFilesLaidOverItAreOneCodeplug) {
+  CtlFixture f;
+  f.WriteFile("BASE.UDT", ArchiveText(ThreeModes()));
+  ASSERT_EQ(f.Run({"export", "BASE.UDT", "-o", "base.toml"}).code, kExitOk);
+  f.WriteFile("site.toml",
+              "[global]\nrepeater_frequency_range = \"UHF\"\n"
+              "[[mode]]\nnumber = 2\nname = \"SITE 2\"\n");
+  CtlRun i = f.Run({"import", "base.toml", "site.toml", "-o", "UNIT.UDT"});
+  ASSERT_EQ(i.code, kExitOk) << i.err;
+  ArchiveBytes want = ThreeModes();
+  want[kFrequencyRangeByte] = 1;
+  const std::string name = "SITE 2  ";
+  std::copy(name.begin(), name.end(), want.begin() + 2 * kBlockSize);
+  EXPECT_EQ(f.ReadFile("UNIT.UDT"), ArchiveText(Sealed(want)));
+
+  CtlRun e = f.Run({"export", "--against", "base.toml", "UNIT.UDT", "-o", "unit.toml"});
+  ASSERT_EQ(e.code, kExitOk) << e.err;
+  EXPECT_THAT(f.ReadFile("unit.toml"), HasSubstr("\n[[mode]]\nnumber = 2\nname = \"SITE 2\"\n"));
+  ASSERT_EQ(f.Run({"import", "base.toml", "unit.toml", "-o", "BACK.UDT"}).code, kExitOk);
+  EXPECT_EQ(f.ReadFile("BACK.UDT"), f.ReadFile("UNIT.UDT"));
+
+  CtlRun d = f.Run({"diff", "UNIT.UDT", "base.toml", "site.toml"});
+  EXPECT_EQ(d.code, kExitOk) << d.err;
+  EXPECT_EQ(d.out, "");
+  CtlRun d2 = f.Run({"diff", "BASE.UDT", "base.toml", "unit.toml"});
+  EXPECT_EQ(d2.code, kExitDifferent);
+  EXPECT_EQ(d2.out,
+            "Global: Repeater Frequency Range: VHF -> UHF\n"
+            "Mode 2 name: \"MODE   2\" -> \"SITE 2\"\n");
+  // Several files for the base and to write out, read as one.
+  CtlRun s = f.Run({"export", "base.toml", "site.toml", "--against", "base.toml", "--against",
+                    "site.toml"});
+  EXPECT_EQ(s.code, kExitOk) << s.err;
+  EXPECT_THAT(s.out, HasSubstr("#   rptctl import base.toml site.toml THIS.toml -o NAME.UDT\n"));
+  EXPECT_EQ(s.out.find("\n["), std::string::npos) << "nothing differs:\n" << s.out;
+}
+
+TEST(CtlFiles, AMistakeInAnyFileIsNamedWithItsFileAndLine) {
+  CtlFixture f;
+  f.WriteFile("OLD.UDT", ArchiveText(DefaultArchive()));
+  f.WriteFile("base.toml", CodeplugToText(ThreeModes()));
+  f.WriteFile("site.toml", "[[mode]]\nnumber = 2\ncolour = \"red\"\n");
+  CtlRun r = f.Run({"import", "base.toml", "site.toml", "-o", "OLD.UDT"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_EQ(r.err,
+            "rptctl: site.toml:3: colour: not a key of [[mode]] 2; allowed: number, name, "
+            "repeat_enable, encrypt_hybrid, encrypt_type, repeat_clear_style, "
+            "receive_code_style, code_select, hi_lo_rf_power, freq_xtal_pull, hidden\n");
+  EXPECT_EQ(f.ReadFile("OLD.UDT"), ArchiveText(DefaultArchive())) << "the old file stays";
+
+  CtlRun udt = f.Run({"import", "base.toml", "OLD.UDT", "-o", "NEW.UDT"});
+  EXPECT_EQ(udt.code, kExitUsage);
+  EXPECT_EQ(udt.err,
+            "rptctl: OLD.UDT: files read together must each be the text form, a name ending in "
+            ".toml (rptctl export writes one)\n");
+  CtlRun twice = f.Run({"import", "-", "-", "-o", "NEW.UDT"});
+  EXPECT_THAT(twice.err, HasSubstr("rptctl: -: the standard input can be read once\n"));
+  f.WriteFile("bad.toml", "[global]\nx = 1\n");
+  CtlRun bad = f.Run({"export", "OLD.UDT", "--against", "bad.toml"});
+  EXPECT_EQ(bad.code, kExitUsage);
+  EXPECT_THAT(bad.err, HasSubstr("rptctl: --against bad.toml:2: x: not a key of [global]"));
+  EXPECT_EQ(bad.out, "");
+  CtlRun none = f.Run({"export", "OLD.UDT", "--against", "none.toml"});
+  EXPECT_EQ(none.err, "rptctl: --against none.toml: No such file or directory\n");
+  EXPECT_FALSE(f.Exists("NEW.UDT"));
 }
 
 TEST(CtlFiles, FilesThatAreNotCodeplugsAreRefused) {
@@ -210,7 +321,7 @@ TEST(CtlTrace, DecodesAFileAndItsFigures) {
       "3139 RX 03\n3140 TX 08\n4182 RX 08\n4183 TX 08\n5225 RX 08\n8393 DTR 0\n9000 CLOSE\n");
   CtlRun r = f.Run({"trace", "trace.txt"});
   EXPECT_EQ(r.code, kExitOk) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("    0.000010  01 01 03 08 08  control 0101  03    ok"));
+  EXPECT_THAT(r.out, HasSubstr("  0.000010 01 01 03 08 08  control 03    ok"));
   CtlRun s = f.Run({"trace", "trace.txt", "--stats"});
   EXPECT_EQ(s.code, kExitOk);
   EXPECT_THAT(s.out, HasSubstr("frames          1 (0 writes, 0 reads, 1 other)"));

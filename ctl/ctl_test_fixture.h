@@ -1,11 +1,14 @@
 // For rptctl's tests: a scratch folder to run in (-C), and one run of the
-// program in this process with its output streams caught.
+// program in this process, to its end as main ends it, with its output
+// streams caught.
 #ifndef CTL_CTL_TEST_FIXTURE_H_
 #define CTL_CTL_TEST_FIXTURE_H_
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,11 +21,15 @@
 
 #include "ctl/ctl.h"
 #include "platform/clock.h"
+#include "tests/harness/line_width.h"
 
 struct CtlRun {
   int code = -1;
   std::string out;
   std::string err;
+  // err as it was printed, its long lines broken to fit (err is the same
+  // with those lines joined, to look for a message whole).
+  std::string err_raw;
 };
 
 struct CtlFixture {
@@ -76,6 +83,7 @@ struct CtlFixture {
       ctl->io.err = err;
       ctl->io.input_is_terminal = input_terminal;
       ctl->io.error_is_terminal = error_terminal;
+      ctl->io.output_closed = output_closed;
       ctl->io.clock = &clock;
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
@@ -86,16 +94,27 @@ struct CtlFixture {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
       }
-      r.code = RunCtl(*ctl, static_cast<int>(words.size()), argv.data());
+      r.code = FinishCtl(*ctl, RunCtl(*ctl, static_cast<int>(words.size()), argv.data()));
     }
     std::fclose(out);
     std::fclose(err);
     if (answer_stream != nullptr) std::fclose(answer_stream);
     answer_stream = nullptr;
     if (out_buf != nullptr) r.out.assign(out_buf, out_len);
-    r.err.assign(err_buf, err_len);
+    std::string said(err_buf, err_len);
     free(out_buf);
     free(err_buf);
+    // Whatever a run says, it says in lines that fit the terminal; the
+    // terminal's echo of an answer ends the question's line.
+    std::string shown = said;
+    for (size_t at = shown.find("[y/N] "); !answer.empty() && at != std::string::npos;
+         at = shown.find("[y/N] ", at + 1)) {
+      shown.insert(at + 6, "\n");
+    }
+    ExpectLinesFit(shown, "rptctl's messages");
+    // Tests look for a message whole, as it was before it was wrapped.
+    r.err = Unwrapped(said);
+    r.err_raw = said;
     return r;
   }
 
@@ -104,6 +123,7 @@ struct CtlFixture {
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;
   bool output_full = false;  // the standard output is /dev/full: every write fails
+  bool output_closed = false;  // the standard output was closed at the start
   bool realtime_wanted = false;  // as the program's main asks; tests leave it off
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given

@@ -4,14 +4,21 @@
 #ifndef CTL_CTL_VERBS_H_
 #define CTL_CTL_VERBS_H_
 
+#include <span>
 #include <string>
 
 #include "ctl/ctl.h"
+#include "ctl/ctl_files.h"
 #include "files/archive_record.h"
 
-// Reads a codeplug file for a verb; each thing wrong with it is reported
-// as a usage failure.
-bool LoadForVerb(Ctl& ctl, const std::string& name, ArchiveBytes& out);
+// The files a verb's command line names, as ctl/ctl_files.h takes them:
+// this computer's, or the near side's for a run served over a link.
+inline FileRoute CommandLineFiles(const Ctl& ctl) { return {ctl.host, ctl.io.link}; }
+
+// Reads the codeplug that a list of files makes (one file, or a base and
+// the files laid over it) for a verb; each thing wrong is reported as a
+// usage failure.
+bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out);
 
 int VerbExport(Ctl& ctl);
 int VerbImport(Ctl& ctl);
@@ -20,6 +27,8 @@ int VerbTrace(Ctl& ctl);
 int VerbInfo(Ctl& ctl);
 int VerbRead(Ctl& ctl);
 int VerbProgram(Ctl& ctl);
+int VerbRestore(Ctl& ctl);
+int VerbHistory(Ctl& ctl);
 int VerbVerify(Ctl& ctl);
 int VerbProbe(Ctl& ctl);
 

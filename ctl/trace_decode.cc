@@ -93,6 +93,7 @@ uint32_t CharacterTimeOf(uint32_t baud, std::string_view framing) {
 
 // The frame being sent and what came back, for one attempt.
 struct Attempt {
+  int line = 0;  // of the claim, or of the first byte when there was none
   uint64_t start_us = 0;
   uint64_t end_us = 0;
   std::vector<uint8_t> sent;
@@ -136,6 +137,7 @@ struct SessionBuilder {
   TraceSession session;
   std::optional<Attempt> attempt;
   uint64_t last_claim_us = 0;
+  int last_claim_line = 0;
   bool claim_pending = false;
   int attempt_counter = 0;  // the driver's count for the current frame
   bool resend_pending = false;  // the next attempt goes again at the last frame
@@ -156,6 +158,7 @@ struct SessionBuilder {
     if (new_frame) {
       session.frames.emplace_back();
       session.frames.back().start_us = a.start_us;
+      session.frames.back().line = a.line;
       attempt_counter = 0;
     }
     TraceFrame& f = session.frames.back();
@@ -172,7 +175,7 @@ struct SessionBuilder {
     f.minimum_us = f.Reads() ? 2 * kFrameBytes * ch : kFrameBytes * ch + kTimeoutByte * kWaitUnitUs;
   }
 
-  void Add(const BusTraceEvent& e) {
+  void Add(const BusTraceEvent& e, int line) {
     switch (e.kind) {
       case TraceEventKind::kOpen:
       case TraceEventKind::kClose:
@@ -180,6 +183,7 @@ struct SessionBuilder {
       case TraceEventKind::kDtr:
         if (e.value != 0) {
           last_claim_us = e.time_us;
+          last_claim_line = line;
           claim_pending = true;
         } else if (attempt && attempt->SendingDone() && !attempt->released_us) {
           attempt->released_us = e.time_us;
@@ -198,6 +202,7 @@ struct SessionBuilder {
           FinishAttempt();
           attempt.emplace();
           attempt->start_us = claim_pending ? last_claim_us : e.time_us;
+          attempt->line = claim_pending ? last_claim_line : line;
           claim_pending = false;
         }
         attempt->sent.insert(attempt->sent.end(), e.bytes.begin(), e.bytes.end());
@@ -260,33 +265,51 @@ std::string FailureList(const std::vector<int16_t>& failures) {
   return out;
 }
 
+// The columns of the frame table, so that its heading and its rows agree
+// and a row fits 80 columns; the frame's first two bytes are its address.
+constexpr size_t kTimeWidth = 10;
+constexpr size_t kKindWidth = 8;
+constexpr size_t kDataWidth = 6;
+constexpr size_t kResultWidth = 17;
+constexpr size_t kTriesWidth = 5;
+constexpr size_t kFrameMsWidth = 9;
+constexpr size_t kMinMsWidth = 8;
+
+std::string FrameHeading() {
+  return PadLeft("time", kTimeWidth) + " " + Pad("frame", 3 * kFrameBytes + 1) +
+         Pad("kind", kKindWidth) + Pad("data", kDataWidth) + Pad("result", kResultWidth) +
+         PadLeft("tries", kTriesWidth) + PadLeft("time ms", kFrameMsWidth) +
+         PadLeft("min ms", kMinMsWidth);
+}
+
 std::string FrameLine(const TraceFrame& f) {
   std::string bytes;
   for (size_t i = 0; i < kFrameBytes; ++i) {
     if (i > 0) bytes += ' ';
     bytes += i < f.bytes.size() ? Hex(f.bytes[i]) : "..";
   }
-  std::string address = f.bytes.size() >= 2 ? Hex(f.bytes[0]) + Hex(f.bytes[1]) : "";
   std::string data;
   if (f.Reads()) {
     data = f.reply_data ? Hex(*f.reply_data) : "--";
   } else if (f.bytes.size() >= 3) {
     data = Hex(f.bytes[2]);
   }
-  std::string notes;
-  if (!f.failures.empty()) notes += "  retried: " + FailureList(f.failures);
+  std::string line = PadLeft(Seconds(f.start_us), kTimeWidth) + " " + bytes + "  " +
+                     Pad(std::string(KindOf(f)), kKindWidth) + Pad(data, kDataWidth) +
+                     Pad(std::string(BusResultName(f.result)), kResultWidth) +
+                     PadLeft(std::to_string(f.attempts), kTriesWidth) +
+                     PadLeft(Ms(f.end_us - f.start_us), kFrameMsWidth) +
+                     PadLeft(Ms(f.minimum_us), kMinMsWidth);
+  // Said under the frame, so that the row keeps its width.
+  const std::string under = "\n" + std::string(kTimeWidth + 1, ' ');
+  if (!f.failures.empty()) line += under + "retried: " + FailureList(f.failures);
   if (f.resends > 0) {
-    notes += "  resent: a late byte";
-    if (f.resends > 1) notes += " x" + std::to_string(f.resends);
+    line += under + "resent: a late byte";
+    if (f.resends > 1) line += " x" + std::to_string(f.resends);
   } else if (f.late) {
-    notes += "  a byte went out late";
+    line += under + "a byte went out late";
   }
-  std::string line = PadLeft(Seconds(f.start_us), 12) + "  " + bytes + "  " +
-                     Pad(std::string(KindOf(f)), 8) + Pad(address, 6) + Pad(data, 6) +
-                     Pad(std::string(BusResultName(f.result)), 18) +
-                     PadLeft(std::to_string(f.attempts), 3) +
-                     PadLeft(Ms(f.end_us - f.start_us), 10) + PadLeft(Ms(f.minimum_us), 9);
-  return line + notes;
+  return line;
 }
 
 }  // namespace
@@ -404,7 +427,7 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
       problem = {line_number, "an event before the line was opened (a trace starts with OPEN)"};
       return false;
     }
-    b->Add(e);
+    b->Add(e, line_number);
     if (e.kind == TraceEventKind::kClose) {
       b->session.closed = true;
       finish();
@@ -419,9 +442,7 @@ std::string FormatTraceFrames(const DecodedTrace& t) {
   std::string out;
   for (const TraceSession& s : t.sessions) {
     out += "line opened at " + s.settings + ", frames " + s.frames_form + "\n";
-    out +=
-        "        time  frame           kind    addr  data  result          tries   time ms   min "
-        "ms\n";
+    out += FrameHeading() + "\n";
     for (const TraceFrame& f : s.frames) out += FrameLine(f) + "\n";
     out += s.closed ? "line closed\n" : "line not closed: the trace ends here\n";
   }
@@ -431,8 +452,8 @@ std::string FormatTraceFrames(const DecodedTrace& t) {
 TraceStats TraceStatsOf(const DecodedTrace& t) {
   TraceStats s;
   std::map<int16_t, int> causes;
-  for (size_t si = 0; si < t.sessions.size(); ++si) {
-    for (const TraceFrame& f : t.sessions[si].frames) {
+  for (const TraceSession& session : t.sessions) {
+    for (const TraceFrame& f : session.frames) {
       ++s.frames;
       if (f.Reads()) {
         ++s.reads;
@@ -456,10 +477,7 @@ TraceStats TraceStatsOf(const DecodedTrace& t) {
       const uint64_t time = f.end_us - f.start_us;
       s.frame_time_us += time;
       s.minimum_time_us += f.minimum_us;
-      if (!s.slowest || time > s.slowest->end_us - s.slowest->start_us) {
-        s.slowest = f;
-        s.slowest_session = si;
-      }
+      if (!s.slowest || time > s.slowest->end_us - s.slowest->start_us) s.slowest = f;
     }
   }
   s.retries_by_cause.assign(causes.begin(), causes.end());
@@ -492,10 +510,11 @@ std::string FormatTraceStats(const TraceStats& s) {
     const TraceFrame& f = *s.slowest;
     out += "slowest frame   " + std::string(KindOf(f));
     if (f.bytes.size() >= 2) out += " " + Hex(f.bytes[0]) + Hex(f.bytes[1]);
-    out += " at " + Seconds(f.start_us) + " s (line " + std::to_string(s.slowest_session + 1) +
-           "): " + Ms(f.end_us - f.start_us) + " ms against a minimum of " + Ms(f.minimum_us) +
-           " ms, " + std::to_string(f.attempts) + (f.attempts == 1 ? " attempt" : " attempts") +
-           ", " + std::string(BusResultName(f.result)) + "\n";
+    out += " at " + Seconds(f.start_us) + " s, trace line " + std::to_string(f.line) + ":\n";
+    out += "                " + Ms(f.end_us - f.start_us) + " ms against a minimum of " +
+           Ms(f.minimum_us) + " ms, " + std::to_string(f.attempts) +
+           (f.attempts == 1 ? " attempt" : " attempts") + ", " +
+           std::string(BusResultName(f.result)) + "\n";
   }
   if (s.minimum_time_us > 0) {
     out += "frame time      " + Ms(s.frame_time_us) + " ms against a minimum of " +

@@ -54,6 +54,7 @@ struct TraceFrame {
   uint64_t minimum_us = 0;  // one clean attempt at the line's speed
   int resends = 0;          // attempts made again because a byte went out late
   bool late = false;        // a byte of it went out late
+  int line = 0;             // the trace file's line where the frame's first attempt began
 
   bool Reads() const { return bytes.size() > 3 && (bytes[3] & 0x80) != 0; }
 };
@@ -100,8 +101,7 @@ struct TraceStats {
   std::vector<std::pair<int16_t, int>> retries_by_cause;  // by BusResult, in code order
   uint64_t frame_time_us = 0;
   uint64_t minimum_time_us = 0;
-  std::optional<TraceFrame> slowest;  // the longest against its minimum
-  size_t slowest_session = 0;
+  std::optional<TraceFrame> slowest;  // the longest, named by its line in the trace
 };
 
 TraceStats TraceStatsOf(const DecodedTrace& t);

@@ -258,8 +258,10 @@ void StatsOfANoisyRun(FrameForm form) {
   EXPECT_THAT(text, HasSubstr("bad check"));
   EXPECT_THAT(text, HasSubstr("slowest frame   "));
   std::string table = FormatTraceFrames(t);
-  EXPECT_THAT(table, HasSubstr("01 01 03 08 08  control 0101  03    ok"));
-  EXPECT_THAT(table, HasSubstr("retried: "));
+  EXPECT_THAT(table, HasSubstr("01 01 03 08 08  control 03    ok"));
+  EXPECT_THAT(table, HasSubstr("\n           retried: "));
+  std::istringstream rows(table);
+  for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 80u) << row;
   EXPECT_THAT(table, HasSubstr("line closed\n"));
   EXPECT_THAT(text, HasSubstr("resent frames   0\n"));
 }
@@ -319,6 +321,34 @@ TEST(TraceDecode, EachSessionNamesTheFormOfItsFrames) {
   EXPECT_EQ(t.sessions[1].frames[0].result, kBusNoEcho);
   EXPECT_EQ(t.sessions[2].frames_form, "paced");
   EXPECT_THAT(FormatTraceFrames(t), HasSubstr("line opened at 9600 8N1, frames whole\n"));
+}
+
+// Each frame, the slowest too, is named by the trace line its first
+// attempt began on: the claim of the line.
+TEST(TraceDecode, AFrameKnowsTheLineItBeganOn) {
+  BusFixture bus;
+  bus.Open();
+  bus.Read(kVersionMajorBusAddress);
+  bus.Read(kVersionMinorBusAddress);
+  bus.Close();
+  const std::string text = TraceText(bus);
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  DecodedTrace t = Decode(text);
+  ASSERT_EQ(t.sessions.size(), 1u);
+  ASSERT_EQ(t.sessions[0].frames.size(), 2u);
+  int before = 0;
+  for (const TraceFrame& f : t.sessions[0].frames) {
+    ASSERT_GT(f.line, before);
+    ASSERT_LE(f.line, static_cast<int>(lines.size()));
+    EXPECT_THAT(lines[static_cast<size_t>(f.line - 1)], testing::EndsWith(" DTR 1"));
+    before = f.line;
+  }
+  TraceStats s = TraceStatsOf(t);
+  ASSERT_TRUE(s.slowest.has_value());
+  EXPECT_THAT(FormatTraceStats(s), HasSubstr(", trace line " + std::to_string(s.slowest->line) + ":\n"));
+  EXPECT_GT(s.slowest->line, 1);
 }
 
 TEST(TraceDecode, EachOpenOfTheLineIsASessionOfItsOwn) {

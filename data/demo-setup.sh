@@ -19,8 +19,13 @@ fi
 build=$1
 demo=$2
 
+# A message in lines that fit the terminal, broken at blanks.
+say() {
+  printf '%s\n' "demo-setup: $*" | fold -s -w 80
+}
+
 if [ ! -x "$build/rptinst" ]; then
-  echo "demo-setup: $build/rptinst not found; build first (make build)" >&2
+  say "$build/rptinst not found; build first (make build)" >&2
   exit 2
 fi
 
@@ -30,7 +35,7 @@ for name in INSTALL.DTA HOST.INI ZN4HELP.DTA; do
   [ -e "$demo/$name" ] || missing="$missing $name"
 done
 if [ -z "$missing" ]; then
-  echo "demo-setup: $demo is laid out already and kept as it is (make demo-reset starts afresh)"
+  say "$demo is laid out already and kept as it is (make demo-reset starts afresh)"
   exit 0
 fi
 
@@ -48,5 +53,5 @@ mkdir "$fresh/drive-c"
   "$fresh" >/dev/null
 for name in $missing; do
   cp "$fresh/$name" "$demo/$name"
-  echo "demo-setup: laid out $demo/$name"
+  say "laid out $demo/$name"
 done

@@ -72,7 +72,10 @@ std::string TemporaryPathOf(std::string_view path) {
   return out;
 }
 
-int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path) {
+namespace {
+
+int16_t WriteRecord(Platform& p, const ArchiveRecord& rec, std::string_view path, Overwrite rule,
+                    const FileIdentity* agreed) {
   FileSystem& fs = p.files;
   int16_t code = kIoOk;
   ArchiveBytes bytes{};
@@ -93,7 +96,19 @@ int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_vi
     if (Failed(fs, code)) return code;
   }
 
-  DosWriteFileSafely(fs, p.host, path, TemporaryPathOf(path), bytes);
+  DosWriteFileSafely(fs, p.host, path, TemporaryPathOf(path), bytes, rule, agreed);
   Failed(fs, code);
   return code;
+}
+
+}  // namespace
+
+int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path) {
+  return WriteRecord(p, rec, path, Overwrite::kAny, nullptr);
+}
+
+int16_t SaveArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path,
+                          const FileIdentity* agreed) {
+  return WriteRecord(p, rec, path, agreed != nullptr ? Overwrite::kAgreed : Overwrite::kNone,
+                     agreed);
 }

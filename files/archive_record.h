@@ -57,6 +57,14 @@ int16_t LoadArchiveRecord(Platform& p, ArchiveRecord& rec, std::string_view path
 // file. Returns the IoResultCode, 0 when the file was written.
 int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path);
 
+// The same for SAVE, which never replaces a file nobody agreed to lose:
+// without agreed only a free name is taken; with it only that file (as it
+// stood when the technician was asked) is replaced. A file the save may not
+// replace gives kIoFileExists and is left as it was: the question is to be
+// asked, about the file that stands there now.
+int16_t SaveArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path,
+                          const FileIdentity* agreed);
+
 // The temporary file a save writes first: the name with the extension $$$.
 std::string TemporaryPathOf(std::string_view path);
 #endif  // FILES_ARCHIVE_RECORD_H_

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
+
+#include "files/history_index.h"
 
 namespace {
 
@@ -17,7 +20,10 @@ constexpr KindName kKindNames[] = {
 };
 
 constexpr std::string_view kHistoryExtension = ".UDT";
+// A host's name in a record's name is cut here, so that names stay short.
+constexpr size_t kMaxHostInName = 64;
 constexpr std::string_view kNoticeLead = "History not kept: ";
+constexpr std::string_view kIndexNoticeLead = "History index not updated: ";
 
 std::string_view KindText(HistoryKind kind) {
   for (const KindName& k : kKindNames) {
@@ -31,15 +37,6 @@ std::string Stamp(const char* format, const DateTime& t) {
   std::snprintf(text, sizeof text, format, t.year % 10000, t.month % 100, t.day % 100,
                 t.hour % 100, t.minute % 100, t.second % 100);
   return text;
-}
-
-HistoryResult Failed(HistoryStep step, int16_t code, std::string path) {
-  HistoryResult r;
-  r.status = HistoryStatus::kFailed;
-  r.failed_step = step;
-  r.io_code = code;
-  r.path = std::move(path);
-  return r;
 }
 
 // The file layer's result as the caller left it, put back on the way out:
@@ -63,6 +60,15 @@ int16_t MakeFolder(FileSystem& fs, const HostConfig& host, const std::string& fo
 
 }  // namespace
 
+HistoryResult HistoryFailure(HistoryStep step, int16_t code, std::string path) {
+  HistoryResult r;
+  r.status = HistoryStatus::kFailed;
+  r.failed_step = step;
+  r.io_code = code;
+  r.path = std::move(path);
+  return r;
+}
+
 std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
   const std::string& dir = host.history_dir;
   if (dir.empty()) return "";
@@ -72,8 +78,14 @@ std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
   return out + dir;
 }
 
-std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n) {
+std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n, std::string_view host) {
   std::string name = Stamp("%04d%02d%02d-%02d%02d%02d-", when);
+  for (char c : host.substr(0, kMaxHostInName)) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-';
+    name += kept ? c : '_';
+  }
+  if (!host.empty()) name += '-';
   name += KindText(kind);
   if (n >= 2) name += "-" + std::to_string(n);
   name += kHistoryExtension;
@@ -81,14 +93,15 @@ std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n) {
 }
 
 HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const DateTime& when,
-                                HistoryKind kind, const ArchiveRecord& rec) {
+                                HistoryKind kind, const ArchiveRecord& rec,
+                                const HistoryEntry& entry) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
   PendingResult pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
-  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
-  const std::string first = folder + "/" + HistoryFileName(when, kind, 1);
+  const std::string first = folder + "/" + HistoryFileName(when, kind, 1, entry.host);
   // The names as the file layer would open them on the host.
   auto host_path = [&](const std::string& name) {
     DosFile f;
@@ -101,27 +114,34 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   EncodeArchiveRecord(rec, bytes);
   if (!PrepareSafeWrite(w, bytes)) {
     int16_t code = IoCodeForErrno(w.error);
-    if (w.failed != SafeWriteStep::kCreate) return Failed(HistoryStep::kWrite, code, first);
+    if (w.failed != SafeWriteStep::kCreate) return HistoryFailure(HistoryStep::kWrite, code, first);
     // The folder is there but refuses files, or was never made.
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
-    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
+    return HistoryFailure(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, folder);
   }
 
   // A name that is taken refuses the commit and keeps the temporary for the
   // next name; any other refusal ends the search.
   for (int n = 1; n <= kMaxHistoryClashes; ++n) {
-    std::string name = folder + "/" + HistoryFileName(when, kind, n);
+    std::string name = folder + "/" + HistoryFileName(when, kind, n, entry.host);
     w.destination = host_path(name);
     if (CommitSafeWrite(w)) {
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
+      HistoryResult index = AppendHistoryIndex(
+          fs, host,
+          EntryForRecord(entry, when, rec.image, HistoryFileName(when, kind, n, entry.host)));
+      if (index.status == HistoryStatus::kFailed) {
+        r.index_path = index.path;
+        r.index_io_code = index.io_code;
+      }
       return r;
     }
     if (w.error != EEXIST) break;
   }
   AbandonSafeWrite(w);
-  return Failed(HistoryStep::kName, IoCodeForErrno(w.error), first);
+  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.error), first);
 }
 
 HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
@@ -130,7 +150,7 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   if (folder.empty()) return {};
   PendingResult pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
-  if (made != kIoOk && made != kIoAccessDenied) return Failed(HistoryStep::kFolder, made, folder);
+  if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
   std::string line = DateTimeText(when) + " ";
   for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
@@ -142,29 +162,95 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
   int16_t code = TakeIoResult(fs);
   if (code != kIoOk) {
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
-    return Failed(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, path);
+    return HistoryFailure(code == made ? HistoryStep::kFolder : HistoryStep::kWrite, code, path);
   }
   DosWriteText(fs, f, line);
   DosFlush(fs, f);
   DosClose(fs, f);
   code = TakeIoResult(fs);
-  if (code != kIoOk) return Failed(HistoryStep::kWrite, code, path);
+  if (code != kIoOk) return HistoryFailure(HistoryStep::kWrite, code, path);
   HistoryResult r;
   r.status = HistoryStatus::kKept;
   r.path = path;
   return r;
 }
 
-std::string HistoryNotice(const HistoryResult& r, std::string_view io_message, size_t max_length) {
-  std::string notice(kNoticeLead);
+namespace {
+
+std::string NoticeOf(std::string_view lead, const std::string& path, std::string_view io_message,
+                     size_t max_length) {
+  std::string notice(lead);
   notice += io_message;
-  if (r.path.empty()) return notice.substr(0, max_length);
+  if (path.empty()) return notice.substr(0, max_length);
   notice += ", ";
   if (notice.size() >= max_length) return notice.substr(0, max_length);
   const size_t room = max_length - notice.size();
-  if (r.path.size() <= room) return notice + r.path;
+  if (path.size() <= room) return notice + path;
   // The end of a path says most: the folder's own name and the file.
   constexpr std::string_view kCut = "...";
-  if (room <= kCut.size()) return notice + r.path.substr(r.path.size() - room);
-  return notice + std::string(kCut) + r.path.substr(r.path.size() - (room - kCut.size()));
+  if (room <= kCut.size()) return notice + path.substr(path.size() - room);
+  return notice + std::string(kCut) + path.substr(path.size() - (room - kCut.size()));
+}
+
+// "20240131-235959-before-3.UDT" as its time and clash number; false for a
+// name of another kind or form.
+bool ParseRecordName(std::string_view name, HistoryKind kind, std::string& stamp, int& n) {
+  constexpr size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
+  const std::string kind_part = "-" + std::string(KindText(kind));
+  if (name.size() < kStampLength + kind_part.size() + kHistoryExtension.size()) return false;
+  for (size_t i = 0; i < kStampLength; ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (i == 8 ? name[i] != '-' : !digit) return false;
+  }
+  std::string_view rest = name.substr(kStampLength);
+  if (rest.substr(0, kind_part.size()) != kind_part) return false;
+  rest.remove_prefix(kind_part.size());
+  if (rest.size() < kHistoryExtension.size() ||
+      rest.substr(rest.size() - kHistoryExtension.size()) != kHistoryExtension)
+    return false;
+  rest.remove_suffix(kHistoryExtension.size());
+  n = 1;
+  if (!rest.empty()) {
+    if (rest.front() != '-' || rest.size() < 2 || rest.size() > 3) return false;
+    n = 0;
+    for (char c : rest.substr(1)) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+  }
+  stamp = std::string(name.substr(0, kStampLength));
+  return true;
+}
+
+}  // namespace
+
+std::string NewestHistoryRecord(FileSystem& fs, const HostConfig& host, HistoryKind kind) {
+  const std::string folder = HistoryFolderOf(host, fs);
+  if (folder.empty()) return {};
+  PendingResult pending(fs);
+  std::vector<DirEntry> entries;
+  DosListFiles(fs, host, folder, entries);
+  TakeIoResult(fs);
+  std::string best;
+  std::tuple<std::string, int> best_key;
+  for (const DirEntry& e : entries) {
+    std::string stamp;
+    int n = 0;
+    if (!ParseRecordName(e.name, kind, stamp, n)) continue;
+    std::tuple<std::string, int> key{stamp, n};
+    if (best.empty() || key > best_key) {
+      best = e.name;
+      best_key = key;
+    }
+  }
+  return best.empty() ? best : folder + "/" + best;
+}
+
+std::string HistoryNotice(const HistoryResult& r, std::string_view io_message, size_t max_length) {
+  return NoticeOf(kNoticeLead, r.path, io_message, max_length);
+}
+
+std::string HistoryIndexNotice(const HistoryResult& r, std::string_view io_message,
+                               size_t max_length) {
+  return NoticeOf(kIndexNoticeLead, r.index_path, io_message, max_length);
 }

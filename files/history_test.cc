@@ -1,4 +1,5 @@
 #include "files/history.h"
+#include "files/history_index.h"
 
 #include <stdlib.h>
 
@@ -46,13 +47,15 @@ struct HistoryTest : ::testing::Test {
     return out;
   }
   HistoryResult Keep(HistoryKind kind = HistoryKind::kRead) {
-    return KeepHistoryRecord(files, host, kWhen, kind, rec);
+    return KeepHistoryRecord(files, host, kWhen, kind, rec, entry);
   }
 
   std::string dir;
   FileSystem files;
   HostConfig host;
   ArchiveRecord rec;
+  HistoryEntry entry{.program = "rptctl", .verb = "read", .port = "COM1", .device = "virtual",
+                     .adapter = "virtual", .version = "2.5", .result = "read"};
 };
 
 TEST(HistoryFileName, TimeThenKindThenTheClashNumber) {
@@ -90,7 +93,8 @@ TEST_F(HistoryTest, ARecordIsKeptByteForByteInAFolderMadeForIt) {
   EXPECT_EQ(Get(r.path), Bytes(rec));
   EXPECT_EQ(Get(r.path).size(), kArchiveRecordSize);
   // No temporary file stays behind.
-  EXPECT_EQ(Names(dir + "/history"), std::vector<std::string>{"20240131-235958-read.UDT"});
+  EXPECT_EQ(Names(dir + "/history"),
+            (std::vector<std::string>{"20240131-235958-read.UDT", "index.tsv"}));
   EXPECT_EQ(TakeIoResult(files), kIoOk);
 }
 
@@ -108,7 +112,7 @@ TEST_F(HistoryTest, ANameThatIsTakenIsNeverWrittenOver) {
   EXPECT_EQ(third.path, dir + "/history/20240131-235958-programmed-3.UDT");
   EXPECT_EQ(Get(second.path), Bytes(rec));
   EXPECT_EQ(other.path, dir + "/history/20240131-235958-before.UDT");
-  EXPECT_EQ(Names(dir + "/history").size(), 4u);
+  EXPECT_EQ(Names(dir + "/history").size(), 4u + 1u);  // and the index
 }
 
 TEST_F(HistoryTest, AFolderFullOfClashesGivesUp) {

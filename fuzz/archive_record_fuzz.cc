@@ -18,6 +18,10 @@ constexpr std::string_view kArchiveName = "FUZZ.UDT";
 
 }  // namespace
 
+// The programs read one record of an archive file and nothing past it; two
+// records' room leaves any longer file its say.
+FUZZ_INPUT_LIMIT(2 * kArchiveRecordSize)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ArchiveBytes bytes{};
   std::copy_n(data, std::min(size, bytes.size()), bytes.begin());

@@ -13,10 +13,19 @@
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 
+namespace {
+
+constexpr size_t kMaxKeys = 2048;
+
+}  // namespace
+
+// The choice, the key count, the keys and an image.
+FUZZ_INPUT_LIMIT(1 + 2 + (kMaxKeys - 1) + kImageSize)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};
   const auto page = static_cast<int16_t>(in.Byte() % 10);
-  const size_t key_count = in.Word() % 2048;
+  const size_t key_count = in.Word() % kMaxKeys;
   std::vector<Key> keys = KeysOf(in.Take(key_count));
 
   TestPlatform tp;

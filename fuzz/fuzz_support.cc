@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -106,4 +107,12 @@ void FuzzCheck(bool ok, std::string_view what) {
   if (ok) return;
   std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
+}
+
+void AnswerInputLimitQuestion(int argc, char** argv, size_t limit) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "-rpt_input_limit=1") continue;
+    std::printf("%zu\n", limit);
+    std::exit(0);
+  }
 }

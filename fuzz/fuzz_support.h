@@ -19,6 +19,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// The largest input a target takes: the most of such a file the programs
+// ever read (and a byte past it, where a longer file behaves otherwise),
+// with the bytes the target spends on choosing its way. Each target names
+// it once, from the programs' own bounds:
+//   FUZZ_INPUT_LIMIT(1 + kMaxTextFile + 1)
+// run.sh asks a target for it (-rpt_input_limit=1 prints it and ends the
+// program, before libFuzzer reads its flags) and runs it with that -max_len;
+// the replay test holds every corpus input to it.
+#define FUZZ_INPUT_LIMIT(bytes)                                               \
+  extern "C" size_t RptFuzzInputLimit() { return (bytes); }                   \
+  extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {              \
+    AnswerInputLimitQuestion(*argc, *argv, RptFuzzInputLimit());              \
+    return 0;                                                                 \
+  }
+extern "C" size_t RptFuzzInputLimit();
+// Prints limit and ends the process when argv asks -rpt_input_limit=1.
+void AnswerInputLimitQuestion(int argc, char** argv, size_t limit);
+
 // A directory of this process's own, made at the first call and removed
 // with everything in it when the process ends.
 const std::string& FuzzScratchDir();

@@ -4,8 +4,12 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "platform/files.h"
 #include "prog/programmer_tables.h"
 #include "shell/help.h"
+
+// The topic, then a help file one byte past what the programs read of it.
+FUZZ_INPUT_LIMIT(1 + kMaxTextFile + 1)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};

@@ -53,6 +53,9 @@ void CheckConfinement(const HostConfig& cfg, std::string_view dos_path) {
 
 }  // namespace
 
+// HOST.INI one byte past what the programs read of it.
+FUZZ_INPUT_LIMIT(kMaxHostIniBytes + 1)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   HostConfig cfg;

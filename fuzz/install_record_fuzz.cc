@@ -12,6 +12,18 @@
 #include "prog/programmer_tables.h"
 #include "shell/install_alerts.h"
 
+namespace {
+
+// What the record made of the input's parts takes at most: the port word,
+// a length word and up to 299 bytes, two length bytes and up to 510 bytes.
+constexpr size_t kMadeRecordInput = 2 + 2 + 299 + 1 + 1 + 2 * 255;
+
+}  // namespace
+
+// INSTALL.DTA is read one record far, and a byte more is a longer file; the
+// made record may take more of the input.
+FUZZ_INPUT_LIMIT(std::max(kInstallRecordSize + 1, kMadeRecordInput))
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReader in{{data, size}};
 

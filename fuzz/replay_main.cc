@@ -1,7 +1,8 @@
 // Runs a fuzz target on every file of the corpus directories (or files)
 // given, in name order, as an ordinary test: the build without libFuzzer
 // keeps every input that ever found a fault passing. An empty corpus fails,
-// so that a corpus that went missing is not a silent pass.
+// so that a corpus that went missing is not a silent pass, and so does an
+// input larger than the target takes. -rpt_input_limit=1 prints that size.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  AnswerInputLimitQuestion(argc, argv, RptFuzzInputLimit());
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
     fs::path arg = argv[i];
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    // libFuzzer would cut it there: what lies past it is never tried.
+    if (bytes.size() > RptFuzzInputLimit()) {
+      std::fprintf(stderr, "%zu bytes, more than the target takes (%zu)\n", bytes.size(),
+                   RptFuzzInputLimit());
+      return 1;
+    }
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::printf("%zu inputs replayed\n", inputs.size());

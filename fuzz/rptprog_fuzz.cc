@@ -18,6 +18,7 @@
 namespace {
 
 constexpr std::string_view kKeep[] = {kInstallFileName, kHelpFileName};
+constexpr size_t kMaxKeys = 4096;
 
 // The folder for every run: INSTALL.DTA with COM1 and data directory C:
 // (the folder itself) and a help file of numbered lines; archive files of
@@ -38,11 +39,14 @@ void LayOutFolder() {
 
 }  // namespace
 
+// The repeater's faults, then the keys.
+FUZZ_INPUT_LIMIT(1 + kMaxKeys)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LayOutFolder();
   FuzzReader in{{data, size}};
   const uint8_t faults = in.Byte();
-  std::vector<Key> keys = KeysOf(in.Take(4096));
+  std::vector<Key> keys = KeysOf(in.Take(kMaxKeys));
 
   TestPlatform tp;
   Platform& p = tp.p;

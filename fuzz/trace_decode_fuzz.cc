@@ -4,8 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "ctl/ctl_files.h"
 #include "ctl/trace_decode.h"
 #include "fuzz/fuzz_support.h"
+
+// A trace as large as rptctl reads one.
+FUZZ_INPUT_LIMIT(kMaxInputFileSize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -25,6 +25,9 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
+#include "platform/serial_port.h"
+#include "platform/text_wrap.h"
+#include "platform/visible_text.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"
@@ -54,11 +57,19 @@ constexpr const char* kFooter =
     "no trace, the virtual repeater's factory memory each run, --history history\n"
     "(a folder that keeps every codeplug read and programmed and the alignment\n"
     "log; off keeps none), --verify on (read the codeplug back after programming),\n"
-    "no FRAMES (whole frames on a device or an adapter model, paced on virtual),\n"
-    "and the ZN4HELP.DTA beside the rptinst executable, else the installed one\n"
-    "(" RPT_DATA_DIR_FROM_BIN " from there). --drive may be given for several\n"
-    "drives; a relative HOSTDIR is taken from FOLDER, and drives not given stand\n"
-    "for FOLDER.\n"
+    "--backup on (rptprog reads the repeater into the history before programming\n"
+    "a codeplug it did not read there), --keys off (the function keys alone;\n"
+    "--keys=esc-digit lets Esc and then a digit stand for F1 to F10 where the\n"
+    "terminal keeps F1 or F10 for itself), no --frames (whole frames on a device\n"
+    "or an adapter model, paced on virtual), and the ZN4HELP.DTA beside the\n"
+    "rptinst executable, else the installed one (" RPT_DATA_DIR_FROM_BIN " from\n"
+    "there). --drive may be given for several drives; a relative HOSTDIR is taken\n"
+    "from FOLDER, and drives not given stand for FOLDER.\n"
+    "\n"
+    "A DEVICE is a serial device such as /dev/ttyUSB0, virtual (the virtual\n"
+    "repeater), or virtual:KIND (the virtual repeater behind a modelled USB\n"
+    "adapter: KIND is ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341 or cdc-acm).\n"
+    "A device that is not there yet is written all the same, with a warning.\n"
     "\n"
     "Run again on a folder laid out before, rptinst changes only the settings\n"
     "the options name: every other setting of INSTALL.DTA and HOST.INI stays, and\n"
@@ -78,9 +89,16 @@ struct Output {
   OutputState state = OutputState::kNew;
 };
 
-void Error(const std::string& message) {
-  std::fprintf(stderr, "rptinst: %s\n", message.c_str());
+// Everything rptinst says goes through these: a name or a value from the
+// command line or a file is shown visibly, never sent as a control, and
+// every line fits the terminal.
+void Say(std::FILE* to, const std::string& text) {
+  std::fprintf(to, "%s\n", WrapText(VisibleText(text)).c_str());
 }
+
+void Error(const std::string& message) { Say(stderr, "rptinst: " + message); }
+
+void Warn(const std::string& message) { Say(stderr, "rptinst: warning: " + message); }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -90,12 +108,40 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-bool HasControl(std::string_view s) {
+// The first control character of s, as a refusal quotes it; empty when
+// there is none.
+std::string ControlIn(std::string_view s) {
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
+    if (u < 0x20 || u == 0x7F) return "holds the control character " + VisibleText({&c, 1});
   }
-  return false;
+  return {};
+}
+
+// The HOST.INI key an option sets: "--com1" COM1, "--drive C:" C:.
+struct IniOption {
+  std::string_view option;
+  std::string_view key;
+};
+constexpr IniOption kIniOptions[] = {
+    {"--com1", "COM1"},
+    {"--com2", "COM2"},
+    {"--trace", "TRACE"},
+    {"--virtual-memory", "VIRTUAL.MEMORY"},
+    {"--history", "HISTORY"},
+    {"--verify", "VERIFY"},
+    {"--keys", "KEYS"},
+    {"--backup", "BACKUP"},
+    {"--frames", "FRAMES"},
+};
+constexpr std::string_view kDriveOption = "--drive ";
+
+std::string IniKeyOfOption(std::string_view option) {
+  if (option.rfind(kDriveOption, 0) == 0) return std::string(option.substr(kDriveOption.size()));
+  for (const IniOption& o : kIniOptions) {
+    if (o.option == option) return std::string(o.key);
+  }
+  return std::string(option);
 }
 
 // A directory text of INSTALL.DTA: it must fit its field and be typeable.
@@ -105,8 +151,8 @@ bool CheckRecordText(std::string_view option, std::string_view value) {
           " characters long; INSTALL.DTA holds at most " + std::to_string(kInstallMaxText));
     return false;
   }
-  if (HasControl(value)) {
-    Error(std::string(option) + " holds a control character");
+  if (std::string why = ControlIn(value); !why.empty()) {
+    Error(std::string(option) + " " + why);
     return false;
   }
   return true;
@@ -116,10 +162,17 @@ bool CheckRecordText(std::string_view option, std::string_view value) {
 // ends, and no "#" where it would start a comment.
 bool CheckIniValue(std::string_view option, std::string_view value) {
   std::string why;
+  const std::string line_start = IniKeyOfOption(option) + " = ";
   if (value.empty()) {
     why = "is empty";
-  } else if (HasControl(value)) {
-    why = "holds a control character";
+  } else if (!ControlIn(value).empty()) {
+    why = ControlIn(value);
+  } else if (line_start.size() + value.size() > kMaxHostIniLine) {
+    // The programs ignore a longer line, value and all.
+    Error(std::string(option) + ": a HOST.INI line of " +
+          std::to_string(line_start.size() + value.size()) + " characters; " +
+          std::to_string(kMaxHostIniLine) + " at most");
+    return false;
   } else if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
              value.back() == '\t') {
     why = "begins or ends with a blank";
@@ -167,6 +220,8 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
   s += "HISTORY = " + o.history + "\n";
   s += "VERIFY = " + o.verify + "\n";
+  s += "BACKUP = " + o.backup + "\n";
+  if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
   if (!o.frames.empty()) s += "FRAMES = " + o.frames + "\n";
   return s;
 }
@@ -180,23 +235,14 @@ bool Named(const InstallerOptions& o, std::string_view option) {
 
 // The HOST.INI settings the options name, as KEY and value.
 std::vector<std::pair<std::string, std::string>> NamedIniSettings(const InstallerOptions& o) {
-  struct Setting {
-    std::string_view option;
-    std::string_view key;
-    const std::string* value;
-  };
-  const Setting settings[] = {
-      {"--com1", "COM1", &o.com1},
-      {"--com2", "COM2", &o.com2},
-      {"--trace", "TRACE", &o.trace},
-      {"--virtual-memory", "VIRTUAL.MEMORY", &o.virtual_memory},
-      {"--history", "HISTORY", &o.history},
-      {"--verify", "VERIFY", &o.verify},
-      {"--frames", "FRAMES", &o.frames},
+  const std::pair<std::string_view, const std::string*> settings[] = {
+      {"--com1", &o.com1},       {"--com2", &o.com2},       {"--trace", &o.trace},
+      {"--virtual-memory", &o.virtual_memory}, {"--history", &o.history}, {"--verify", &o.verify},
+      {"--keys", &o.keys},       {"--backup", &o.backup},   {"--frames", &o.frames},
   };
   std::vector<std::pair<std::string, std::string>> out;
-  for (const Setting& s : settings) {
-    if (Named(o, s.option)) out.emplace_back(std::string(s.key), *s.value);
+  for (const auto& [option, value] : settings) {
+    if (Named(o, option)) out.emplace_back(IniKeyOfOption(option), *value);
   }
   for (const auto& d : o.drives) out.emplace_back(std::string(1, d.first) + ":", d.second);
   return out;
@@ -330,27 +376,68 @@ void MakeDataDirectory(const InstallerOptions& o, const std::string& data_direct
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (!S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "rptinst: warning: data directory %s (%s) is not a directory\n",
-                   data_directory.c_str(), path.c_str());
+      Warn("data directory " + data_directory + " (" + path + ") is not a directory");
     }
     return;
   }
   int drive = DriveOfPath(data_directory);
   std::string drive_dir = drive >= 0 ? HostPathOf(host, data_directory.substr(0, 2), o.folder) : "";
   if (drive < 0 || ::stat(drive_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "rptinst: warning: data directory %s (%s) does not exist\n",
-                 data_directory.c_str(), path.c_str());
+    Warn("data directory " + data_directory + " (" + path + ") does not exist");
     return;
   }
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) {
-    std::fprintf(stderr, "rptinst: warning: cannot make data directory %s (%s): %s\n",
-                 data_directory.c_str(), path.c_str(), ec.message().c_str());
+    Warn("cannot make data directory " + data_directory + " (" + path + "): " + ec.message());
     return;
   }
-  std::printf("data directory %s made as %s\n", data_directory.c_str(), path.c_str());
+  Say(stdout, "data directory " + data_directory + " made as " + path);
 }
+
+// A device named for a COM port that is not there yet is written all the
+// same, since an adapter may be plugged in later, but said.
+void WarnOfMissingDevices(const InstallerOptions& o) {
+  const std::pair<const char*, const std::string*> ports[] = {{"--com1", &o.com1},
+                                                              {"--com2", &o.com2}};
+  for (size_t i = 0; i < std::size(ports); ++i) {
+    std::string model;
+    const std::string& device = *ports[i].second;
+    if (!Named(o, ports[i].first) || IsVirtualLine(device, model)) continue;
+    struct stat st {};
+    if (::stat(device.c_str(), &st) == 0 || errno != ENOENT) continue;
+    Warn("COM" + std::to_string(i + 1) + " = " + device +
+         " does not exist yet; written all the same (plug the adapter in before the "
+         "programs start)");
+  }
+}
+
+// An option that takes one of a few words, in any case, kept in lower
+// case. Any other value is refused, so that a folder after the option is
+// never taken for its value.
+CLI::Option* AddChoiceOption(CLI::App& app, const std::string& name, std::string& value,
+                             const std::string& description,
+                             std::vector<std::string> choices) {
+  std::string text;
+  std::string listed;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    text += (i == 0 ? "" : "|") + choices[i];
+    listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+  }
+  CLI::Validator one_of(
+      [choices, listed](std::string& v) -> std::string {
+        for (const std::string& c : choices) {
+          if (Upper(v) == Upper(c)) {
+            v = c;
+            return "";
+          }
+        }
+        return listed + ", not \"" + v + "\"";
+      },
+      "");
+  return app.add_option(name, value, description)->transform(one_of)->option_text(text);
+}
+
 
 }  // namespace
 
@@ -382,13 +469,12 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
       ->option_text("COM1|COM2")
       ->group(kInstall);
   app.add_option("--data-dir", o.data_directory, "archive directory, with its drive")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
   app.add_option("--program-dir", o.program_directory, "directory the programs are installed in")
-      ->option_text("DIR")
+      ->option_text("C:\\DIR")
       ->group(kInstall);
-  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND (a modelled USB adapter: "
-                 "ideal, ftdi, ftdi-16ms, cp210x, pl2303, ch341, cdc-acm)")
+  app.add_option("--com1", o.com1, "serial device of COM1, virtual, or virtual:KIND")
       ->option_text("DEVICE")
       ->group(kHostIni);
   app.add_option("--com2", o.com2, "serial device of COM2, virtual, or virtual:KIND")
@@ -409,11 +495,16 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   app.add_option("--history", o.history, "folder that keeps the history, or off")
       ->option_text("DIR|off")
       ->group(kHostIni);
-  app.add_option("--verify", o.verify, "read back after programming")
-      ->option_text("on|off")
+  AddChoiceOption(app, "--verify", o.verify, "read back after programming", {"on", "off"})
       ->group(kHostIni);
-  app.add_option("--frames", o.frames, "a frame in one write, or each byte after its echo")
-      ->option_text("whole|paced")
+  AddChoiceOption(app, "--keys", o.keys, "Esc and a digit for F1 to F10, or off",
+                  {"esc-digit", "off"})
+      ->group(kHostIni);
+  AddChoiceOption(app, "--backup", o.backup, "rptprog keeps what it programs over",
+                  {"on", "off"})
+      ->group(kHostIni);
+  AddChoiceOption(app, "--frames", o.frames, "a frame in one write, or each byte after its echo",
+                  {"whole", "paced"})
       ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
@@ -445,7 +536,8 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify", "--frames"}) {
+                           "--virtual-memory", "--history", "--verify", "--keys", "--backup",
+                           "--frames"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {
@@ -484,19 +576,6 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     Error("--data-dir \"" + o.data_directory +
           "\" ends in a backslash; give it without (C: for a drive's top)");
     return InstallerParse::kError;
-  }
-  if (Upper(o.verify) != "ON" && Upper(o.verify) != "OFF") {
-    Error("--verify must be on or off, not \"" + o.verify + "\"");
-    return InstallerParse::kError;
-  }
-  o.verify = Upper(o.verify) == "ON" ? "on" : "off";
-  if (Named(o, "--frames")) {
-    std::string form = Upper(o.frames);
-    if (form != "WHOLE" && form != "PACED") {
-      Error("--frames must be whole or paced, not \"" + o.frames + "\"");
-      return InstallerParse::kError;
-    }
-    o.frames = form == "WHOLE" ? "whole" : "paced";
   }
   if (!CheckIniValue("--history", o.history)) return InstallerParse::kError;
   if (!CheckRecordText("--data-dir", o.data_directory) ||
@@ -579,26 +658,24 @@ int RunInstaller(const InstallerOptions& o) {
   for (const Output& out : outputs) {
     std::string path = o.folder + "/" + out.name;
     if (out.state == OutputState::kUnchanged) {
-      std::printf("%s unchanged\n", path.c_str());
+      Say(stdout, path + " unchanged");
       continue;
     }
     const bool replaced = out.state == OutputState::kDiffers;
     if (!ReplaceFile(path, out.content, replaced)) return kExitError;
-    std::printf(replaced ? "%s replaced (the old one is %s.BAK)\n" : "%s written\n",
-                path.c_str(), path.c_str());
+    Say(stdout, replaced ? path + " replaced (the old one is " + path + ".BAK)" : path + " written");
   }
 
   MakeDataDirectory(o, data_directory);
+  WarnOfMissingDevices(o);
 
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
   LoadHostConfig(check, o.folder + "/HOST.INI");
-  for (const std::string& n : check.notices) std::fprintf(stderr, "rptinst: warning: %s\n", n.c_str());
+  for (const std::string& n : check.notices) Warn(n);
   if (data_directory.size() > kRoomyDataDirectory) {
-    std::fprintf(stderr,
-                 "rptinst: warning: a data directory over %zu characters leaves archive paths "
-                 "cut to 79 characters\n",
-                 kRoomyDataDirectory);
+    Warn("a data directory over " + std::to_string(kRoomyDataDirectory) +
+         " characters leaves archive paths cut to 79 characters");
   }
   return kExitOk;
 }

@@ -38,6 +38,8 @@ struct InstallerOptions {
   std::string virtual_memory;
   std::string history = "history";
   std::string verify = "on";
+  std::string backup = "on";
+  std::string keys;  // empty: no KEYS line in a new HOST.INI
   std::string frames;  // empty: FRAMES left out, so the line decides
   std::string help_file;
   bool force = false;

@@ -8,49 +8,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/install_file.h"
+#include "installer/rptinst_test_fixture.h"
 #include "platform/host_config.h"
+#include "tests/harness/line_width.h"
 #include "tests/harness/test_dirs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RptinstTest : ::testing::Test {
-  void SetUp() override {
-    tool = BuildDir() + "/rptinst";
-    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not built";
-    std::string tmpl = (fs::temp_directory_path() / "rpt-rptinst-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    folder = dir + "/site";
-    fs::create_directory(folder);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
-  }
-
-  // Runs a command line (paths are the test's own); its exit status, with
-  // what it printed in out and err.
-  int Run(const std::string& args) {
-    std::string cmd = args + " >'" + dir + "/out' 2>'" + dir + "/err'";
-    int status = std::system(cmd.c_str());
-    out = Slurp(dir + "/out");
-    err = Slurp(dir + "/err");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  int Rptinst(const std::string& args) { return Run("'" + tool + "' " + args); }
-  InstallRecord Install() const {
-    std::string bytes = Slurp(folder + "/INSTALL.DTA");
-    EXPECT_EQ(bytes.size(), kInstallRecordSize);
-    InstallBytes b{};
-    for (size_t i = 0; i < b.size() && i < bytes.size(); ++i) b[i] = static_cast<uint8_t>(bytes[i]);
-    return DecodeInstallRecord(b);
-  }
-
-  std::string tool, dir, folder, out, err;
-};
 
 TEST_F(RptinstTest, HelpExplainsEveryOption) {
   EXPECT_EQ(Rptinst("--help"), 0);
@@ -85,7 +55,11 @@ TEST_F(RptinstTest, TheFolderGetsTheThreeFilesTheProgramsRead) {
                     "--virtual-memory=repeater.mem '" + folder + "'"),
             0)
       << err;
-  EXPECT_EQ(err, "");
+  // A device that is not plugged in is only warned about.
+  EXPECT_EQ(err, fs::exists("/dev/ttyUSB1") ? ""
+                                            : "rptinst: warning: COM2 = /dev/ttyUSB1 does not "
+                                              "exist yet; written all the same (plug the adapter "
+                                              "in before the programs start)\n");
   InstallRecord rec = Install();
   EXPECT_EQ(rec.port_word & kPortWordCom2, kPortWordCom2);
   EXPECT_EQ(rec.data_directory, "C:\\ARCHIVE");
@@ -284,11 +258,101 @@ TEST_F(RptinstTest, FramesAreLeftToTheLineUnlessNamed) {
   EXPECT_EQ(cfg.frames, FrameForm::kWhole);
   EXPECT_TRUE(cfg.verify);
   EXPECT_EQ(Rptinst("--frames=bytes '" + folder + "'"), 2);
-  EXPECT_NE(err.find("--frames must be whole or paced, not \"bytes\""), std::string::npos) << err;
+  EXPECT_NE(err.find("--frames: whole or paced, not \"bytes\""), std::string::npos) << err;
   fs::create_directory(dir + "/fresh");
   ASSERT_EQ(Rptinst("--frames=whole '" + dir + "/fresh'"), 0) << err;
-  EXPECT_NE(Slurp(dir + "/fresh/HOST.INI").find("VERIFY = on\nFRAMES = whole\n"),
+  EXPECT_NE(Slurp(dir + "/fresh/HOST.INI").find("BACKUP = on\nFRAMES = whole\n"),
             std::string::npos);
+}
+
+TEST_F(RptinstTest, ANewFolderBacksUpBeforeProgrammingAndARerunCanTurnItOff) {
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nBACKUP = on\n"), std::string::npos);
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_TRUE(cfg.backup);
+  ASSERT_EQ(Rptinst("--backup=OFF '" + folder + "'"), 0) << err;
+  HostConfig off;
+  LoadHostConfig(off, folder + "/HOST.INI");
+  EXPECT_FALSE(off.backup);
+  EXPECT_TRUE(off.verify);  // only what the option names changes
+  EXPECT_EQ(Rptinst("--backup=sometimes '" + folder + "'"), 2);
+  EXPECT_NE(err.find("--backup: on or off, not \"sometimes\""), std::string::npos) << err;
+}
+
+// Every option that --help shows as taking on|off takes nothing else: a
+// folder after it is refused as its value instead of being swallowed.
+TEST_F(RptinstTest, AnOnOffOptionRefusesAnyOtherValue) {
+  ASSERT_EQ(Rptinst("--help"), 0);
+  std::vector<std::string> options;
+  std::istringstream help(out);
+  std::string line;
+  while (std::getline(help, line)) {
+    std::istringstream words(line);
+    std::string name, value;
+    if (words >> name >> value && name.rfind("--", 0) == 0 && value == "on|off")
+      options.push_back(name);
+  }
+  ASSERT_FALSE(options.empty()) << out;
+  for (const std::string& o : options) {
+    SCOPED_TRACE(o);
+    const std::string refused[] = {o + " '" + folder + "'", o + " . '" + folder + "'",
+                                   o + "=yes '" + folder + "'", o + "= '" + folder + "'"};
+    for (const std::string& args : refused) {
+      EXPECT_EQ(Rptinst(args), 2) << args;
+      EXPECT_TRUE(fs::is_empty(folder)) << args;
+    }
+    EXPECT_EQ(Rptinst(o + " . '" + folder + "'"), 2);
+    EXPECT_EQ(err, "rptinst: " + o + ": on or off, not \".\" (see rptinst --help)\n");
+    ASSERT_EQ(Rptinst(o + " ON '" + folder + "'"), 0) << err;
+    ASSERT_EQ(Rptinst(o + "=Off '" + folder + "'"), 0) << err;
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+  }
+}
+
+// --keys writes HOST.INI's KEYS, esc-digit or off; a new folder without it
+// gets no KEYS line, which is off.
+TEST_F(RptinstTest, KeysWritesEscDigitOrOff) {
+  auto keys = [&] {
+    HostConfig cfg;
+    LoadHostConfig(cfg, folder + "/HOST.INI");
+    EXPECT_TRUE(cfg.notices.empty());
+    return cfg.keys;
+  };
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  EXPECT_EQ(Slurp(folder + "/HOST.INI").find("KEYS"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kOff);
+  ASSERT_EQ(Rptinst("--keys=Esc-Digit '" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nKEYS = esc-digit\n"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kEscDigit);
+  ASSERT_EQ(Rptinst("--keys off '" + folder + "'"), 0) << err;
+  EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nKEYS = off\n"), std::string::npos);
+  EXPECT_EQ(keys(), HostKeys::kOff);
+  const std::string before = Slurp(folder + "/HOST.INI");
+  EXPECT_EQ(Rptinst("--keys '" + folder + "'"), 2);
+  EXPECT_EQ(Rptinst("--keys=alt '" + folder + "'"), 2);
+  EXPECT_EQ(err, "rptinst: --keys: esc-digit or off, not \"alt\" (see rptinst --help)\n");
+  EXPECT_EQ(Slurp(folder + "/HOST.INI"), before);
+}
+
+// A device for COM1 or COM2 that is not there yet (an adapter plugged in
+// later) is written all the same, with a warning that names it; one that is
+// there, or the virtual repeater, is written without a word.
+TEST_F(RptinstTest, ADeviceThatIsNotThereYetIsWrittenWithAWarning) {
+  const std::string missing = dir + "/ttyUSB-not-plugged-in";
+  ASSERT_EQ(Rptinst("--com1='" + missing + "' --com2=/dev/null '" + folder + "'"), 0) << err;
+  EXPECT_EQ(err, "rptinst: warning: COM1 = " + missing +
+                     " does not exist yet; written all the same (plug the adapter in before the "
+                     "programs start)\n");
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_EQ(cfg.com[0], missing);
+  EXPECT_EQ(cfg.com[1], "/dev/null");
+  ASSERT_EQ(Rptinst("--com2='" + missing + "' '" + folder + "'"), 0) << err;
+  EXPECT_NE(err.find("COM2 = " + missing + " does not exist yet"), std::string::npos) << err;
+  ASSERT_EQ(Rptinst("--com1=virtual --com2=VIRTUAL:ftdi '" + folder + "'"), 0) << err;
+  EXPECT_EQ(err, "");
 }
 
 TEST_F(RptinstTest, ARerunWithOneOptionKeepsEveryOtherSettingAndUnknownLine) {
@@ -333,7 +397,7 @@ TEST_F(RptinstTest, ARerunWithOneOptionKeepsEveryOtherSettingAndUnknownLine) {
   EXPECT_EQ(rec.program_directory, "C:\\RPT");
   EXPECT_EQ(Slurp(folder + "/HOST.INI"), now);
   // What the first run wrote and no option named stays as it was.
-  EXPECT_NE(now.find("HISTORY = history\nVERIFY = on\n"), std::string::npos) << now;
+  EXPECT_NE(now.find("HISTORY = history\nVERIFY = on\nBACKUP = on\n"), std::string::npos) << now;
 }
 
 TEST_F(RptinstTest, ATrailingBackslashIsRefused) {

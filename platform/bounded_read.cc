@@ -8,25 +8,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 BoundedRead ReadBoundedFile(const std::string& path, size_t max_bytes, std::string& out) {
   out.clear();
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    int err = errno;
+  RegularFile opened = OpenRegularFile(path, O_RDONLY);
+  if (opened.not_regular != 0) return {BoundedReadStatus::kNotRegular, 0, opened.not_regular};
+  if (opened.fd < 0) {
+    const int err = opened.error;
     return {err == ENOENT ? BoundedReadStatus::kMissing : BoundedReadStatus::kFailed, err};
   }
+  const int fd = opened.fd;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
     return {BoundedReadStatus::kFailed, err};
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {BoundedReadStatus::kNotRegular, 0};
   }
   // One byte past the bound tells a file of exactly max_bytes from a larger
   // one; the size from fstat only says how much to make room for.
@@ -58,7 +55,7 @@ std::string BoundedReadReason(const BoundedRead& r, size_t max_bytes) {
     case BoundedReadStatus::kOk:
       return "";
     case BoundedReadStatus::kNotRegular:
-      return "not a regular file";
+      return NotRegularText(r.not_regular);
     case BoundedReadStatus::kTooLarge:
       return "larger than " + std::to_string(max_bytes) + " bytes";
     case BoundedReadStatus::kMissing:

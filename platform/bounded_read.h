@@ -6,6 +6,8 @@
 #ifndef PLATFORM_BOUNDED_READ_H_
 #define PLATFORM_BOUNDED_READ_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -20,13 +22,14 @@ enum class BoundedReadStatus {
 struct BoundedRead {
   BoundedReadStatus status = BoundedReadStatus::kOk;
   int error = 0;  // the errno of kMissing and kFailed
+  mode_t not_regular = 0;  // the file type of kNotRegular (S_IFIFO, ...)
 };
 
 // Reads the file at path into out (replaced), at most max_bytes of it.
 BoundedRead ReadBoundedFile(const std::string& path, size_t max_bytes, std::string& out);
 
-// Why a read failed, for a message: "not a regular file", "larger than N
-// bytes" or the host's text for the errno.
+// Why a read failed, for a message: "not a regular file (a FIFO)", "larger
+// than N bytes" or the host's text for the errno.
 std::string BoundedReadReason(const BoundedRead& r, size_t max_bytes);
 
 #endif  // PLATFORM_BOUNDED_READ_H_

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/exit_guard.h"
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 
 namespace {
@@ -23,15 +24,15 @@ bool Ready(BusTrace& trace, std::vector<std::string>& notices) {
   if (trace.fd >= 0) return true;
   if (trace.failure_unnamed) NameFailure(trace, notices);
   if (trace.path.empty() || trace.failed) return false;
-  int fd;
-  do {
-    fd = ::open(trace.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
+  RegularFile opened = OpenRegularFile(trace.path, O_WRONLY | O_CREAT | O_APPEND);
+  if (opened.fd < 0) {
     trace.failed = true;
-    notices.push_back("TRACE = " + trace.path + ": " + std::strerror(errno));
+    notices.push_back("TRACE = " + trace.path + ": " +
+                      (opened.not_regular != 0 ? NotRegularText(opened.not_regular)
+                                               : std::string(std::strerror(opened.error))));
     return false;
   }
+  const int fd = opened.fd;
   trace.fd = fd;
   trace.pending.assign(kTraceBufferBytes, '\0');
   trace.pending_length.store(0);

@@ -1,6 +1,13 @@
 #include "platform/bus_trace.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -72,16 +79,48 @@ TEST_F(BusTraceTest, LinesStayInMemoryUntilFlushedAndThenStandWhole) {
   EXPECT_TRUE(notices.empty());
 }
 
+// The file may grow by its first line only, as a full disk would allow.
 TEST_F(BusTraceTest, AFailedWriteIsNamedOnceAndEndsTheTrace) {
-  BusTrace trace{"/dev/full"};
-  TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
-  FlushTrace(trace);
-  EXPECT_TRUE(notices.empty());
-  TraceByte(trace, 10, "TX", 0x00, notices);
-  TraceByte(trace, 20, "TX", 0x00, notices);
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "TRACE = /dev/full: cannot write");
-  EXPECT_EQ(trace.fd, -1);
+  const std::string path = dir + "/trace.txt";
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        BusTrace trace{path};
+        TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+        FlushTrace(trace);
+        bool first_written = notices.empty();
+        TraceByte(trace, 10, "TX", 0x00, notices);
+        FlushTrace(trace);
+        TraceByte(trace, 20, "TX", 0x00, notices);
+        TraceByte(trace, 30, "TX", 0x00, notices);
+        bool named_once = notices.size() == 1u && notices[0] == "TRACE = " + path + ": cannot write";
+        std::_Exit(first_written && named_once && trace.fd == -1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Slurp(path), "0 OPEN 9600 8N1\n");
+}
+
+// Opened the way the file layer opens its files: a FIFO would hold the open
+// until some reader came, and neither it nor a device is a trace file.
+TEST_F(BusTraceTest, AFifoOrADeviceIsNamedAndNeverWaitedFor) {
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        ::alarm(10);
+        BusTrace trace{fifo};
+        TraceEvent(trace, 0, "OPEN 9600 8N1", notices);
+        BusTrace device{"/dev/null"};
+        TraceEvent(device, 0, "OPEN 9600 8N1", notices);
+        for (const std::string& n : notices) std::fprintf(stderr, "%s\n", n.c_str());
+        std::_Exit(notices.size() == 2u && trace.fd == -1 && device.fd == -1 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0),
+      "TRACE = .*/fifo: not a regular file \\(a FIFO\\)\n"
+      "TRACE = /dev/null: not a regular file \\(a character device\\)");
 }
 
 }  // namespace

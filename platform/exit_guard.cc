@@ -42,7 +42,8 @@ struct OutputSlot {
 
 OutputSlot g_outputs[kMaxPendingOutputs];
 
-constexpr int kMaxTemporaryFiles = 4;
+// Safe writes under way and the UUCP lock files of the open devices.
+constexpr int kMaxTemporaryFiles = 8;
 
 struct TemporarySlot {
   std::atomic<bool> used{false};  // set only after path is complete

@@ -65,8 +65,9 @@ bool ExitGuardRestoring();
 void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length);
 void ExitGuardRemovePendingOutput(int fd);
 
-// A temporary file that a safe write is filling: a signal that ends the
-// program removes it, so that no half-written file is left behind. Add it
+// A temporary file that a safe write is filling, or the UUCP lock file of an
+// open device: a signal that ends the program removes it, so that no
+// half-written file, and no lock of a program gone, is left behind. Add it
 // and remove it with ExitGuardSignals() blocked, right after it was made and
 // right after it was renamed or erased. At most a few at once; a path longer
 // than PATH_MAX is not guarded.

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/regular_file.h"
 #include "platform/safe_file.h"
 
 #include <dirent.h>
@@ -79,23 +80,17 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     FailErrno(fs, fault);
     return false;
   }
-  // Without O_NONBLOCK a FIFO put in a file's place would hold the open
-  // until some writer came; a regular file ignores the flag.
-  int fd;
-  do {
-    fd = ::open(f.host_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    FailErrno(fs, errno);
-    return false;
-  }
-  // A directory, FIFO or device opens on the host, but is no file to DOS.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+  // A directory, FIFO or device is no file to DOS, and is never waited for.
+  RegularFile opened = OpenRegularFile(f.host_path, flags);
+  if (opened.not_regular != 0) {
     Fail(fs, kIoAccessDenied);
     return false;
   }
+  if (opened.fd < 0) {
+    FailErrno(fs, opened.error);
+    return false;
+  }
+  const int fd = opened.fd;
   ++fs.counters.opens;
   ResetFile(f);
   f.fd = fd;
@@ -434,7 +429,9 @@ SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::str
 }
 
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
-                        std::string_view temp_name, std::span<const uint8_t> bytes) {
+                        std::string_view temp_name, std::span<const uint8_t> bytes,
+                        Overwrite rule, const FileIdentity* agreed) {
+  fs.refusal.clear();
   DosFile target;
   DosFile temp;
   DosBind(fs, host, target, name);
@@ -446,13 +443,25 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
   // A name of its own for each save: a file of the temporary's name may be
   // another program's save under way, and is never touched.
   SafeWrite w = DosSafeWrite(fs, target.host_path, temp.host_path);
+  const FileIdentity none;
+  w.no_replace = rule == Overwrite::kNone;
+  if (rule == Overwrite::kAgreed) w.replace_only = agreed != nullptr ? agreed : &none;
   if (WriteFileSafely(w, bytes)) return;
-  // A file being created cannot be missing: its directory is.
-  if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+  AbandonSafeWrite(w);
+  if (w.failed == SafeWriteStep::kRename && w.error == EEXIST && rule != Overwrite::kAny) {
+    Fail(fs, kIoFileExists);
+  } else if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+    // A file being created cannot be missing: its directory is.
     Fail(fs, kIoPathNotFound);
   } else {
+    if (w.failed == SafeWriteStep::kOwner) fs.refusal = SafeWriteReason(w);
     FailErrno(fs, w.error);
   }
+}
+
+FileIdentity DosFileIdentity(FileSystem& fs, const HostConfig& host, std::string_view name) {
+  const std::string path = HostPathOf(host, name, fs.current_directory);
+  return HostNameUsable(path) ? FileIdentityOf(path) : FileIdentity{};
 }
 
 namespace {
@@ -472,6 +481,7 @@ constexpr IoMessage kIoMessages[] = {
     {kIoInvalidDrive, "Invalid drive number"},
     {kIoCannotRemoveCurrentDir, "Cannot remove current directory"},
     {kIoNotSameDevice, "Cannot rename across drives"},
+    {kIoFileExists, "File exists"},
     {kIoDiskRead, "Disk read error"},
     {kIoDiskWrite, "Disk write error"},
     {kIoFileNotAssigned, "File not assigned"},

@@ -38,6 +38,7 @@ enum IoCode : int16_t {
   kIoInvalidDrive = 15,
   kIoCannotRemoveCurrentDir = 16,
   kIoNotSameDevice = 17,
+  kIoFileExists = 80,  // a safe write that may not replace the file it found
   kIoDiskRead = 100,
   kIoDiskWrite = 101,
   kIoFileNotAssigned = 102,
@@ -90,6 +91,9 @@ struct FileCounters {
 
 struct FileSystem {
   int16_t result = kIoOk;  // the first failure since the last TakeIoResult
+  // Why the last safe write refused its file, where the code alone cannot
+  // say it (whose file it is); empty otherwise.
+  std::string refusal;
   // The host directory that stands for the current directory: bare names and
   // drives without a directory of their own resolve there. Empty: the
   // process's own current directory.
@@ -187,12 +191,24 @@ bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name
 // layer's faults.
 SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::string& temp);
 
+// What a safe write may do to a file it finds at its name.
+enum class Overwrite : uint8_t {
+  kAny,     // replace it, whatever it is
+  kNone,    // take the name only while it is free
+  kAgreed,  // replace only the file the technician agreed to write over
+};
+
 // Makes bytes the whole content of the file `name` through a temporary file
 // beside it (platform/safe_file.h) named as temp_name with a part of its own
 // before the extension ("NAME.Xy12Zq.$$$"), so that no other save's
 // temporary is ever touched: a failure leaves the old file as it was and no
-// temporary.
+// temporary. A file the rule may not replace (with kAgreed, any file but
+// `agreed`, the file as it stood when the technician was asked) is left as
+// it is, with code 80 and nothing written.
 void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
-                        std::string_view temp_name, std::span<const uint8_t> bytes);
+                        std::string_view temp_name, std::span<const uint8_t> bytes,
+                        Overwrite rule = Overwrite::kAny, const FileIdentity* agreed = nullptr);
+// The file a DOS name stands for as it stands now, for kAgreed.
+FileIdentity DosFileIdentity(FileSystem& fs, const HostConfig& host, std::string_view name);
 
 #endif  // PLATFORM_FILES_H_

@@ -12,7 +12,7 @@ namespace {
 
 // How a key's value is checked and where it goes.
 enum class ValueKind : uint8_t {
-  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kFrames, kLatency,
+  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kKeys, kFrames, kLatency,
 };
 
 struct KeyRule {
@@ -35,6 +35,8 @@ constexpr KeyRule kKeyRules[] = {
     {"VIRTUAL.SEED", ValueKind::kSeed, 0},
     {"HISTORY", ValueKind::kFolder, 0},
     {"VERIFY", ValueKind::kOnOff, 1},
+    {"BACKUP", ValueKind::kOnOff, 2},
+    {"KEYS", ValueKind::kKeys, 0},
     {"FRAMES", ValueKind::kFrames, 0},
     {"LATENCY", ValueKind::kLatency, 0},
 };
@@ -185,7 +187,8 @@ struct Parser {
       }
       case ValueKind::kOnOff:
         if (up == "ON" || up == "OFF") {
-          (rule.index == 0 ? v.power : cfg.verify) = up == "ON";
+          bool* switches[] = {&v.power, &cfg.verify, &cfg.backup};
+          *switches[rule.index] = up == "ON";
         } else {
           Notice(key + " not on or off, ignored");
         }
@@ -198,6 +201,13 @@ struct Parser {
         return;
       case ValueKind::kLatency:
         if (!TakeWord(kLatencyNames, up, cfg.latency)) Notice(key + " not hold or off, ignored");
+        return;
+      case ValueKind::kKeys:
+        if (up == "ESC-DIGIT" || up == "OFF") {
+          cfg.keys = up == "OFF" ? HostKeys::kOff : HostKeys::kEscDigit;
+        } else {
+          Notice(key + " not esc-digit or off, ignored");
+        }
         return;
       case ValueKind::kSeed: {
         unsigned long long seed = 0;

@@ -26,6 +26,9 @@ struct VirtualSettings {
 
 constexpr std::string_view kDefaultHistoryDir = "history";
 
+// KEYS: how function keys may also be typed. kEscDigit: Esc and then a
+// digit within a second stand for F1 to F10 (platform/esc_digit.h).
+enum class HostKeys : uint8_t { kOff, kEscDigit };
 // How a frame's bytes go to the line (FRAMES). Whole: all five in one write
 // once the bus is claimed, so no delay of the program can come between
 // them. Paced: each byte after its predecessor's echo, as on the 8250.
@@ -49,6 +52,10 @@ struct HostConfig {
   std::string history_dir = std::string(kDefaultHistoryDir);
   // Read every block back after programming and compare.
   bool verify = false;
+  // rptprog reads what the repeater holds into the history before it
+  // programs a codeplug that it did not read from the repeater in this run.
+  bool backup = false;
+  HostKeys keys = HostKeys::kOff;
   FrameForm frames = FrameForm::kByLine;
   LatencyHold latency = LatencyHold::kHold;
   VirtualSettings virtual_repeater;

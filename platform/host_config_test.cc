@@ -161,6 +161,47 @@ TEST_F(HostIniTest, HistoryTakesAFolderOrOffAndVerifyOnOrOff) {
   }
 }
 
+TEST_F(HostIniTest, BackupIsOffUnlessTurnedOn) {
+  struct Case {
+    const char* text;
+    bool backup;
+    const char* notices;
+  } cases[] = {
+      {"", false, ""},
+      {"BACKUP = on\n", true, ""},
+      {"backup = On\nVERIFY = off\n", true, ""},
+      {"BACKUP = off\n", false, ""},
+      {"BACKUP = always\n", false, "HOST.INI line 1: BACKUP not on or off, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.backup, c.backup) << c.text;
+    EXPECT_FALSE(cfg.verify) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
+TEST_F(HostIniTest, KeysIsOffUnlessEscDigit) {
+  struct Case {
+    const char* text;
+    HostKeys keys;
+    const char* notices;
+  } cases[] = {
+      {"", HostKeys::kOff, ""},
+      {"KEYS = esc-digit\n", HostKeys::kEscDigit, ""},
+      {"keys = ESC-Digit\n", HostKeys::kEscDigit, ""},
+      {"KEYS = esc-digit\nKEYS = off\n", HostKeys::kOff, ""},
+      {"KEYS = alt\n", HostKeys::kOff, "HOST.INI line 1: KEYS not esc-digit or off, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.keys, c.keys) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
 TEST_F(HostIniTest, FramesAndLatencyTakeTheirWordsInAnyCase) {
   struct Case {
     const char* text;
@@ -210,11 +251,11 @@ TEST_F(HostIniTest, AFileThatCannotBeReadIsNamed) {
 TEST_F(HostIniTest, AFifoOrDeviceInItsPlaceIsNamedAndNeverWaitedFor) {
   ASSERT_EQ(::mkfifo((dir + "/HOST.INI").c_str(), 0600), 0);
   LoadHostConfig(cfg, dir + "/HOST.INI");
-  EXPECT_EQ(Notices(), "HOST.INI cannot be read: not a regular file\n");
+  EXPECT_EQ(Notices(), "HOST.INI cannot be read: not a regular file (a FIFO)\n");
   HostConfig zero;
   LoadHostConfig(zero, "/dev/zero");
   ASSERT_EQ(zero.notices.size(), 1u);
-  EXPECT_EQ(zero.notices[0], "HOST.INI cannot be read: not a regular file");
+  EXPECT_EQ(zero.notices[0], "HOST.INI cannot be read: not a regular file (a character device)");
   EXPECT_EQ(zero.com[0], "/dev/ttyS0");
 }
 

@@ -55,15 +55,29 @@ void DelayByTimeOfDay(Platform& p, uint16_t ms) {
   }
 }
 
+namespace {
+
+// The terminal's keys into the keyboard, through Esc and digit when wanted.
+void PollKeys(Platform& p, int timeout_ms) {
+  if (p.host.keys != HostKeys::kEscDigit) {
+    p.terminal->PollInput(p.keyboard, timeout_ms);
+    return;
+  }
+  p.terminal->PollInput(p.esc_digit.typed, EscDigitWaitMs(p.esc_digit, NowMicros(p), timeout_ms));
+  PassEscDigitKeys(p.esc_digit, p.keyboard, NowMicros(p));
+}
+
+}  // namespace
+
 bool KeyWaitingNow(Platform& p) {
-  if (!KeyboardHasByte(p.keyboard)) p.terminal->PollInput(p.keyboard, 0);
+  if (!KeyboardHasByte(p.keyboard)) PollKeys(p, 0);
   return KeyboardHasByte(p.keyboard);
 }
 
 bool KeyPressed(Platform& p) {
   if (KeyWaitingNow(p)) return true;
   Present(p);
-  p.terminal->PollInput(p.keyboard, kIdlePollMs);
+  PollKeys(p, kIdlePollMs);
   return KeyboardHasByte(p.keyboard);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include "platform/esc_digit.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/keyboard.h"
@@ -34,6 +35,7 @@ constexpr uint16_t kEquipmentMono80 = 0x0030;
 struct Platform {
   Screen screen;
   Keyboard keyboard;
+  EscDigitKeys esc_digit;  // with KEYS = esc-digit, keys pass through here
   Terminal* terminal = nullptr;
   Clock* clock = nullptr;
   HostConfig host;
@@ -64,7 +66,9 @@ void Present(Platform& p);
 void PresentIfDue(Platform& p);
 
 // True when a key is waiting. When none is, the screen is presented and the
-// call sleeps up to kIdlePollMs for input first. Never takes the key.
+// call sleeps up to kIdlePollMs for input first. Never takes the key. With
+// HOST.INI's KEYS = esc-digit an Esc is waiting only once the key after it,
+// or a second without one, has shown what it was (platform/esc_digit.h).
 bool KeyPressed(Platform& p);
 // True when a key is waiting, looking without any wait.
 bool KeyWaitingNow(Platform& p);

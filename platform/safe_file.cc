@@ -1,6 +1,8 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,8 @@ std::string BaseNameOf(const std::string& path) {
 
 // Where the file goes; false after Fail when it may not be written.
 bool ChooseDestination(SafeWrite& w, mode_t& mode) {
+  w.owner = static_cast<uid_t>(-1);
+  w.group = static_cast<gid_t>(-1);
   if (w.no_replace) {
     w.destination = w.target;
     mode = w.mode >= 0 ? static_cast<mode_t>(w.mode) : NewFileMode();
@@ -83,7 +87,77 @@ bool ChooseDestination(SafeWrite& w, mode_t& mode) {
   if (t.path != w.target) w.temp = DirectoryOfPath(t.path) + "/" + BaseNameOf(w.temp);
   w.destination = t.path;
   mode = w.mode >= 0 ? static_cast<mode_t>(w.mode) : t.mode;
+  w.owner = t.uid;
+  w.group = t.gid;
   return true;
+}
+
+// Gives the temporary the owner and group of the file it replaces, where
+// they are not its own already (root's save into a technician's folder); 0
+// or the errno of a writer that may not.
+int KeepOwner(const SafeWrite& w, int fd) {
+  if (w.owner == static_cast<uid_t>(-1)) return 0;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_uid == w.owner && st.st_gid == w.group) return 0;
+  return ::fchown(fd, st.st_uid == w.owner ? static_cast<uid_t>(-1) : w.owner,
+                  st.st_gid == w.group ? static_cast<gid_t>(-1) : w.group) == 0
+             ? 0
+             : errno;
+}
+
+std::string UserName(uid_t uid) {
+  char buf[1024];
+  passwd pw{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found != nullptr) return pw.pw_name;
+  return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  char buf[1024];
+  group gr{};
+  group* found = nullptr;
+  if (::getgrgid_r(gid, &gr, buf, sizeof buf, &found) == 0 && found != nullptr) return gr.gr_name;
+  return std::to_string(gid);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  constexpr int64_t kNanosPerSecond = 1'000'000'000;
+  return {true, st.st_dev, st.st_ino, st.st_size,
+          static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec};
+}
+
+// The commit of a replace_only write: the file at the destination goes
+// aside in the very step that puts ours in its place, and is let go only
+// if it is the one agreed on; any other is put back as it was. 0 or the
+// errno; EEXIST for a file that may not be replaced.
+int ReplaceOnly(SafeWrite& w) {
+  const FileIdentity& agreed = *w.replace_only;
+  if (!agreed.present) return RenameNoReplace(w.temp, w.destination);
+  if (::renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.destination.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno == ENOENT) return RenameNoReplace(w.temp, w.destination);  // gone meanwhile
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without the exchange: looked at just before the rename.
+    if (!SameFile(FileIdentityOf(w.destination), agreed)) return EEXIST;
+    return ::rename(w.temp.c_str(), w.destination.c_str()) == 0 ? 0 : errno;
+  }
+  struct stat aside {};
+  FileIdentity was;
+  if (::lstat(w.temp.c_str(), &aside) == 0 && S_ISREG(aside.st_mode)) was = IdentityOf(aside);
+  if (SameFile(was, agreed)) {
+    ::unlink(w.temp.c_str());
+    return 0;
+  }
+  if (::renameat2(AT_FDCWD, w.temp.c_str(), AT_FDCWD, w.destination.c_str(), RENAME_EXCHANGE) != 0) {
+    // Theirs stays under the temporary's name, which is then no temporary:
+    // nothing may remove it.
+    int err = errno;
+    ExitGuardRemoveTemporaryFile(w.temp.c_str());
+    w.temp_written = false;
+    return err;
+  }
+  return EEXIST;
 }
 
 // The bytes a full disk still takes, and the fault's count kept up to date.
@@ -101,7 +175,26 @@ bool WriteLimited(SafeWrite& w, int fd, std::span<const uint8_t> bytes) {
   return ok;
 }
 
+// The temporary takes the destination's name as the write asks; 0 or the
+// errno.
+int PutInPlace(SafeWrite& w) {
+  if (w.no_replace) return RenameNoReplace(w.temp, w.destination);
+  if (w.replace_only != nullptr) return ReplaceOnly(w);
+  return ::rename(w.temp.c_str(), w.destination.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
+
+FileIdentity FileIdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return IdentityOf(st);
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.present == b.present && a.device == b.device && a.inode == b.inode &&
+         a.size == b.size && a.modified_ns == b.modified_ns;
+}
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -147,7 +240,11 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   // not stand in for it.
   SafeWriteStep step = SafeWriteStep::kNone;
   int err = 0;
-  if (::fchmod(fd, mode) != 0) {
+  // The owner first: a change of owner clears the set-user-ID bit.
+  if (int owner_err = KeepOwner(w, fd); owner_err != 0) {
+    step = SafeWriteStep::kOwner;
+    err = owner_err;
+  } else if (::fchmod(fd, mode) != 0) {
     step = SafeWriteStep::kMode;
     err = errno;
   } else if (!WriteLimited(w, fd, bytes)) {
@@ -178,13 +275,12 @@ bool CommitSafeWrite(SafeWrite& w) {
   int err = w.faults.rename_errno;
   {
     ExitGuardHold held;
-    if (err == 0) {
-      err = w.no_replace ? RenameNoReplace(w.temp, w.destination)
-                         : (::rename(w.temp.c_str(), w.destination.c_str()) == 0 ? 0 : errno);
-    }
+    if (err == 0) err = PutInPlace(w);
     if (err == 0) ExitGuardRemoveTemporaryFile(w.temp.c_str());
   }
-  if (err == EEXIST && w.no_replace) return Fail(w, SafeWriteStep::kRename, err);
+  if (err == EEXIST && (w.no_replace || w.replace_only != nullptr))
+    return Fail(w, SafeWriteStep::kRename, err);
+  if (err != 0 && !w.temp_written) return Fail(w, SafeWriteStep::kRename, err);
   if (err != 0) {
     AbandonSafeWrite(w);
     return Fail(w, SafeWriteStep::kRename, err);
@@ -205,6 +301,10 @@ void AbandonSafeWrite(SafeWrite& w) {
 }
 
 std::string SafeWriteReason(const SafeWrite& w) {
+  if (w.failed == SafeWriteStep::kOwner && (w.error == EPERM || w.error == EINVAL)) {
+    return "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
+           "), who would lose it";
+  }
   if (w.failed == SafeWriteStep::kTarget) {
     WriteTarget t;
     t.status = w.refused;

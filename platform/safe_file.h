@@ -8,13 +8,18 @@
 //
 // Where the file goes (platform/write_target.h): a link is followed to the
 // file it names, which is replaced in its own directory; a new file gets the
-// permissions the umask leaves, a replaced one keeps its own, and a
-// read-only file or anything but a regular file is refused. Two writers of
-// one name never meet: each temporary is a name of its own, created
-// exclusively, and a signal that ends the program meanwhile removes it (the
-// exit guard).
+// permissions the umask leaves, a replaced one keeps its own and its owner
+// and group (a writer that cannot give the file back to its owner leaves
+// it as it is), and a read-only file or anything but a regular file is
+// refused. Two writers of one name never meet: each temporary is a name of
+// its own, created exclusively, and a signal that ends the program
+// meanwhile removes it (the exit guard). A write may also be told to take
+// a free name only, or to replace one file only, the one a technician
+// agreed to write over; any other file found at the name is left alone.
 #ifndef PLATFORM_SAFE_FILE_H_
 #define PLATFORM_SAFE_FILE_H_
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +30,23 @@
 
 #include "platform/write_target.h"
 
-enum class SafeWriteStep : uint8_t { kNone, kTarget, kCreate, kMode, kWrite, kSync, kClose, kRename };
+enum class SafeWriteStep : uint8_t {
+  kNone, kTarget, kCreate, kOwner, kMode, kWrite, kSync, kClose, kRename
+};
+
+// A file as it stood when looked at, to tell later whether it is still the
+// same one: replaced by another save (a new file), or written in place.
+struct FileIdentity {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+};
+
+// The file at path now, links followed; not present when there is none.
+FileIdentity FileIdentityOf(const std::string& path);
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
 // Faults a test asks for, as the host would give them to an unprivileged
 // user or on a full disk; 0 (or null) asks for none.
@@ -54,6 +75,10 @@ struct SafeWrite {
   // name that is taken fails with EEXIST, keeping the temporary so that
   // another destination can be tried.
   bool no_replace = false;
+  // The one file the commit may replace: a file it finds there that is not
+  // this one (or a name that was free when looked at and is taken now) fails
+  // with EEXIST, keeping the temporary. Null: whatever stands there.
+  const FileIdentity* replace_only = nullptr;
   int mode = -1;  // the file's permission bits; -1: as the target says (above)
   SafeWriteFaults faults;
 
@@ -63,11 +88,16 @@ struct SafeWrite {
   SafeWriteStep failed = SafeWriteStep::kNone;
   int error = 0;
   WriteTargetStatus refused = WriteTargetStatus::kNew;
+  // The owner and group of the file replaced; with kOwner, of the file that
+  // could not be replaced keeping them.
+  uid_t owner = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
   bool temp_written = false;  // a prepared temporary waits for its commit
 };
 
-// Why a write failed, for a message: "read-only", "not a regular file" or
-// the host's text for the errno.
+// Why a write failed, for a message: "read-only", "not a regular file",
+// whose file it is ("owned by tech (group tech), who would lose it") or the
+// host's text for the errno.
 std::string SafeWriteReason(const SafeWrite& w);
 
 // Creates the temporary, writes bytes, flushes and closes it. On a failure
@@ -75,8 +105,8 @@ std::string SafeWriteReason(const SafeWrite& w);
 bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes);
 // Renames the prepared temporary over the target, then flushes the
 // directory; that last flush is best effort, as the target has already been
-// replaced. A failed rename removes the temporary, except a no_replace
-// one's onto a taken name (above).
+// replaced. A failed rename removes the temporary, except a no_replace or
+// replace_only one's that found a file it may not replace (above).
 bool CommitSafeWrite(SafeWrite& w);
 // Renames from to to unless to exists (EEXIST); 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);

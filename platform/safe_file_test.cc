@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Ids nobody on a test machine is likely to have.
+constexpr uid_t kOwner = 4321;
+constexpr gid_t kGroup = 4322;
+constexpr uid_t kNobody = 65534;
 
 struct SafeFileTest : ::testing::Test {
   SafeFileTest() {
@@ -133,6 +140,93 @@ TEST_F(SafeFileTest, WriteAllCountsWhatWentOut) {
   EXPECT_FALSE(WriteAll(-1, big, &written));
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(written, 0u);
+}
+
+// A yes to the overwrite question is for the file that stood there: the
+// commit replaces that file, and leaves any other that took its place.
+TEST_F(SafeFileTest, AReplaceOnlyWriteReplacesTheAgreedFileAndNoOther) {
+  Put("A", "asked about");
+  const FileIdentity agreed = FileIdentityOf(Path("A"));
+  SafeWrite same = Unique("A");
+  same.replace_only = &agreed;
+  ASSERT_TRUE(WriteFileSafely(same, fresh));
+  EXPECT_EQ(Get("A"), "new");
+  EXPECT_EQ(Files(), 1u);
+
+  Put("B", "asked about");
+  const FileIdentity asked = FileIdentityOf(Path("B"));
+  SafeWrite other = Unique("B");
+  other.replace_only = &asked;
+  other.faults.before_rename = [&] {
+    SafeWrite theirs = Unique("B");  // another program's save: a new file
+    ASSERT_TRUE(WriteFileSafely(theirs, std::vector<uint8_t>{'t'}));
+  };
+  EXPECT_FALSE(WriteFileSafely(other, fresh));
+  EXPECT_EQ(other.error, EEXIST);
+  EXPECT_EQ(Get("B"), "t");
+  AbandonSafeWrite(other);
+  EXPECT_EQ(Files(), 2u);
+
+  // Gone meanwhile: the name is taken new, as nothing is lost.
+  SafeWrite gone = Unique("C");
+  const FileIdentity was{true, 1, 2, 3, 4};
+  gone.replace_only = &was;
+  ASSERT_TRUE(WriteFileSafely(gone, fresh));
+  EXPECT_EQ(Get("C"), "new");
+}
+
+// Root saving into a technician's folder leaves the technician's file
+// theirs; the set-user-ID bit, which a change of owner clears, stays.
+TEST_F(SafeFileTest, RootReplacingAnothersFileGivesItBackToItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+  Put("A.UDT", "old");
+  ASSERT_EQ(::chown(Path("A.UDT").c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(Path("A.UDT").c_str(), 04750), 0);
+  SafeWrite w = Unique("A.UDT");
+  ASSERT_TRUE(WriteFileSafely(w, fresh)) << SafeWriteReason(w);
+  EXPECT_EQ(Get("A.UDT"), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("A.UDT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(st.st_gid, kGroup);
+  EXPECT_EQ(st.st_mode & 07777, 04750u);
+  EXPECT_EQ(Files(), 1u);
+}
+
+// A user who may write another's file but not give it back: the file is
+// left as it was, and the refusal says whose it is.
+TEST_F(SafeFileTest, AWriterThatCannotKeepTheOwnerLeavesTheFileAndSaysWhoseItIs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  Put("B.UDT", "theirs");
+  ASSERT_EQ(::chown(Path("B.UDT").c_str(), kOwner, kGroup), 0);
+  ASSERT_EQ(::chmod(Path("B.UDT").c_str(), 0666), 0);
+  EXPECT_EXIT(
+      {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(2);
+        SafeWrite w = Unique("B.UDT");
+        bool written = WriteFileSafely(w, fresh);
+        std::fprintf(stderr, "%s\n", SafeWriteReason(w).c_str());
+        std::_Exit(written ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "owned by 4321 \\(group 4322\\), who would lose it");
+  EXPECT_EQ(Get("B.UDT"), "theirs");
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("B.UDT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOwner);
+  EXPECT_EQ(Files(), 1u);
+}
+
+TEST_F(SafeFileTest, AnOwnFileIsReplacedAsItWas) {
+  Put("C.UDT", "old");
+  ASSERT_EQ(::chmod(Path("C.UDT").c_str(), 0604), 0);
+  SafeWrite w = Unique("C.UDT");
+  ASSERT_TRUE(WriteFileSafely(w, fresh)) << SafeWriteReason(w);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path("C.UDT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_EQ(Get("C.UDT"), "new");
 }
 
 }  // namespace

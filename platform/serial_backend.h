@@ -102,6 +102,12 @@ class SerialBackend {
   virtual std::string AdapterName() const { return "virtual"; }
   // The OS seam behind a device backend, for tests and benchmarks.
   virtual SerialOs* Os() { return nullptr; }
+  // Why the line cannot be used since it was last set up for use: the
+  // device is missing, not permitted, not a serial device or held by
+  // another program, or the virtual repeater's memory is another program's
+  // ("COM1 = /dev/ttyUSB0: in use by minicom (PID 4242)"). Empty when it
+  // can be used. Nothing sent into such a line reaches anyone.
+  virtual std::string Refusal() const { return {}; }
 };
 
 // What the maker of a virtual port's backend is given.

@@ -8,8 +8,10 @@
 #include <span>
 
 #include "platform/exit_guard.h"
+#include "platform/lock_holder.h"
 #include "platform/platform.h"
 #include "platform/serial_adapter.h"
+#include "platform/uucp_lock.h"
 
 namespace {
 
@@ -76,8 +78,14 @@ tcflag_t FramingFlags(const LineSettings& s) {
 class DeviceBackend final : public SerialBackend {
  public:
   DeviceBackend(const std::string& name, const std::string& path,
-                std::vector<std::string>& notices, Clock& clock, std::unique_ptr<SerialOs> os)
-      : name_(name), path_(path), notices_(notices), clock_(clock), os_(std::move(os)) {
+                std::vector<std::string>& notices, Clock& clock, std::unique_ptr<SerialOs> os,
+                const std::string* far_refusal)
+      : name_(name),
+        path_(path),
+        notices_(notices),
+        clock_(clock),
+        os_(std::move(os)),
+        far_refusal_(far_refusal) {
     Open();
   }
   ~DeviceBackend() override { Release(); }
@@ -198,6 +206,10 @@ class DeviceBackend final : public SerialBackend {
   std::string AdapterName() const override {
     return fd_ < 0 && !opened_once_ ? "none" : std::string(traits_->name);
   }
+  std::string Refusal() const override {
+    if (!refusal_.empty() || far_refusal_ == nullptr) return refusal_;
+    return *far_refusal_;
+  }
 
  private:
   void Notice(const std::string& what) { notices_.push_back(name_ + " = " + path_ + ": " + what); }
@@ -229,24 +241,46 @@ class DeviceBackend final : public SerialBackend {
     return error != 0 || (bits & TIOCM_RNG) == 0;
   }
 
+  void Refuse(const std::string& why) { refusal_ = name_ + " = " + path_ + ": " + why; }
+
+  // Whom the system names as holding the device, for a refused open.
+  std::string HeldText() {
+    int pid = os_->LockHolder(path_);
+    return InUseText(pid, pid > 0 ? os_->ProcessName(pid) : "");
+  }
+
+  // Opens and locks the device; on any failure nothing of it is kept and
+  // the reason is the line's refusal. The UUCP lock comes first, so that a
+  // terminal program that holds the line never sees DTR move.
   void Open() {
+    refusal_.clear();
     if (path_.empty()) {
-      notices_.push_back(name_ + ": no serial device named in HOST.INI");
+      refusal_ = name_ + ": no serial device named in HOST.INI";
+      return;
+    }
+    std::string held_by;
+    if (!TakeUucpLock(*os_, os_->Identify(path_).node, uucp_, held_by)) {
+      Refuse(held_by);
       return;
     }
     int fd = -1;
     if (int error = os_->Open(path_, fd); error != 0) {
-      Notice(DeviceErrorText(error));
+      GiveUp(-1, error == EBUSY ? HeldText() : DeviceErrorText(error));
       return;
     }
+    // flock stops our own programs, root's among them; exclusive use set by
+    // anyone else stops all but root, so root looks for it.
     if (int error = os_->Lock(fd); error != 0) {
-      os_->Close(fd);
-      Notice(DeviceErrorText(error));
+      GiveUp(fd, error == EBUSY ? HeldText() : DeviceErrorText(error));
+      return;
+    }
+    if (bool exclusive = false; os_->ExclusiveHeld(fd, exclusive) == 0 && exclusive) {
+      os_->Close(fd);  // our own flock must not be named as the holder's
+      GiveUp(-1, HeldText());
       return;
     }
     if (os_->GetAttr(fd, saved_) != 0) {
-      os_->Close(fd);
-      Notice(DeviceErrorText(ENOTTY));
+      GiveUp(fd, DeviceErrorText(ENOTTY));
       return;
     }
     os_->Exclusive(fd, true);
@@ -290,6 +324,12 @@ class DeviceBackend final : public SerialBackend {
     if (rx_trigger_tty_.empty()) return;
     os_->SetRxTrigger(rx_trigger_tty_, rx_trigger_before_);
     rx_trigger_tty_.clear();
+  }
+
+  void GiveUp(int fd, const std::string& why) {
+    if (fd >= 0) os_->Close(fd);
+    ReleaseUucpLock(*os_, uucp_);
+    Refuse(why);
   }
 
   void LowerDtrAndRts() {
@@ -365,6 +405,7 @@ class DeviceBackend final : public SerialBackend {
     ExitGuardRemoveSerialDevice(fd);
     os_->Close(fd);
     fd_ = -1;
+    ReleaseUucpLock(*os_, uucp_);
   }
 
   // The device hung up or was unplugged: nothing of it is kept, and the
@@ -380,6 +421,7 @@ class DeviceBackend final : public SerialBackend {
     rx_trigger_tty_.clear();
     rx_trigger_high_ = false;
     retry_ = true;
+    ReleaseUucpLock(*os_, uucp_);
     Notice("device went away");
   }
 
@@ -400,6 +442,9 @@ class DeviceBackend final : public SerialBackend {
   std::vector<std::string>& notices_;
   Clock& clock_;
   std::unique_ptr<SerialOs> os_;
+  const std::string* far_refusal_;  // what keeps the far end from answering
+  std::string refusal_;
+  UucpLock uucp_;
   int fd_ = -1;
   termios saved_{};
   const AdapterTraits* traits_ = &AdapterOfDriver("");
@@ -432,6 +477,7 @@ std::string DeviceErrorText(int error) {
 
 std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const std::string& path,
                                                  std::vector<std::string>& notices, Clock& clock,
-                                                 std::unique_ptr<SerialOs> os) {
-  return std::make_unique<DeviceBackend>(name, path, notices, clock, std::move(os));
+                                                 std::unique_ptr<SerialOs> os,
+                                                 const std::string* far_refusal) {
+  return std::make_unique<DeviceBackend>(name, path, notices, clock, std::move(os), far_refusal);
 }

@@ -4,10 +4,14 @@
 // same code drives the host's device and a model of a USB adapter.
 //
 // - The device is opened when the port is first touched (O_NOCTTY and
-//   O_NONBLOCK), locked for this program alone (flock, then TIOCEXCL; a second
-//   user is refused) and kept for the run. DTR and RTS are lowered at once,
-//   since opening a tty raises them. Low latency is asked for; the device's
-//   own setting comes back, and TIOCEXCL is cleared, when it is closed.
+//   O_NONBLOCK) and kept for the run, for this program alone: its UUCP lock
+//   file first (platform/uucp_lock.h), then flock, then TIOCEXCL. A device
+//   that someone else holds by any of them is refused, root too (exclusive
+//   use set by another is looked for, since it does not stop root), naming
+//   the holder where the system tells it ("in use by minicom (PID 4242)").
+//   DTR and RTS are lowered at once, since opening a tty raises them. Low
+//   latency is asked for; the device's own setting comes back, TIOCEXCL is
+//   cleared and the lock file removed when it is closed.
 // - The driver behind the tty (sysfs) tells which kind of adapter it is
 //   (platform/serial_adapter.h). One that never reports the busy line is
 //   named on the notice line ("no collision detection"), and so is one whose
@@ -27,9 +31,10 @@
 // - A burst of bytes (a whole frame) goes to the tty in one write.
 // - A device without modem lines (a pseudo-terminal) still carries bytes; the
 //   busy line then always reads free, and the notice line says so once.
-// - A device that cannot be opened is named with the reason on the notice
-//   line ("COM1 = /dev/ttyUSB0: permission denied") and the port behaves as
-//   one with nothing attached. A device that hangs up or fails with EIO is
+// - A device that cannot be opened or is held is the line's refusal
+//   (SerialBackend::Refusal: "COM1 = /dev/ttyUSB0: permission denied"), for
+//   the bus to tell instead of sending frames, and the port behaves as one
+//   with nothing attached. A device that hangs up or fails with EIO is
 //   closed and named ("COM1 = /dev/ttyUSB0: device went away"). Either way
 //   the next time the line is set up after being put back, opening is tried
 //   afresh, so a replugged adapter works again without a restart.
@@ -53,10 +58,14 @@ constexpr uint64_t kLineReportLimitUs = 4000;
 constexpr uint64_t kLineReportPollUs = 100;
 
 // name is the port's name ("COM1"), path the device as HOST.INI gives it.
-// The OS calls go through os; the clock is the one bus time follows.
+// The OS calls go through os; the clock is the one bus time follows. Where
+// what stands behind the device can itself be held (a model adapter's
+// virtual repeater), far_refusal is its refusal, told when the device's own
+// is empty.
 std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const std::string& path,
                                                  std::vector<std::string>& notices, Clock& clock,
-                                                 std::unique_ptr<SerialOs> os);
+                                                 std::unique_ptr<SerialOs> os,
+                                                 const std::string* far_refusal = nullptr);
 
 // The text after "COM1 = path: " for an errno from opening a device.
 std::string DeviceErrorText(int error);

@@ -44,6 +44,15 @@ struct Pty {
   std::string slave;
 };
 
+// "in use by platform_serial (PID 4242)": this test binary, as the system
+// names the holder of a lock it took.
+std::string HeldByThisTest() {
+  std::ifstream in("/proc/self/comm");
+  std::string comm;
+  std::getline(in, comm);
+  return "in use by " + comm + " (PID " + std::to_string(getpid()) + ")";
+}
+
 void OpenLine(Platform& p) {
   PortOut(p, kLcr, 0x83);
   PortOut(p, kData, 0x0C);
@@ -112,14 +121,16 @@ TEST_F(SerialDeviceTest, LineIsRawAtTheBusSpeedAndPutBackOnClose) {
   close(probe);
 }
 
-TEST_F(SerialDeviceTest, ASecondUserIsRefused) {
+TEST_F(SerialDeviceTest, ASecondUserIsRefusedAndTheHolderNamed) {
   OpenLine(p);
+  EXPECT_EQ(SerialLineRefusal(p, 0), "");
   TestPlatform other;
   other.p.host.com[0] = pty.slave;
   OpenLine(other.p);
-  std::vector<std::string> notices = TakeSerialNotices(other.p);
-  ASSERT_FALSE(notices.empty());
-  EXPECT_EQ(notices.back(), "COM1 = " + pty.slave + ": in use by another program");
+  // Root passes exclusive use; the flock stops it, and the system names
+  // who holds that: this very test.
+  EXPECT_EQ(SerialLineRefusal(other.p, 0), "COM1 = " + pty.slave + ": " + HeldByThisTest());
+  EXPECT_TRUE(TakeSerialNotices(other.p).empty());  // a refusal, not a notice
   // It then behaves as a port with nothing attached.
   PortOut(other.p, kData, 0x42);
   SerialWait(other.p, kLsr, 20000, true);
@@ -158,9 +169,8 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
     TestPlatform tp;
     tp.p.host.com[1] = c.path;
     PortIn(tp.p, kCom2Base + kUartLsr);
-    std::vector<std::string> notices = TakeSerialNotices(tp.p);
-    ASSERT_EQ(notices.size(), 1u) << c.path;
-    EXPECT_EQ(notices[0], "COM2 = " + c.path + ": " + c.reason);
+    EXPECT_EQ(SerialLineRefusal(tp.p, 1), "COM2 = " + c.path + ": " + c.reason);
+    EXPECT_TRUE(TakeSerialNotices(tp.p).empty()) << c.path;
     EXPECT_EQ(PortIn(tp.p, kCom2Base + kUartMsr), 0);
   }
   std::filesystem::remove_all(dir);
@@ -177,10 +187,11 @@ TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
   TestPlatform tp;
   tp.p.host.com[0] = link;
   OpenLine(tp.p);
-  EXPECT_EQ(TakeSerialNotices(tp.p).size(), 1u);
+  EXPECT_EQ(SerialLineRefusal(tp.p, 0), "COM1 = " + link + ": no such device");
   CloseLine(tp.p);
   std::filesystem::create_symlink(pty.slave, link);  // the adapter is plugged in
   OpenLine(tp.p);
+  EXPECT_EQ(SerialLineRefusal(tp.p, 0), "");
   PortOut(tp.p, kData, 0x33);
   EXPECT_EQ(pty.ReadByte(), 0x33);
   std::filesystem::remove_all(dir);

@@ -4,15 +4,24 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "platform/bounded_read.h"
+#include "platform/lock_holder.h"
+
 namespace {
+
+// A sysfs number's file (the latency timer, the receive trigger) holds a few
+// digits and a line end.
+constexpr size_t kLatencyTextBytes = 16;
 
 int Result(int rc) { return rc == 0 ? 0 : errno; }
 
@@ -27,17 +36,39 @@ int Ioctl(int fd, unsigned long request, Arg arg) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+constexpr std::string_view kDevFolder = "/dev/";
+constexpr mode_t kLockFileMode = 0644;  // anyone may read whose it is
+
+// 0, or the errno of the write that failed (a write taking nothing is a
+// full disk).
+int WriteWhole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 // A sysfs setting that holds a number; `out` is left alone without one.
 bool ReadNumber(const std::string& path, int& out) {
-  std::ifstream in(path);
+  std::string text;
   int value = 0;
-  if (!(in >> value)) return false;
+  if (ReadBoundedFile(path, kLatencyTextBytes, text).status != BoundedReadStatus::kOk ||
+      std::sscanf(text.c_str(), "%d", &value) != 1) {
+    return false;
+  }
   out = value;
   return true;
 }
 
 class HostSerialOs final : public SerialOs {
  public:
+  explicit HostSerialOs(std::string lock_directory) : lock_directory_(std::move(lock_directory)) {}
+
   int Open(const std::string& path, int& fd) override {
     int saved = errno;
     fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -149,8 +180,10 @@ class HostSerialOs final : public SerialOs {
     // A stable name (/dev/serial/by-id/...) is a link to the tty itself.
     char* real = realpath(path.c_str(), nullptr);
     if (real != nullptr) {
-      id.tty = BaseName(real);
+      std::string node = real;
       std::free(real);
+      id.tty = BaseName(node);
+      if (node.starts_with(kDevFolder)) id.node = node.substr(kDevFolder.size());
       char target[PATH_MAX];
       ssize_t n = readlink(TtyDriverLinkPath(id.tty).c_str(), target, sizeof target - 1);
       if (n > 0) id.driver = BaseName(std::string(target, static_cast<size_t>(n)));
@@ -165,22 +198,85 @@ class HostSerialOs final : public SerialOs {
     return id;
   }
 
-  int SetRxTrigger(const std::string& tty, int bytes) override {
+  int ExclusiveHeld(int fd, bool& on) override {
+    int value = 0;
+    int error = Keep([&] { return Ioctl(fd, TIOCGEXCL, &value); });
+    on = error == 0 && value != 0;
+    return error;
+  }
+
+  int LockHolder(const std::string& path) override { return FlockHolderOfPath(path); }
+
+  std::string LockDirectory() override { return lock_directory_; }
+
+  // Written under a name of this process's own and linked into place, so
+  // that nobody ever reads a lock file without its PID.
+  int CreateLockFile(const std::string& path, const std::string& text) override {
     int saved = errno;
+    std::string temp = path.substr(0, path.rfind('/') + 1) + "LTMP." + std::to_string(getpid());
+    unlink(temp.c_str());  // a leftover of a process that had this PID
     int error = 0;
-    int fd = open(TtyRxTriggerPath(tty).c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
     if (fd < 0) {
       error = errno;
     } else {
-      std::string text = std::to_string(bytes) + "\n";
-      if (write(fd, text.data(), text.size()) < 0) error = errno;
-      close(fd);
+      error = fchmod(fd, kLockFileMode) == 0 ? WriteWhole(fd, text) : errno;
+      if (close(fd) != 0 && error == 0) error = errno;
+      if (error == 0 && link(temp.c_str(), path.c_str()) != 0) error = errno;
+      unlink(temp.c_str());
     }
     errno = saved;
     return error;
   }
 
+  int ReadLockFile(const std::string& path, std::string& text) override {
+    int saved = errno;
+    BoundedRead r = ReadBoundedFile(path, kMaxLockFileText, text);
+    errno = saved;
+    switch (r.status) {
+      case BoundedReadStatus::kOk:
+      case BoundedReadStatus::kTooLarge:
+        return 0;
+      case BoundedReadStatus::kNotRegular:
+        return EINVAL;
+      case BoundedReadStatus::kMissing:
+      case BoundedReadStatus::kFailed:
+        break;
+    }
+    return r.error;
+  }
+
+  int RemoveLockFile(const std::string& path) override {
+    int saved = errno;
+    int error = Result(unlink(path.c_str()));
+    errno = saved;
+    return error;
+  }
+
+  int ProcessId() override { return static_cast<int>(getpid()); }
+
+  bool ProcessAlive(int pid) override {
+    if (pid <= 0) return false;
+    int saved = errno;
+    bool alive = kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    errno = saved;
+    return alive;
+  }
+
+  std::string ProcessName(int pid) override { return HostProcessName(pid); }
+
+  int SetRxTrigger(const std::string& tty, int bytes) override {
+    int saved = errno;
+    int fd = open(TtyRxTriggerPath(tty).c_str(), O_WRONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : WriteWhole(fd, std::to_string(bytes) + "\n");
+    if (fd >= 0) close(fd);
+    errno = saved;
+    return error;
+  }
+
  private:
+  std::string lock_directory_;
+
   template <typename Fn>
   static int Keep(Fn&& call) {
     int saved = errno;
@@ -192,7 +288,9 @@ class HostSerialOs final : public SerialOs {
 
 }  // namespace
 
-std::unique_ptr<SerialOs> MakeHostSerialOs() { return std::make_unique<HostSerialOs>(); }
+std::unique_ptr<SerialOs> MakeHostSerialOs(const std::string& lock_directory) {
+  return std::make_unique<HostSerialOs>(lock_directory);
+}
 
 std::string TtyDriverLinkPath(const std::string& tty) {
   return "/sys/class/tty/" + tty + "/device/driver";

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "platform/platform.h"
 #include "platform/serial_device.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -43,11 +45,10 @@ SerialLine& Line(Platform& p, int port) {
           line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices,
           p.serial.warnings});
     } else if (virtual_line) {
-      p.serial.notices.push_back(line.name + " = " + what + ": no virtual repeater in this program");
-      line.backend = MakeDeviceBackend(line.name, "", p.serial.notices, *p.clock, MakeHostSerialOs());
+      line.backend = MakeRefusedLine(line.name + " = " + what + ": no virtual repeater in this program");
     } else {
-      line.backend =
-          MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock, MakeHostSerialOs());
+      line.backend = MakeDeviceBackend(line.name, what, p.serial.notices, *p.clock,
+                                       MakeHostSerialOs(p.serial.lock_directory));
     }
   }
   if (!line.header_written) {
@@ -201,12 +202,49 @@ void CloseSerialPorts(Platform& p) {
 
 int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(), w.c_str());
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+                 VisibleText(w).c_str());
   }
   return warnings.empty() ? 0 : 1;
 }
 
 SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }
+
+std::string SerialLineRefusal(const Platform& p, int port) {
+  const SerialLine& line = p.serial.lines[static_cast<size_t>(port)];
+  return line.backend ? line.backend->Refusal() : std::string();
+}
+
+namespace {
+
+// Takes every byte and answers none, as a port with nothing attached.
+class RefusedLine final : public SerialBackend {
+ public:
+  explicit RefusedLine(std::string refusal) : refusal_(std::move(refusal)) {}
+  void SetLine(const LineSettings&, LineEvent, uint64_t) override {}
+  void SetDtr(bool, uint64_t) override {}
+  void Transmit(uint8_t, uint64_t) override {}
+  bool TakeByte(uint64_t, uint8_t&) override { return false; }
+  uint8_t ModemStatus(uint64_t) override { return 0; }
+  uint64_t WaitForByte(Platform& p, uint64_t, uint64_t deadline) override {
+    p.clock->SleepUntil(deadline);
+    return deadline;
+  }
+  uint64_t MaxLagUs() const override { return 500; }
+  uint64_t SleepSlackUs() const override { return 0; }
+  bool QueuesReceivedBytes() const override { return true; }
+  std::string AdapterName() const override { return "none"; }
+  std::string Refusal() const override { return refusal_; }
+
+ private:
+  std::string refusal_;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialBackend> MakeRefusedLine(std::string refusal) {
+  return std::make_unique<RefusedLine>(std::move(refusal));
+}
 
 bool SerialPortInUse(const Platform& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 
 #include "platform/bus_trace.h"
 #include "platform/serial_backend.h"
+#include "platform/serial_os.h"
 #include "platform/timer_ticks.h"
 #include "platform/uart.h"
 
@@ -60,6 +62,8 @@ struct SerialPorts {
   std::vector<std::string> warnings;
   // The program's name, for the trace's header.
   std::string program;
+  // Where the UUCP lock files of serial devices are kept; empty: none.
+  std::string lock_directory = std::string(kUucpLockDirectory);
   // Makes the backend of a "virtual" port; without one such a port is a
   // line with nothing attached.
   VirtualBackendMaker make_virtual = nullptr;
@@ -123,6 +127,12 @@ int PortOfAddress(uint16_t address);
 bool IsVirtualLine(std::string_view what, std::string& model);
 // The backend of a port, made now if it does not exist yet.
 SerialBackend& SerialBackendOf(Platform& p, int port);
+// Why the port's line cannot be used (SerialBackend::Refusal), empty when
+// it can or nothing has touched the port yet.
+std::string SerialLineRefusal(const Platform& p, int port);
+// A line with nothing attached that says why: a port whose HOST.INI entry
+// names nothing this program can stand behind it.
+std::unique_ptr<SerialBackend> MakeRefusedLine(std::string refusal);
 // Whether anything has touched the port's registers yet.
 bool SerialPortInUse(const Platform& p, int port);
 

@@ -1,10 +1,13 @@
 #include "platform/startup_checks.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "platform/serial_port.h"
 
@@ -31,7 +34,64 @@ std::string GroupName(gid_t gid) {
   return g->gr_name;
 }
 
+struct FixText {
+  DeviceAccessFix fix;
+  std::string_view before_group;
+  std::string_view after_group;
+};
+
+constexpr FixText kFixTexts[] = {
+    {DeviceAccessFix::kJoinGroup, "Add the user to group ", " and log in again"},
+    {DeviceAccessFix::kLogInAgain, "The user is in group ", ": log in again to use it"},
+};
+
+// Whether this user is in group gid by the group file, and whether this
+// login has it already.
+void Membership(gid_t gid, bool& member, bool& in_session) {
+  in_session = ::getegid() == gid;
+  int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> now(static_cast<size_t>(std::max(n, 0)));
+  if (n > 0 && ::getgroups(n, now.data()) == n) {
+    in_session = in_session || std::find(now.begin(), now.end(), gid) != now.end();
+  }
+  member = in_session;
+  const passwd* pw = ::getpwuid(::geteuid());
+  if (member || pw == nullptr || pw->pw_name == nullptr) return;
+  int count = 64;
+  std::vector<gid_t> listed(static_cast<size_t>(count));
+  if (::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count) < 0 && count > 64) {
+    listed.resize(static_cast<size_t>(count));
+    if (::getgrouplist(pw->pw_name, pw->pw_gid, listed.data(), &count) < 0) return;
+  }
+  listed.resize(static_cast<size_t>(std::max(count, 0)));
+  member = std::find(listed.begin(), listed.end(), gid) != listed.end();
+}
+
+std::string NameOrNumber(const char* name, unsigned id) {
+  return name != nullptr && *name != '\0' ? std::string(name) : std::to_string(id);
+}
+
 }  // namespace
+
+DeviceAccessFix AccessFixFor(mode_t mode, gid_t gid, bool member, bool in_session) {
+  constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+  if (gid == 0 || (mode & kGroupReadWrite) != kGroupReadWrite) return DeviceAccessFix::kRootOnly;
+  if (in_session) return DeviceAccessFix::kUnknown;
+  return member ? DeviceAccessFix::kLogInAgain : DeviceAccessFix::kJoinGroup;
+}
+
+std::string DeviceModeText(mode_t mode, uid_t uid, gid_t gid) {
+  std::string text = S_ISCHR(mode) ? "c" : S_ISBLK(mode) ? "b" : S_ISDIR(mode) ? "d" : "-";
+  constexpr char kLetters[] = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) {
+    text += (mode & (0400u >> bit)) != 0 ? kLetters[bit] : '-';
+  }
+  const passwd* pw = ::getpwuid(uid);
+  const group* gr = ::getgrgid(gid);
+  text += " " + NameOrNumber(pw != nullptr ? pw->pw_name : nullptr, uid);
+  text += " " + NameOrNumber(gr != nullptr ? gr->gr_name : nullptr, gid);
+  return text;
+}
 
 DeviceCheck CheckSerialDevicePath(const std::string& path) {
   DeviceCheck check;
@@ -41,6 +101,7 @@ DeviceCheck CheckSerialDevicePath(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &st) != 0) {
     check.problem = errno == EACCES ? DeviceProblem::kNotPermitted : DeviceProblem::kMissing;
     check.group = std::string(kSerialGroup);
+    check.fix = DeviceAccessFix::kUnknown;  // a folder on the way refuses, not the device
     return check;
   }
   if (!S_ISCHR(st.st_mode)) {
@@ -50,6 +111,11 @@ DeviceCheck CheckSerialDevicePath(const std::string& path) {
   if (::access(path.c_str(), R_OK | W_OK) != 0) {
     check.problem = DeviceProblem::kNotPermitted;
     check.group = GroupName(st.st_gid);
+    bool member = false;
+    bool in_session = false;
+    Membership(st.st_gid, member, in_session);
+    check.fix = AccessFixFor(st.st_mode, st.st_gid, member, in_session);
+    check.mode = DeviceModeText(st.st_mode, st.st_uid, st.st_gid);
   }
   return check;
 }
@@ -59,8 +125,14 @@ std::vector<std::string> SerialDeviceNotices(std::string_view com_name, const st
   for (const ProblemText& p : kProblemTexts) {
     if (p.problem != check.problem) continue;
     std::vector<std::string> out{std::string(com_name) + " = " + path + ": " + std::string(p.text)};
-    if (check.problem == DeviceProblem::kNotPermitted) {
-      out.push_back("Add the user to group " + check.group + " and log in again");
+    if (check.problem != DeviceProblem::kNotPermitted) return out;
+    if (check.fix == DeviceAccessFix::kRootOnly) {
+      out.push_back("Only root may use it: see udev rule " + std::string(kAdapterUdevRuleName));
+    }
+    for (const FixText& f : kFixTexts) {
+      if (f.fix == check.fix) {
+        out.push_back(std::string(f.before_group) + check.group + std::string(f.after_group));
+      }
     }
     return out;
   }

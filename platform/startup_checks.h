@@ -6,6 +6,8 @@
 #ifndef PLATFORM_STARTUP_CHECKS_H_
 #define PLATFORM_STARTUP_CHECKS_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,17 +24,43 @@ enum class DeviceProblem : uint8_t {
   kNotPermitted,          // there, but this user may not open it
 };
 
+// What would let this user open a device that is not permitted, from its
+// mode and group. Joining the root group is never the way.
+enum class DeviceAccessFix : uint8_t {
+  kJoinGroup,   // the group may read and write it: join the group, log in again
+  kLogInAgain,  // the user is in that group, but this login is not yet
+  kRootOnly,    // the group may not (crw------- root root), or it is root's
+  kUnknown,     // the mode is not what refuses (an ACL, a security module)
+};
+
 struct DeviceCheck {
   DeviceProblem problem = DeviceProblem::kNone;
   std::string group;  // the device's group, for kNotPermitted ("dialout")
+  DeviceAccessFix fix = DeviceAccessFix::kJoinGroup;  // for kNotPermitted
+  std::string mode;   // "crw------- root root", for kNotPermitted
 };
+
+// The udev rule the package installs: USB serial adapters get group dialout
+// and mode 0660 as they are plugged in.
+inline constexpr std::string_view kAdapterUdevRule = "/usr/lib/udev/rules.d/60-rptsuite-serial.rules";
+inline constexpr std::string_view kAdapterUdevRuleName = "60-rptsuite-serial.rules";
 
 // Looks at path with stat and access. The virtual repeater ("virtual...")
 // is always fine.
 DeviceCheck CheckSerialDevicePath(const std::string& path);
 
+// The fix for a device of mode and group gid that this user may not open:
+// member says whether the user is in the group at all (the group file),
+// in_session whether this login already has it.
+DeviceAccessFix AccessFixFor(mode_t mode, gid_t gid, bool member, bool in_session);
+
+// "crw-rw---- root dialout": the type and permission letters, the owner and
+// the group (numbers where they have no name).
+std::string DeviceModeText(mode_t mode, uid_t uid, gid_t gid);
+
 // "COM1 = /dev/ttyUSB0: no such device", and for a device that is not
-// permitted a second notice: add the user to its group and log in again.
+// permitted a second notice with what to do: join its group and log in
+// again, log in again, or, where only root may use it, the udev rule.
 std::vector<std::string> SerialDeviceNotices(std::string_view com_name, const std::string& path,
                                              const DeviceCheck& check);
 

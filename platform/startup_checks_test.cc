@@ -47,25 +47,64 @@ TEST_F(StartupChecksTest, ADevicePathIsJudgedWithoutOpeningIt) {
 }
 
 TEST(SerialDeviceNotices, NameTheDeviceAndWhatToDo) {
+  using enum DeviceAccessFix;
+  const std::string denied = "COM1 = /dev/ttyUSB0: permission denied";
   struct Case {
     DeviceCheck check;
     std::vector<std::string> notices;
   } cases[] = {
-      {{DeviceProblem::kNone, ""}, {}},
-      {{DeviceProblem::kMissing, "dialout"},
+      {{DeviceProblem::kNone, "", kJoinGroup, ""}, {}},
+      {{DeviceProblem::kMissing, "dialout", kJoinGroup, ""},
        {"COM1 = /dev/ttyUSB0: no such device - is the adapter plugged in?"}},
-      {{DeviceProblem::kNotCharacterDevice, ""}, {"COM1 = /dev/ttyUSB0: not a serial device"}},
-      {{DeviceProblem::kNotPermitted, "dialout"},
-       {"COM1 = /dev/ttyUSB0: permission denied",
-        "Add the user to group dialout and log in again"}},
-      {{DeviceProblem::kNotPermitted, "uucp"},
-       {"COM1 = /dev/ttyUSB0: permission denied", "Add the user to group uucp and log in again"}},
+      {{DeviceProblem::kNotCharacterDevice, "", kJoinGroup, ""},
+       {"COM1 = /dev/ttyUSB0: not a serial device"}},
+      {{DeviceProblem::kNotPermitted, "dialout", kJoinGroup, "crw-rw---- root dialout"},
+       {denied, "Add the user to group dialout and log in again"}},
+      {{DeviceProblem::kNotPermitted, "uucp", kJoinGroup, "crw-rw---- root uucp"},
+       {denied, "Add the user to group uucp and log in again"}},
+      {{DeviceProblem::kNotPermitted, "dialout", kLogInAgain, "crw-rw---- root dialout"},
+       {denied, "The user is in group dialout: log in again to use it"}},
+      // Never the root group: only root may use it, and the package's rule
+      // is what gives adapters to a group.
+      {{DeviceProblem::kNotPermitted, "root", kRootOnly, "crw------- root root"},
+       {denied, "Only root may use it: see udev rule 60-rptsuite-serial.rules"}},
+      {{DeviceProblem::kNotPermitted, "dialout", kUnknown, "crw-rw---- root dialout"}, {denied}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> notices = SerialDeviceNotices("COM1", "/dev/ttyUSB0", c.check);
     EXPECT_EQ(notices, c.notices);
-    for (const std::string& n : notices) EXPECT_LE(n.size(), 65u) << n;
+    for (const std::string& n : notices) {
+      EXPECT_LE(n.size(), 65u) << n;
+      EXPECT_EQ(n.find("group root"), std::string::npos) << n;
+    }
   }
+}
+
+TEST(SerialDeviceAccess, TheFixFollowsTheModeAndTheGroup) {
+  using enum DeviceAccessFix;
+  constexpr gid_t kDialout = 20;
+  struct Case {
+    mode_t mode;
+    gid_t gid;
+    bool member;
+    bool in_session;
+    DeviceAccessFix fix;
+  } cases[] = {
+      {S_IFCHR | 0660, kDialout, false, false, kJoinGroup},
+      {S_IFCHR | 0660, kDialout, true, false, kLogInAgain},
+      {S_IFCHR | 0660, kDialout, true, true, kUnknown},  // the mode is not what refuses
+      {S_IFCHR | 0600, 0, false, false, kRootOnly},     // crw------- root root
+      {S_IFCHR | 0660, 0, false, false, kRootOnly},     // the root group: never joined
+      {S_IFCHR | 0600, kDialout, true, false, kRootOnly},  // the group may do nothing
+      {S_IFCHR | 0640, kDialout, false, false, kRootOnly},  // read alone is no use
+      {S_IFCHR | 0620, kDialout, false, false, kRootOnly},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AccessFixFor(c.mode, c.gid, c.member, c.in_session), c.fix)
+        << std::oct << c.mode << std::dec << " gid " << c.gid;
+  }
+  EXPECT_EQ(DeviceModeText(S_IFCHR | 0600, 0, 0), "crw------- root root");
+  EXPECT_EQ(DeviceModeText(S_IFCHR | 0660, 0, 4242424), "crw-rw---- root 4242424");
 }
 
 TEST_F(StartupChecksTest, TheDataDirectoryMustBeThereAndWritable) {

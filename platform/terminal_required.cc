@@ -2,17 +2,23 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+namespace {
 
-std::string TerminalInputProblem(int fd, std::string_view program) {
+// verb keeps the longest of the lines within 80 columns.
+std::string Problem(int fd, std::string_view stream, std::string_view verb,
+                    std::string_view program) {
   if (::isatty(fd) == 1) return "";
   std::string name(program);
-  return name + ": standard input is not a terminal; start " + name + " in a terminal window.";
+  return name + ": standard " + std::string(stream) + " is not a terminal; " + std::string(verb) +
+         " " + name + " in a terminal window.";
 }
 
-bool StandardInputIsTerminal(std::string_view program) {
-  std::string problem = TerminalInputProblem(STDIN_FILENO, program);
-  if (problem.empty()) return true;
-  std::fprintf(stderr, "%s\n", problem.c_str());
-  return false;
+}  // namespace
+
+std::string TerminalInputProblem(int fd, std::string_view program) {
+  return Problem(fd, "input", "start", program);
+}
+
+std::string TerminalOutputProblem(int fd, std::string_view program) {
+  return Problem(fd, "output", "run", program);
 }

@@ -20,7 +20,11 @@ TEST(TerminalInputProblem, OnlyATerminalWillDo) {
     EXPECT_EQ(TerminalInputProblem(fd, "rptalign"),
               "rptalign: standard input is not a terminal; start rptalign in a terminal window.")
         << fd;
+    EXPECT_EQ(TerminalOutputProblem(fd, "rptprog"),
+              "rptprog: standard output is not a terminal; run rptprog in a terminal window.")
+        << fd;
   }
+  EXPECT_EQ(TerminalOutputProblem(slave, "rptprog"), "");
   for (int fd : {master, slave, null, pipe_ends[0], pipe_ends[1]}) ::close(fd);
 }
 

@@ -61,6 +61,8 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
       return t;
     }
     t.mode = st.st_mode & 07777;
+    t.uid = st.st_uid;
+    t.gid = st.st_gid;
     // Root may write any file; what its mode says counts all the same.
     if ((st.st_mode & 0222) == 0) {
       t.status = WriteTargetStatus::kReadOnly;

@@ -2,8 +2,9 @@
 // ends up, and with which permissions. A link is followed to the file it
 // names, so that the temporary goes into that file's directory and the link
 // stays a link; a new file gets the permissions the umask leaves, a replaced
-// one keeps its own; a file that may not be written is refused, rather than
-// renamed over, as is anything that is not a regular file.
+// one keeps its own and its owner and group; a file that may not be written
+// is refused, rather than renamed over, as is anything that is not a
+// regular file.
 #ifndef PLATFORM_WRITE_TARGET_H_
 #define PLATFORM_WRITE_TARGET_H_
 
@@ -23,6 +24,10 @@ struct WriteTarget {
   WriteTargetStatus status = WriteTargetStatus::kFailed;
   std::string path;  // the file itself, every link followed
   mode_t mode = 0;   // the permission bits the written file gets
+  // The owner and group a file to be replaced has, which the written file
+  // keeps; -1 for a new one.
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
   int error = 0;     // the errno of kFailed (ELOOP for a ring of links)
 };
 

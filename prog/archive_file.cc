@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/edit_line.h"
+#include "shell/host_notices.h"
 #include "shell/io_check.h"
 #include "shell/messages.h"
 
@@ -83,6 +84,20 @@ void EnterSystemDescription(Shell& sh, ArchiveRecord& rec) {
   }
 }
 
+namespace {
+
+// The overwrite question about the file that stands at path now, which a
+// yes lets the save replace, and no other.
+bool AgreedToOverwrite(Shell& sh, std::string_view path, FileIdentity& agreed) {
+  Platform& p = *sh.platform;
+  agreed = DosFileIdentity(p.files, p.host, path);
+  ClearScreen(ScreenOf(sh));
+  WriteAt(sh, kOverwriteQuestion, kOverwriteColumn, kOverwriteRow, false, false);
+  return AskYesNo(sh);
+}
+
+}  // namespace
+
 bool SaveArchiveFile(Shell& sh, const ArchiveRecord& rec, const DataDirectory& dir, ArchiveExtension ext) {
   Screen& s = ScreenOf(sh);
   ClearScreen(s);
@@ -91,10 +106,22 @@ bool SaveArchiveFile(Shell& sh, const ArchiveRecord& rec, const DataDirectory& d
     if (!file.reported) ShowAlert(sh, kNotStored);
     return true;
   }
-  if (FileExists(sh, file.path)) {
-    ClearScreen(s);
-    WriteAt(sh, kOverwriteQuestion, kOverwriteColumn, kOverwriteRow, false, false);
-    if (!AskYesNo(sh)) return true;
+  // Another program may save the same name meanwhile: a file that was not
+  // there at the look, or is not the one asked about, brings the question
+  // (again) rather than being replaced unasked.
+  FileIdentity agreed;
+  bool asked = FileExists(sh, file.path);
+  if (asked && !AgreedToOverwrite(sh, file.path, agreed)) return true;
+  for (;;) {
+    Platform& p = *sh.platform;
+    int16_t code = SaveArchiveRecord(p, rec, file.path, asked ? &agreed : nullptr);
+    if (code != kIoFileExists) {
+      const bool failed = ShowIoResult(sh, code, true);
+      // The alert says no more than "File access denied".
+      if (failed && !p.files.refusal.empty()) ShowNoticesUntilKey(sh, {p.files.refusal});
+      return failed;
+    }
+    asked = true;
+    if (!AgreedToOverwrite(sh, file.path, agreed)) return true;
   }
-  return WriteArchiveRecord(sh, rec, file.path);
 }

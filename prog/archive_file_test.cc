@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -265,6 +266,40 @@ TEST_F(WriteArchiveTest, ASignalDuringASaveLeavesNoTemporaryFile) {
       testing::KilledBySignal(SIGTERM), "");
   EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
   EXPECT_EQ(Get("DEMO1.UDT"), "old");
+}
+
+// Root's save into a technician's folder leaves the file the technician's;
+// a user who could write the file but not give it back to its owner leaves
+// it alone and is told whose it is.
+TEST_F(WriteArchiveTest, AnothersFileStaysTheirsOrIsLeftAlone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+  constexpr uid_t kTechnician = 4321;
+  constexpr gid_t kTechnicians = 4322;
+  Put("DEMO1.UDT", "old");
+  ASSERT_EQ(::chown(HostPath("DEMO1.UDT").c_str(), kTechnician, kTechnicians), 0);
+  EXPECT_FALSE(WriteArchiveRecord(sh, SampleRecord(), "C:\\DEMO1.UDT"));
+  struct stat st {};
+  ASSERT_EQ(::stat(HostPath("DEMO1.UDT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kTechnician);
+  EXPECT_EQ(st.st_gid, kTechnicians);
+
+  Put("DEMO1.UDT", "old");
+  ASSERT_EQ(::chmod(HostPath("DEMO1.UDT").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  const DataDirectory data{"C:", 3};
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        Name("DEMO1");
+        tp.terminal.Type("y");
+        bool waits = !RunScript([&] { SaveArchiveFile(sh, SampleRecord(), data, kArchiveExtension); });
+        std::fprintf(stderr, "%s|%s\n", Alert(18).c_str(), Text(p, 1, 25, 80).c_str());
+        std::_Exit(waits ? 0 : 1);
+      },
+      testing::ExitedWithCode(0),
+      "File access denied\\|.*owned by 4321 \\(group 4322\\), who would lose it - press a key");
+  EXPECT_EQ(Get("DEMO1.UDT"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
 }
 
 }  // namespace

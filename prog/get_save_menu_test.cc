@@ -265,6 +265,25 @@ TEST_F(GetSaveMenuTest, SaveThenGetGivesTheSameImageWithAFreshChecksum) {
   EXPECT_EQ(Text(getter->p, 44, 5, 36), std::string(36, ' '));  // within the limits
 }
 
+// A codeplug from a file never came from the repeater: with BACKUP = on the
+// next programming reads the repeater into the history first.
+TEST_F(GetSaveMenuTest, AGetForgetsWhichRecordHoldsWhatTheRepeaterHolds) {
+  PutData("RT.UDT", FileOf(CodeplugImage{}, "REPEATER"));
+  auto getter = AtGetSave();
+  getter->pg->repeater_copy = dir + "/history/20000101-000000-read.UDT";
+  getter->Line("RT");
+  getter->Keys({Ch('Y')});
+  EXPECT_FALSE(getter->RunGetSave(kChoiceF2));
+  EXPECT_EQ(getter->pg->repeater_copy, "");
+  // One that is turned down changes nothing.
+  auto other = AtGetSave();
+  other->pg->repeater_copy = "kept";
+  other->Line("RT");
+  other->Keys({Ch('N')});
+  EXPECT_FALSE(other->RunGetSave(kChoiceF2));
+  EXPECT_EQ(other->pg->repeater_copy, "kept");
+}
+
 // The checksum is verified before the limits pass puts a count above 128
 // back to 1; with a count of 200 it covers the whole image and no more.
 TEST_F(GetSaveMenuTest, GetChecksAnOutsizedCountBeforeTheLimitsCorrectIt) {

@@ -4,6 +4,7 @@
 #define PROG_PROGRAMMER_H_
 
 #include <cstdint>
+#include <string>
 
 #include "bus/bus_requests.h"
 #include "codeplug/codeplug_image.h"
@@ -23,6 +24,11 @@ struct Programmer {
   InstallRecord install;
   BusVariables bus;       // bus result, BusData and BusPort
   DataDirectory data_directory;
+  // The history record that holds what the repeater holds, as far as this
+  // run knows (it read the repeater, or programmed it and nothing said
+  // otherwise); empty when none does. With BACKUP = on, programming without
+  // one reads the repeater into the history first.
+  std::string repeater_copy;
   bool exit_requested = false;
 };
 

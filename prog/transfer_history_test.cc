@@ -47,7 +47,9 @@ struct TransferHistoryTest : ::testing::Test {
   std::vector<std::string> History() const {
     std::vector<std::string> out;
     if (!fs::exists(dir + "/history")) return out;
-    for (const auto& e : fs::directory_iterator(dir + "/history")) out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir + "/history")) {
+      if (e.path().filename() != "index.tsv") out.push_back(e.path().filename());
+    }
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -221,6 +223,100 @@ TEST_F(TransferHistoryTest, AMissingDeviceAndDataDirectoryAreToldBeforeTheFirstM
   EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
   EXPECT_EQ(Notice(), std::string(80, ' '));
   EXPECT_TRUE(tp.p.serial.notices.empty());  // nothing tried to open the device
+}
+
+// BACKUP = on: a codeplug the repeater was not read into in this run (here
+// the default image) goes over it only after what it held is in the history.
+TEST_F(TransferHistoryTest, BackupReadsWhatTheRepeaterHeldBeforeProgramming) {
+  tp.p.host.backup = true;
+  Start();
+  const std::vector<uint8_t> memory = Repeater().memory;
+  ImageByte(pg->image, 100, 0) = 'Q';  // past every count: no part of the copy
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
+  std::vector<std::string> names = History();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_TRUE(EndsWith(names[0], "-before.UDT")) << names[0];
+  EXPECT_EQ(static_cast<uint8_t>(Get(dir + "/history/" + names[0])[100 * kBlockSize]),
+            DefaultImageByte(100, 0));
+  EXPECT_TRUE(EndsWith(names[1], "-programmed.UDT")) << names[1];
+  const std::string before = Get(dir + "/history/" + names[0]);
+  const size_t blocks = static_cast<size_t>(kFactoryModeCount + 1) * kBlockSize;
+  EXPECT_EQ(before.substr(0, blocks),
+            std::string(memory.begin() + kCodeplugBusAddress,
+                        memory.begin() + kCodeplugBusAddress + static_cast<long>(blocks)));
+  EXPECT_EQ(Repeater().counters.reads, 3 + (kFactoryModeCount + 1) * kBlockSize);
+  EXPECT_EQ(Repeater().counters.writes, 2 * kBlockSize);
+  // Row 25 names the copy once it is over.
+  EXPECT_NE(Notice().find("Codeplug programmed; old codeplug in history/" + names[0]),
+            std::string::npos)
+      << Notice();
+  // The index says which is which.
+  std::string index = Get(dir + "/history/index.tsv");
+  EXPECT_NE(index.find("\trptprog\tprogram\tCOM1\tvirtual\t"), std::string::npos) << index;
+  EXPECT_NE(index.find("\tbefore\t" + names[0] + "\n"), std::string::npos) << index;
+}
+
+TEST_F(TransferHistoryTest, AfterAReadOrAProgrammingNoSecondCopyIsRead) {
+  tp.p.host.backup = true;
+  Start();
+  EXPECT_FALSE(Menu(kChoiceF3, {}));
+  const int reads = Repeater().counters.reads;
+  ImageByte(pg->image, 1, 0) = 'Q';
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
+  EXPECT_EQ(Repeater().counters.reads, reads);
+  std::vector<std::string> names = History();
+  ASSERT_EQ(names.size(), 2u);
+  const auto read = std::find_if(names.begin(), names.end(),
+                                 [](const std::string& n) { return EndsWith(n, "-read.UDT"); });
+  ASSERT_NE(read, names.end());
+  EXPECT_NE(Notice().find("old codeplug in history/" + *read), std::string::npos) << Notice();
+  ImageByte(pg->image, 1, 0) = 'R';
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
+  EXPECT_EQ(Repeater().counters.reads, reads);
+  EXPECT_EQ(History().size(), 3u);
+}
+
+TEST_F(TransferHistoryTest, ABeforeReadThatFailsProgramsNothing) {
+  tp.p.host.backup = true;
+  tp.p.host.virtual_repeater.drop = 1;  // no reply comes whole; writes would go through
+  Start();
+  const std::vector<uint8_t> memory = Repeater().memory;
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2), Ch(' ')}));
+  EXPECT_EQ(Repeater().counters.writes, 0);
+  EXPECT_EQ(Repeater().memory, memory);
+  EXPECT_NE(Notice().find("Before-read not complete: nothing was programmed - press a key"),
+            std::string::npos)
+      << Notice();
+  EXPECT_TRUE(History().empty());
+}
+
+TEST_F(TransferHistoryTest, BackupWithoutAHistoryProgramsNothing) {
+  tp.p.host.backup = true;
+  tp.p.host.history_dir = "";
+  Start();
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2)}));
+  EXPECT_EQ(Repeater().counters.writes, 0);
+  EXPECT_NE(Notice().find("HISTORY is off, so no copy can be kept: nothing programmed"),
+            std::string::npos)
+      << Notice();
+}
+
+// A programming that fails has left a part of each in the repeater: the
+// notices say the old codeplug is kept and how to put it back.
+TEST_F(TransferHistoryTest, AFailedProgrammingNamesTheCopyAndHowToPutItBack) {
+  tp.p.host.backup = true;
+  Start();
+  Repeater().test.busy_after_write_address = kCodeplugBusAddress + kBlockSize + 4;
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2), Ch(' ')}));
+  EXPECT_NE(Notice().find("Programming did not complete; the codeplug it held is kept"),
+            std::string::npos)
+      << Notice();
+  std::vector<std::string> names = History();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_FALSE(Menu(kChoiceF2, {F(2), Ch(' '), Ch(' ')}));
+  EXPECT_NE(Notice().find("rptctl restore history/" + names[0] + " puts it back - press a key"),
+            std::string::npos)
+      << Notice();
 }
 
 TEST(VerifyDifferenceText, NamesTheBlockIn36Characters) {

@@ -70,13 +70,28 @@ class TransferScreen final : public ShellBusReport {
   int bar_start_column_ = 0;
 };
 
-bool RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d) {
+// The transfer with its progress drawn; a read's checksum is judged when
+// the image read is to become the one in memory.
+bool TransferOnScreen(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+                      std::vector<std::string>* notices, bool judge_checksum) {
+  TransferScreen screen(sh);
+  BusReport* before = bus.report;
+  bus.report = &screen;
+  bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);
+  bus.report = before;
+  if (notices != nullptr) *notices = std::move(screen.drawn_notices);
+  if (judge_checksum && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  return complete;
+}
+
+bool RunTransfer(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+                 bool judge_checksum = true) {
   SetTextColor(ScreenOf(sh), kLightGray);
   ShowPrompt(sh, kPromptAccessingBus);
   std::vector<std::string> notices;
-  bool complete = TransferCodeplug(sh, bus, im, d, &notices);
+  bool complete = TransferOnScreen(sh, bus, im, d, &notices, judge_checksum);
   ClearScreen(ScreenOf(sh));
-  if (complete && d == TransferDirection::kRead) VerifyChecksum(sh, im);
+  if (complete && judge_checksum && d == TransferDirection::kRead) VerifyChecksum(sh, im);
   // What the ports said (a slow adapter, one that cannot see the busy line)
   // would go with the clear: it stands on the notice line now, the last one
   // on top. After a transfer that went through, no message has held it on
@@ -100,14 +115,7 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column) {
 
 bool TransferCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                       std::vector<std::string>* notices) {
-  TransferScreen screen(sh);
-  BusReport* before = bus.report;
-  bus.report = &screen;
-  bool complete = RunCodeplugTransfer(*sh.platform, bus, im, d, sh.controller_version);
-  bus.report = before;
-  if (notices != nullptr) *notices = std::move(screen.drawn_notices);
-  if (d == TransferDirection::kRead) VerifyChecksum(sh, im);
-  return complete;
+  return TransferOnScreen(sh, bus, im, d, notices, true);
 }
 
 bool ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
@@ -118,13 +126,17 @@ bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im) {
   return RunTransfer(sh, bus, im, TransferDirection::kRead);
 }
 
+bool ReadBeforeProgramming(Shell& sh, BusVariables& bus, CodeplugImage& before) {
+  return RunTransfer(sh, bus, before, TransferDirection::kRead, false);
+}
+
 std::string VerifyDifferenceText(int block) {
   std::string text = "Verify Failed: Block " + std::to_string(block) + " Differs";
   text.resize(kAlertWidth, ' ');
   return text;
 }
 
-VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im) {
+VerifyOutcome ReadBackProgrammed(Shell& sh, BusVariables& bus, const CodeplugImage& im) {
   SetTextColor(ScreenOf(sh), kLightGray);
   ShowPrompt(sh, kPromptAccessingBus);
   TransferScreen screen(sh);
@@ -132,11 +144,20 @@ VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const Codep
   bus.report = &screen;
   VerifyOutcome out = VerifyCodeplug(*sh.platform, bus, im);
   bus.report = before;
-  if (out.first_difference >= 0) {
-    HoldAlert(sh, VerifyDifferenceText(out.first_difference));
+  return out;
+}
+
+void ShowReadBackOutcome(Shell& sh, const VerifyOutcome& v) {
+  if (v.first_difference >= 0) {
+    HoldAlert(sh, VerifyDifferenceText(v.first_difference));
     ClearScreenKeepAlert(sh);  // the block stays named on the menu page
-    return out;
+    return;
   }
   ClearScreen(ScreenOf(sh));
+}
+
+VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im) {
+  VerifyOutcome out = ReadBackProgrammed(sh, bus, im);
+  ShowReadBackOutcome(sh, out);
   return out;
 }

@@ -42,6 +42,9 @@ BarCells ProgressBarCells(int blocks, int block, int& start_column);
 // Each returns true when every block went through.
 bool ProgramCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
 bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
+// Reads what the repeater holds into before, as ReadCodeplug does, but
+// leaves its checksum unjudged: row 4 speaks of the codeplug in memory.
+bool ReadBeforeProgramming(Shell& sh, BusVariables& bus, CodeplugImage& before);
 
 // Reads back what was just programmed, with "Verifying Block n Of N" and the
 // bar, and clears the screen at the end. A read that fails shows its message
@@ -49,6 +52,11 @@ bool ReadCodeplug(Shell& sh, BusVariables& bus, CodeplugImage& im);
 // that stays until a key is pressed, and that key stays unread for whatever
 // asks next.
 VerifyOutcome VerifyProgrammedCodeplug(Shell& sh, BusVariables& bus, const CodeplugImage& im);
+// Its two halves: the read-back with its progress, then the alert of a
+// block that differs (or the clear), so that what it found can be recorded
+// before the alert waits.
+VerifyOutcome ReadBackProgrammed(Shell& sh, BusVariables& bus, const CodeplugImage& im);
+void ShowReadBackOutcome(Shell& sh, const VerifyOutcome& v);
 
 // The alert of a verify that found block `block` different, 36 characters.
 std::string VerifyDifferenceText(int block);

@@ -1,8 +1,9 @@
-// rptalign, the service alignment program. Reads no command line and no
-// environment of its own: everything it needs is in the files of the current
-// directory.
+// rptalign, the service alignment program. Reads no command line beyond
+// --help and --version, and no environment of its own: everything it needs
+// is in the files of the current directory.
 #include <clocale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "align/aligner.h"
@@ -12,11 +13,23 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"
-#include "platform/terminal_required.h"
 #include "repeater/virtual_backend.h"
+#include "shell/program_start.h"
 
-int main() {
-  if (!StandardInputIsTerminal("rptalign")) return 1;
+namespace {
+
+constexpr std::string_view kAbout =
+    "rptalign, the service alignment program of the Portable Repeater Model\n"
+    "K4410/11RT, trims the repeater's three alignment values (low power, coded\n"
+    "deviation, decrypted audio level) over the serial bus. It runs full screen\n"
+    "in a terminal of 80 x 24 or more and takes everything else from the files\n"
+    "of the folder it is started in: INSTALL.DTA and HOST.INI, which rptinst\n"
+    "lays out. F1 is help on every page, F10 leaves a page.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int code = CheckProgramStart({"rptalign", kAbout}, argc, argv); code >= 0) return code;
   std::setlocale(LC_ALL, "");
   // Static as the platform is, and made first, so it outlives every port.
   static RealClock clock;

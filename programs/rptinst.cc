@@ -1,5 +1,6 @@
 // rptinst: lays out a folder for rptprog and rptalign (installer/).
 #include "installer/installer.h"
+#include "platform/exit_guard.h"
 
 int main(int argc, char** argv) {
   InstallerOptions o;
@@ -11,5 +12,8 @@ int main(int argc, char** argv) {
     case InstallerParse::kRun:
       break;
   }
+  // As in the other programs: a signal while a file is written removes its
+  // temporary.
+  InstallExitGuard();
   return RunInstaller(o);
 }

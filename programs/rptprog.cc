@@ -1,7 +1,9 @@
-// rptprog, the codeplug programmer. Reads no command line and no environment
-// of its own: everything it needs is in the files of the current directory.
+// rptprog, the codeplug programmer. Reads no command line beyond --help and
+// --version, and no environment of its own: everything it needs is in the
+// files of the current directory.
 #include <clocale>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -10,12 +12,24 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"
-#include "platform/terminal_required.h"
 #include "prog/programmer.h"
 #include "repeater/virtual_backend.h"
+#include "shell/program_start.h"
 
-int main() {
-  if (!StandardInputIsTerminal("rptprog")) return 1;
+namespace {
+
+constexpr std::string_view kAbout =
+    "rptprog, the codeplug programmer of the Portable Repeater Model K4410/11RT,\n"
+    "reads the repeater's codeplug over the serial bus, edits it on four pages,\n"
+    "programs it back and keeps codeplugs in archive files. It runs full screen\n"
+    "in a terminal of 80 x 24 or more and takes everything else from the files\n"
+    "of the folder it is started in: INSTALL.DTA and HOST.INI, which rptinst\n"
+    "lays out. F1 is help on every page, F10 leaves a page.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (int code = CheckProgramStart({"rptprog", kAbout}, argc, argv); code >= 0) return code;
   std::setlocale(LC_ALL, "");
   // Static as the platform is, and made first, so it outlives every port.
   static RealClock clock;

@@ -1,6 +1,7 @@
 #include "repeater/adapter_model.h"
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -460,6 +461,27 @@ DeviceIdentity AdapterModel::Identify(const std::string&) {
   return id;
 }
 
+// A model keeps no lock files and knows of no other process: two programs
+// on one model adapter meet at its memory file instead.
+int AdapterModel::ExclusiveHeld(int fd, bool& on) {
+  on = false;
+  if (!Usable(fd)) return Failure(fd);
+  on = exclusive_;
+  return 0;
+}
+
+int AdapterModel::LockHolder(const std::string&) { return 0; }
+std::string AdapterModel::LockDirectory() { return {}; }
+int AdapterModel::CreateLockFile(const std::string&, const std::string&) { return ENOSYS; }
+int AdapterModel::ReadLockFile(const std::string&, std::string& text) {
+  text.clear();
+  return ENOENT;
+}
+int AdapterModel::RemoveLockFile(const std::string&) { return ENOENT; }
+int AdapterModel::ProcessId() { return static_cast<int>(::getpid()); }
+bool AdapterModel::ProcessAlive(int) { return false; }
+std::string AdapterModel::ProcessName(int) { return {}; }
+
 void AdapterModel::Unplug() {
   if (!plugged_) return;
   Pump();
@@ -485,6 +507,8 @@ std::unique_ptr<SerialBackend> MakeAdapterModelBackend(const std::string& name,
                                                        std::vector<std::string>* warnings) {
   auto os = std::make_unique<AdapterModel>(costs, settings, clock, notices, warnings);
   if (model != nullptr) *model = os.get();
+  // The repeater behind the model stays with it, so its refusal does too.
+  const std::string* far_refusal = &os->Repeater().refusal;
   return MakeDeviceBackend(name, "virtual:" + std::string(costs.name), notices, clock,
-                           std::move(os));
+                           std::move(os), far_refusal);
 }

@@ -117,6 +117,15 @@ class AdapterModel final : public SerialOs {
   int Exclusive(int fd, bool on) override;
   DeviceIdentity Identify(const std::string& path) override;
   int SetRxTrigger(const std::string& tty, int bytes) override;
+  int ExclusiveHeld(int fd, bool& on) override;
+  int LockHolder(const std::string& path) override;
+  std::string LockDirectory() override;
+  int CreateLockFile(const std::string& path, const std::string& text) override;
+  int ReadLockFile(const std::string& path, std::string& text) override;
+  int RemoveLockFile(const std::string& path) override;
+  int ProcessId() override;
+  bool ProcessAlive(int pid) override;
+  std::string ProcessName(int pid) override;
 
   VirtualRepeater& Repeater() { return repeater_; }
   const AdapterModelCosts& Costs() const { return costs_; }

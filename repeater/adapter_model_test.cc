@@ -264,6 +264,19 @@ class Borrowed final : public SerialOs {
   int SetRxTrigger(const std::string& tty, int bytes) override {
     return os_.SetRxTrigger(tty, bytes);
   }
+  int ExclusiveHeld(int fd, bool& on) override { return os_.ExclusiveHeld(fd, on); }
+  int LockHolder(const std::string& path) override { return os_.LockHolder(path); }
+  std::string LockDirectory() override { return os_.LockDirectory(); }
+  int CreateLockFile(const std::string& path, const std::string& text) override {
+    return os_.CreateLockFile(path, text);
+  }
+  int ReadLockFile(const std::string& path, std::string& text) override {
+    return os_.ReadLockFile(path, text);
+  }
+  int RemoveLockFile(const std::string& path) override { return os_.RemoveLockFile(path); }
+  int ProcessId() override { return os_.ProcessId(); }
+  bool ProcessAlive(int pid) override { return os_.ProcessAlive(pid); }
+  std::string ProcessName(int pid) override { return os_.ProcessName(pid); }
 
  private:
   SerialOs& os_;
@@ -342,9 +355,8 @@ TEST(AdapterModelTest, AnUnknownKindIsNamedAndNothingIsAttached) {
   TestPlatform tp;
   tp.p.host.com[0] = "virtual:FTDI2";
   EXPECT_EQ(PortIn(tp.p, kMsr), 0);
-  std::vector<std::string> notices = TakeSerialNotices(tp.p);
-  ASSERT_FALSE(notices.empty());
-  EXPECT_EQ(notices[0], "COM1 = virtual:ftdi2: no such adapter model");
+  EXPECT_EQ(SerialLineRefusal(tp.p, 0), "COM1 = virtual:ftdi2: no such adapter model");
+  EXPECT_TRUE(TakeSerialNotices(tp.p).empty());
   EXPECT_EQ(VirtualRepeaterOf(tp.p, 0), nullptr);
   // Any case of a known kind will do.
   TestPlatform other;

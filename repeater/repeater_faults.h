@@ -36,6 +36,10 @@ struct RepeaterTestFaults {
   // Writes to this bus address keep the byte with its lowest bit flipped, as
   // a memory cell that does not hold what it was sent (-1: none).
   int32_t corrupted_write_address = -1;
+  // After a write frame of this bus address the busy line is held, as
+  // VIRTUAL.BUSY = after-write does after every one, so that a programming
+  // fails there while reads go through (-1: none).
+  int32_t busy_after_write_address = -1;
 };
 
 #endif  // REPEATER_REPEATER_FAULTS_H_

@@ -93,7 +93,10 @@ void HandleFrame(VirtualRepeater& r, uint64_t end) {
   for (const FrameHandler& h : kFrameHandlers) {
     if (h.opcode == opcode) h.handle(r, end);
   }
-  if ((opcode & kOpcodeReplyBit) == 0 && r.settings.busy == VirtualBusy::kAfterWrite) {
+  const bool held_here =
+      opcode == kWriteOpcode && FrameAddress(r.frame) == r.test.busy_after_write_address;
+  if ((opcode & kOpcodeReplyBit) == 0 &&
+      (r.settings.busy == VirtualBusy::kAfterWrite || held_here)) {
     r.hold_from = end;
     r.hold_until = end + kAfterWriteHoldUs;
   }

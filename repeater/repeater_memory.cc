@@ -1,27 +1,15 @@
 #include "repeater/repeater_memory.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "platform/bounded_read.h"
 #include "platform/safe_file.h"
-#include "platform/write_target.h"
+#include "repeater/memory_lock.h"
 #include "repeater/virtual_repeater.h"
 
 namespace {
-
-// A name that keeps being given to other files between open and lock is
-// someone else's that keeps changing: given up as in use after this many.
-constexpr int kMaxLockAttempts = 8;
 
 std::string MemoryNotice(const VirtualRepeater& r, const std::string& what) {
   return "VIRTUAL.MEMORY = " + r.settings.memory_file + ": " + what;
@@ -31,85 +19,26 @@ void Warn(VirtualRepeater& r, const std::string& what) {
   (r.warnings != nullptr ? r.warnings : r.notices)->push_back(MemoryNotice(r, what));
 }
 
-enum class Lock { kTaken, kInUse, kUnlocked };
-
-// Opens the file without waiting for anything, making it empty when it is
-// missing, and locks it; a file renamed over the name between the open and
-// the lock is not the file, and the name is opened again.
-Lock LockMemoryFile(VirtualRepeater& r) {
-  const std::string& path = r.settings.memory_file;
-  constexpr int kFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
-    bool made = false;
-    int fd = ::open(path.c_str(), O_RDWR | kFlags);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, NewFileMode());
-      if (fd < 0 && errno == EEXIST) continue;
-      made = fd >= 0;
-    }
-    // A read-only file is locked all the same; its write-back is refused.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(path.c_str(), O_RDONLY | kFlags);
-    if (fd < 0) return Lock::kUnlocked;  // no file, and none can be made: nothing to keep
-    struct stat held {};
-    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      ::close(fd);
-      return Lock::kUnlocked;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
-      ::close(fd);
-      return err == EWOULDBLOCK ? Lock::kInUse : Lock::kUnlocked;
-    }
-    struct stat named {};
-    if (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino || named.st_dev != held.st_dev) {
-      ::close(fd);
-      continue;
-    }
-    r.memory_fd = fd;
-    r.memory_file_made = made;
-    return Lock::kTaken;
-  }
-  return Lock::kInUse;
-}
-
-// Lets the lock go; an empty file the lock made, still unwritten, goes too.
-void UnlockMemoryFile(VirtualRepeater& r) {
-  if (r.memory_fd < 0) return;
-  struct stat held {};
-  struct stat named {};
-  if (r.memory_file_made && ::fstat(r.memory_fd, &held) == 0 && held.st_size == 0 &&
-      ::stat(r.settings.memory_file.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
-      named.st_dev == held.st_dev) {
-    ::unlink(r.settings.memory_file.c_str());
-  }
-  ::close(r.memory_fd);
-  r.memory_fd = -1;
-  r.memory_file_made = false;
-}
-
-// The memory from the locked file: empty is a repeater fresh from the
-// factory, 65536 bytes its memory, any other size not a memory file of ours.
+// The memory from its file, read once the lock is ours: none or empty is a
+// repeater fresh from the factory, 65536 bytes its memory, anything else not
+// a memory file of ours.
 void ReadLockedFile(VirtualRepeater& r) {
-  std::vector<uint8_t> bytes(kRepeaterMemorySize + 1);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::pread(r.memory_fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got == 0) {
-    r.memory = FactoryRepeaterMemory();
+  std::string text;
+  BoundedRead read = ReadBoundedFile(r.settings.memory_file, kRepeaterMemorySize, text);
+  const bool none = read.status == BoundedReadStatus::kMissing ||
+                    (read.status == BoundedReadStatus::kOk && text.empty());
+  if (none || (read.status == BoundedReadStatus::kOk && text.size() == kRepeaterMemorySize)) {
+    r.memory = none ? FactoryRepeaterMemory() : std::vector<uint8_t>(text.begin(), text.end());
     r.memory_file_usable = true;
-  } else if (got == kRepeaterMemorySize) {
-    bytes.resize(kRepeaterMemorySize);
-    r.memory = std::move(bytes);
-    r.memory_file_usable = true;
-  } else if (r.memory_file_usable) {
-    r.memory_file_usable = false;
-    r.notices->push_back(MemoryNotice(r, "not 65536 bytes, factory contents used"));
-    r.memory = FactoryRepeaterMemory();
+    return;
   }
+  if (!r.memory_file_usable) return;  // named already
+  r.memory_file_usable = false;
+  const bool wrong_size =
+      read.status == BoundedReadStatus::kOk || read.status == BoundedReadStatus::kTooLarge;
+  r.notices->push_back(MemoryNotice(r, wrong_size ? "not 65536 bytes, factory contents used"
+                                                  : BoundedReadReason(read, kRepeaterMemorySize)));
+  r.memory = FactoryRepeaterMemory();
 }
 
 }  // namespace
@@ -168,7 +97,7 @@ void LoadRepeaterMemory(VirtualRepeater& r) {
     r.notices->push_back(MemoryNotice(r, BoundedReadReason(read, kRepeaterMemorySize)));
     return;
   }
-  // An empty file is one a program made to lock, not yet written.
+  // An empty file is a memory never written (earlier versions made one to lock).
   if (text.empty()) return;
   if (read.status == BoundedReadStatus::kTooLarge || text.size() != kRepeaterMemorySize) {
     // Not a memory file of ours: leave it as it is and start from the factory.
@@ -181,18 +110,20 @@ void LoadRepeaterMemory(VirtualRepeater& r) {
 
 bool TakeRepeaterMemory(VirtualRepeater& r) {
   r.memory_held_elsewhere = false;
-  if (r.settings.memory_file.empty() || r.memory_fd >= 0) return true;  // ours already
-  switch (LockMemoryFile(r)) {
-    case Lock::kTaken:
+  r.refusal.clear();
+  if (r.settings.memory_file.empty() || r.memory_lock_fd >= 0) return true;  // ours already
+  std::string held_by;
+  switch (LockMemoryFile(r, held_by)) {
+    case MemoryLock::kTaken:
       // Read afresh: another program may have saved since. What changed
       // here without the file (nothing had opened the line) stays.
       if (!r.memory_dirty) ReadLockedFile(r);
       return true;
-    case Lock::kInUse:
+    case MemoryLock::kInUse:
       r.memory_held_elsewhere = true;
-      r.notices->push_back(MemoryNotice(r, "in use by another program"));
+      r.refusal = MemoryNotice(r, held_by);
       return false;
-    case Lock::kUnlocked:
+    case MemoryLock::kUnlocked:
       break;
   }
   return true;
@@ -217,13 +148,14 @@ bool EndRepeaterMemory(VirtualRepeater& r) {
 bool SaveRepeaterMemory(VirtualRepeater& r) {
   if (!r.memory_dirty || r.settings.memory_file.empty() || !r.memory_file_usable) return true;
   bool locked_here = false;
-  if (r.memory_fd < 0) {
-    Lock lock = LockMemoryFile(r);
-    if (lock == Lock::kInUse) {
-      Warn(r, "cannot write: in use by another program");
+  if (r.memory_lock_fd < 0) {
+    std::string held_by;
+    MemoryLock lock = LockMemoryFile(r, held_by);
+    if (lock == MemoryLock::kInUse) {
+      Warn(r, "cannot write: " + held_by);
       return false;
     }
-    locked_here = lock == Lock::kTaken;
+    locked_here = lock == MemoryLock::kTaken;
   }
   SafeWrite w;
   w.target = r.settings.memory_file;

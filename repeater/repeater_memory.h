@@ -28,13 +28,14 @@ void LoadRepeaterMemory(VirtualRepeater& r);
 
 // VIRTUAL.MEMORY is the memory of one repeater, and two programs on one file
 // are two programs on one device. When the line opens, the file is taken
-// under a lock (made empty if missing) and read afresh; when it closes, what
-// changed is written back through the safe file write and the lock let go.
-// A second program that opens its line meanwhile is told the memory is in
-// use, and its line answers nothing until it closes, as a device held by
-// another program would: nothing one program saved is rolled back by
-// another. A write-back that fails is a warning, and the memory stays taken,
-// unsaved, for the next close or the end of the run to try again.
+// under its lock (repeater/memory_lock.h) and read afresh; when it closes,
+// what changed is written back through the safe file write and the lock let
+// go. A second program that opens its line meanwhile finds the line refused
+// (VirtualRepeater::refusal names the holder), and its line answers nothing
+// until it closes, as a device held by another program would: nothing one
+// program saved is rolled back by another. A write-back that fails is a
+// warning, and the memory stays taken, unsaved, for the next close or the
+// end of the run to try again.
 //
 // Each returns false on a failure it has named.
 bool TakeRepeaterMemory(VirtualRepeater& r);

@@ -35,6 +35,7 @@ class VirtualBackend final : public SerialBackend {
   // trails the bus by more than this.
   uint64_t SleepSlackUs() const override { return 1000; }
   bool QueuesReceivedBytes() const override { return false; }
+  std::string Refusal() const override { return r_.refusal; }
 
   VirtualRepeater& Repeater() { return r_; }
 
@@ -60,9 +61,8 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
     return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices,
                                    nullptr, &rq.warnings);
   }
-  rq.notices.push_back(rq.port_name + " = virtual:" + std::string(rq.model) +
-                       ": no such adapter model");
-  return MakeDeviceBackend(rq.port_name, "", rq.notices, rq.clock, MakeHostSerialOs());
+  return MakeRefusedLine(rq.port_name + " = virtual:" + std::string(rq.model) +
+                         ": no such adapter model");
 }
 
 void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualLine; }

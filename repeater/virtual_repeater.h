@@ -56,11 +56,15 @@ struct VirtualRepeater {
   std::vector<uint8_t> memory;
   bool memory_dirty = false;
   bool memory_file_usable = true;  // false: the file is not ours to write
-  // VIRTUAL.MEMORY, open and locked while the memory is this program's:
-  // from the line's open until what changed is safely written back.
-  int memory_fd = -1;
-  bool memory_file_made = false;      // the lock made the file, empty
+  // The lock of VIRTUAL.MEMORY (repeater/memory_lock.h), held while the
+  // memory is this program's: from the line's open until what changed is
+  // safely written back.
+  int memory_lock_fd = -1;
+  std::string memory_lock_path;
   bool memory_held_elsewhere = false;  // another program has it: the line is dead until closed
+  // Why the line could not be used at its last open: the memory is another
+  // program's ("VIRTUAL.MEMORY = repeater.mem: in use by rptalign (PID 42)").
+  std::string refusal;
   // Failures that lose work, when the program keeps them apart; else notices.
   std::vector<std::string>* warnings = nullptr;
   FaultRandom random;

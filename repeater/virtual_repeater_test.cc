@@ -200,6 +200,19 @@ TEST_F(VirtualRepeaterTest, BusyLineFaults) {
   EXPECT_FALSE(RepeaterRing(r, end + 500));
 }
 
+// The test fault that holds the line after one address's write only.
+TEST_F(VirtualRepeaterTest, TheBusyLineIsHeldAfterAWriteOfOneAddressOnly) {
+  Init(VirtualSettings{});
+  r.test.busy_after_write_address = 0x2061;
+  uint64_t end = SendFrame({0x20, 0x60, 0x01, kWriteOpcode}, 0);
+  RepeaterSetDtr(r, false);
+  EXPECT_FALSE(RepeaterRing(r, end));
+  end = SendFrame({0x20, 0x61, 0x01, kWriteOpcode}, end + 1000);
+  RepeaterSetDtr(r, false);
+  EXPECT_TRUE(RepeaterRing(r, end));
+  EXPECT_FALSE(RepeaterRing(r, end + kAfterWriteHoldUs));
+}
+
 // The faults come from the seed alone: the same seed gives the same run.
 TEST_F(VirtualRepeaterTest, FaultsRepeatWithTheirSeed) {
   auto run = [&](uint32_t seed) {

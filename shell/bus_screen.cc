@@ -57,4 +57,8 @@ void ShellBusReport::Notice(std::string_view text) {
   drawn_notices.emplace_back(text);
 }
 
+// The reason stands where the open's notice always stood, and waits: the
+// screen is cleared once the technician has read it.
+void ShellBusReport::LineRefused(std::string_view why) { HoldMessage(sh_, why, false); }
+
 void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }

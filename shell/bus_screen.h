@@ -28,12 +28,14 @@ void HoldAlert(Shell& sh, std::string_view text);
 void ShowSerialWarnings(Shell& sh);
 
 // A program's BusReport: the ports' notices on the notice line (the last one
-// stays), a transfer's failure by ShowBusResult. Progress is the program's
-// own to draw.
+// stays), a transfer's failure by ShowBusResult, and a line that cannot be
+// used by its reason on the notice line, held with the key line as a
+// failure's message is. Progress is the program's own to draw.
 class ShellBusReport : public BusReport {
  public:
   explicit ShellBusReport(Shell& sh) : sh_(sh) {}
   void Notice(std::string_view text) override;
+  void LineRefused(std::string_view why) override;
   void TransferFailed(int16_t code) override;
 
   // Every notice drawn since the caller last emptied it: a screen that is

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "bus/bus_requests.h"
 #include "bus/bus_result.h"
 #include "bus/bus_test_fixture.h"
 #include "platform/keyboard.h"
@@ -104,11 +105,34 @@ TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
   Shell sh{&bus.p, &kProgrammerTables, {}};
   ShellBusReport screen(sh);
   bus.report = &screen;
-  bus.p.host.com[0] = "/nonexistent/ttyRPT";
+  bus.p.host.com[0] = "virtual:cdc-acm";
   bus.Open();
-  EXPECT_NE(Text(bus.p, 1, 25, 0).find("COM1 = /nonexistent/ttyRPT: no such device"),
+  EXPECT_NE(Text(bus.p, 1, 25, 0).find("COM1 = virtual:cdc-acm: cdc-acm adapter, no collision"),
             std::string::npos);
-  EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusNoEcho);
+  EXPECT_EQ(screen.drawn_notices.size(), 1u);
+}
+
+// A line that cannot be used: its reason stands on the notice line with the
+// key line until a key, which is left for the menu; no alert, and the
+// reason is not kept to be shown again.
+TEST(BusDriverTest, ARefusedLineHoldsItsReasonOnTheNoticeLineUntilAKey) {
+  TestPlatform tp;
+  Shell sh{&tp.p, &kProgrammerTables, {}};
+  ShellBusReport screen(sh);
+  BusVariables bus;
+  bus.port = 0x0101;
+  bus.report = &screen;
+  tp.p.host.com[0] = "/nonexistent/ttyRPT";
+  tp.terminal.Press({Ch(' ')});
+  bool usable = true;
+  ASSERT_TRUE(RunScript([&] { usable = BusOpen(tp.p, bus); }));
+  EXPECT_FALSE(usable);
+  EXPECT_NE(Text(tp.p, 1, 25, 0).find("COM1 = /nonexistent/ttyRPT: no such device"),
+            std::string::npos);
+  EXPECT_EQ(Text(tp.p, 44, 2, 36), kProgKeyLine);
+  EXPECT_EQ(Text(tp.p, 44, 5, 36), std::string(36, ' '));
+  EXPECT_EQ(tp.p.keyboard.buffer.size(), 1u);
+  EXPECT_TRUE(screen.drawn_notices.empty());
 }
 
 // The screen after ShowSerialWarnings with one warning and the keys; true

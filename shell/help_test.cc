@@ -341,6 +341,58 @@ TEST_F(ProgrammerHelpTest, F1OnTheMainMenuShowsItsTopicAndReturns) {
   EXPECT_EQ(Text(t.p, 42, 3, 37), std::string(37, ' '));  // no exit prompt
 }
 
+// HOST.INI's KEYS = esc-digit: Esc and then 1 at the main menu are F1.
+TEST_F(ProgrammerHelpTest, WithKeysEscDigitEscAndOneShowTheMainMenusHelp) {
+  PutNumberedHelp(589);
+  tp.p.host.keys = HostKeys::kEscDigit;
+  tp.terminal.Press({kEsc, Ch('1')});
+  Run();
+  EXPECT_EQ(Text(tp.p, 3, 4, 13), "VNL Help Menu");
+  EXPECT_EQ(Text(tp.p, 4, 10, 4), "L526");
+  EXPECT_EQ(tp.p.tones_started, 0);
+}
+
+// Without it the same two keys are what they always were on the main menu:
+// two keys it refuses.
+TEST_F(ProgrammerHelpTest, WithoutKeysEscDigitEscAndOneAreRefusedAsBefore) {
+  PutNumberedHelp(589);
+  tp.terminal.Press({kEsc, Ch('1')});
+  Run();
+  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
+  EXPECT_EQ(Text(tp.p, 44, 5, 36), "     Invalid Key Pressed !          ");
+  EXPECT_EQ(tp.p.tones_started, 2);
+}
+
+// Esc keeps its meaning with KEYS = esc-digit, a second later or at once
+// when pressed twice: here it goes back from the exit question that Esc
+// and 0 (F10) asked.
+TEST_F(ProgrammerHelpTest, WithKeysEscDigitEscStillGoesBackAfterASecondOrWhenPressedTwice) {
+  const std::string blank(37, ' ');
+  struct Case {
+    const char* what;
+    bool pause;
+    std::vector<Key> keys;
+    bool asked_still;
+  } cases[] = {
+      {"Esc alone, then a second", true, {kEsc}, false},
+      {"Esc alone, within the second", false, {kEsc}, true},
+      {"Esc twice", false, {kEsc, kEsc}, false},
+  };
+  for (const Case& c : cases) {
+    TestPlatform t;
+    t.p.files.current_directory = dir;
+    t.p.host.keys = HostKeys::kEscDigit;
+    Programmer pr(t.p);
+    t.terminal.Press({kEsc, Ch('0')});
+    t.terminal.Press(c.keys);
+    if (c.pause) t.terminal.Pause(1100);
+    RunScript([&] { RunProgrammer(pr); });
+    EXPECT_FALSE(pr.exit_requested) << c.what;
+    EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ") << c.what;
+    EXPECT_EQ(Text(t.p, 42, 3, 37) != blank, c.asked_still) << c.what << "\n" << Dump(t.p);
+  }
+}
+
 TEST_F(ProgrammerHelpTest, WithoutTheHelpFileF1LeavesTheMainMenuWithTheAlert) {
   tp.terminal.Press({F(1)});
   Run();

@@ -131,6 +131,22 @@ TEST_F(RptprogTest, MainMenuFrameHeaderMenuAndKeyBar) {
   EXPECT_TRUE(t->alt_screen());
 }
 
+// With KEYS = esc-digit, Esc and then 1 from the real terminal are F1: the
+// help page comes up, typed as two keys or arriving in one go.
+TEST_F(RptprogTest, WithKeysEscDigitEscAndOneBringUpTheHelp) {
+  std::filesystem::copy_file(BuildDir() + "/ZN4HELP.DTA", dir_.path() + "/ZN4HELP.DTA");
+  std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = virtual\nKEYS = esc-digit\n";
+  const std::vector<std::vector<std::string>> writes = {{"\x1b", "1"}, {"\x1b" "1"}};
+  for (const std::vector<std::string>& w : writes) {
+    SCOPED_TRACE(w.size());
+    auto t = StartAtMainMenu();
+    for (const std::string& bytes : w) t->SendBytes(bytes);
+    EXPECT_TRUE(t->WaitUntil([&] { return t->Text(3, 4, 13) == "VNL Help Menu"; },
+                             kScreenTimeoutMs))
+        << Screen(*t);
+  }
+}
+
 TEST_F(RptprogTest, F5IsRefusedWithTheInvalidKeyMessageAndABeep) {
   auto t = StartAtMainMenu();
   int bells = t->bells();
@@ -309,7 +325,8 @@ TEST_F(RptprogTest, ShrinkingAndGrowingWhileRunningRedrawsCleanly) {
 }
 
 TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
-  // A device that is no serial line: the bus says so on the notice line.
+  // A device that is no serial line: the bus says so on the notice line,
+  // and sends it nothing.
   std::ofstream(dir_.path() + "/HOST.INI") << "COM1 = /dev/null\n";
   auto t = StartAtMainMenu(80, 24);
   EXPECT_FALSE(t->ScreenContains("80 x 24")) << Screen(*t);
@@ -324,7 +341,10 @@ TEST_F(RptprogTest, AWindowOf24RowsShowsTheMenuAndANoticeInPlaceOfRow24) {
   ASSERT_TRUE(t->WaitUntil([&] { return t->RowText(24).find("COM1 = /dev/null") != std::string::npos; },
                            kScreenTimeoutMs))
       << Screen(*t);
-  EXPECT_TRUE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
+  EXPECT_TRUE(t->RowText(24).find("COM1 = /dev/null: not a serial device") != std::string::npos)
+      << Screen(*t);
+  EXPECT_TRUE(t->ScreenContains("Press Any Key to Return to Menu")) << Screen(*t);
+  EXPECT_FALSE(t->ScreenContains("Serial Bus Failure")) << Screen(*t);
   EXPECT_TRUE(CellsAre(*t, 1, 21, U"╚", kLightRed, kBlack));
 
   // After the failure, the notice that the codeplug in memory was kept.

@@ -1,5 +1,6 @@
 #include "tests/e2e/rptprog_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -30,6 +31,16 @@ TempDir::~TempDir() {
   if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> HistoryRecords(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/history", ec)) {
+    if (e.path().extension() == ".UDT") out.push_back(e.path().filename());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 bool MainMenuShown(const PtyTerminal& t) {

@@ -5,6 +5,7 @@
 #define TESTS_E2E_RPTPROG_SESSION_H_
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/pty_terminal.h"
 
@@ -26,6 +27,9 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The codeplug records (*.UDT) of the history folder under dir, by name.
+std::vector<std::string> HistoryRecords(const std::string& dir);
 
 // The Repeater Parameter Menu is drawn: header, last menu line, key bar.
 bool MainMenuShown(const PtyTerminal& t);

@@ -10,14 +10,19 @@
 #include <iterator>
 #include <string>
 
-inline std::string SourceDir() {
-  const char* src = std::getenv("RPT_SOURCE_DIR");
-  return src ? src : std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
-}
-
 inline std::string BuildDir() {
   const char* b = std::getenv("RPT_BUILD_DIR");
   return b ? b : std::filesystem::current_path().parent_path().string();
+}
+
+// A release build names its sources relative to the tree (-ffile-prefix-map),
+// so the tree is then taken to hold the build folder.
+inline std::string SourceDir() {
+  const char* src = std::getenv("RPT_SOURCE_DIR");
+  if (src) return src;
+  std::filesystem::path here(__FILE__);
+  if (here.is_relative()) return std::filesystem::path(BuildDir()).parent_path().string();
+  return here.parent_path().parent_path().parent_path().string();
 }
 
 inline std::string Slurp(const std::string& path) {

@@ -14,36 +14,35 @@ void Append(std::vector<uint8_t>& bytes, Key k) {
 void ScriptTerminal::PollInput(Keyboard& keyboard, int timeout_ms) {
   if (timeout_ms == 0) return;
   if (groups_.empty()) throw ScriptEnded{};
-  // A keystroke takes the technician a moment.
-  clock_.Advance(1000);
-  for (uint8_t b : groups_.front()) keyboard.buffer.push_back(b);
+  clock_.Advance(groups_.front().takes_us);
+  for (uint8_t b : groups_.front().bytes) keyboard.buffer.push_back(b);
   groups_.pop_front();
 }
 
+void ScriptTerminal::Pause(int ms) {
+  groups_.push_back({{}, static_cast<uint64_t>(ms) * 1000u});
+}
+
 void ScriptTerminal::Press(std::initializer_list<Key> keys) {
-  for (Key k : keys) {
-    std::vector<uint8_t> g;
-    Append(g, k);
-    groups_.push_back(g);
-  }
+  Press(std::span<const Key>(keys.begin(), keys.size()));
 }
 
 void ScriptTerminal::Press(std::span<const Key> keys) {
   for (Key k : keys) {
     std::vector<uint8_t> g;
     Append(g, k);
-    groups_.push_back(g);
+    Add(std::move(g));
   }
 }
 
 void ScriptTerminal::Type(std::string_view text) {
-  for (char c : text) groups_.push_back({static_cast<uint8_t>(c)});
+  for (char c : text) Add({static_cast<uint8_t>(c)});
 }
 
 void ScriptTerminal::TypeAhead(std::initializer_list<Key> keys) {
   std::vector<uint8_t> g;
   for (Key k : keys) Append(g, k);
-  groups_.push_back(g);
+  Add(std::move(g));
 }
 
 TestPlatform::TestPlatform() {
@@ -52,6 +51,9 @@ TestPlatform::TestPlatform() {
   // No test talks to a device of the machine it runs on, and the start-up
   // checks must not depend on which ones it has.
   p.host.com = {"virtual", "virtual"};
+  // A test's pseudo-terminal leaves no lock file in the machine's own
+  // folder; the tests of lock files name a folder of their own.
+  p.serial.lock_directory.clear();
   UseVirtualRepeater(p);
 }
 

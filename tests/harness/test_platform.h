@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -59,14 +60,23 @@ class ScriptTerminal final : public Terminal {
   void Type(std::string_view text);
   // All keys at once, as if typed ahead while the program was busy.
   void TypeAhead(std::initializer_list<Key> keys);
+  // The technician waits ms before the next key: the program's wait for
+  // input comes back with nothing once, that much later.
+  void Pause(int ms);
   bool ScriptDone() const { return groups_.empty(); }
 
   int presents = 0;
   int bells = 0;
 
  private:
+  struct Group {
+    std::vector<uint8_t> bytes;
+    uint64_t takes_us = 1000;  // a keystroke takes the technician a moment
+  };
+  void Add(std::vector<uint8_t> bytes) { groups_.push_back({std::move(bytes)}); }
+
   VirtualClock& clock_;
-  std::deque<std::vector<uint8_t>> groups_;
+  std::deque<Group> groups_;
 };
 
 struct TestPlatform {
