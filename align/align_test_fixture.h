@@ -95,7 +95,10 @@ struct AlignFixture {
       } else if (e == "CLOSE") {
         commands.back().closed = true;
       } else if (e.rfind("TX ", 0) == 0) {
-        commands.back().sent.push_back(static_cast<uint8_t>(std::stoi(e.substr(3), nullptr, 16)));
+        // A whole frame's bytes share one line.
+        for (size_t at = 3; at + 2 <= e.size(); at += 3) {
+          commands.back().sent.push_back(static_cast<uint8_t>(std::stoi(e.substr(at, 2), nullptr, 16)));
+        }
       }
     }
     return commands;

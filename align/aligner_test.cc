@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "align/adjustment_screen.h"
 #include "align/align_test_fixture.h"
 #include "files/install_file.h"
@@ -199,6 +201,28 @@ TEST_F(AlignerTest, WithNoRepeaterTheMenuPageStays) {
   EXPECT_EQ(Text(f.p, 3, 4, 26), "Repeater Alignment Menu   ");
   EXPECT_EQ(Text(f.p, 44, 2, 31), "Select Function Key F1 - F10   ");
   EXPECT_EQ(Text(f.p, 44, 5, 36), std::string(36, ' '));
+}
+
+// Paced frames with the process held up inside every frame: each step goes
+// out once, and the technician is told it may not have reached the repeater.
+TEST_F(AlignerTest, AStepThatWentOutLateIsNamedNotRepeated) {
+  p.host.com[0] = "virtual:ideal";
+  p.host.frames = FrameForm::kPaced;
+  tp.clock.PauseEvery(tp.clock.NowMicros(), 3000, 5000);
+  tp.terminal.Press({F(2), F(2)});
+  EXPECT_FALSE(Run());
+  EXPECT_NE(Text(p, 1, 25, 80).find(
+                "COM1: a late alignment step may not have reached the repeater"),
+            std::string::npos)
+      << Dump(p);
+  std::vector<std::string> events = Events();
+  auto count = [&](std::string_view what) {
+    return std::count_if(events.begin(), events.end(),
+                         [&](const std::string& e) { return e.rfind(what, 0) == 0; });
+  };
+  EXPECT_GT(count("LATE "), 0);
+  EXPECT_EQ(count("RESEND"), 0);
+  EXPECT_EQ(count("DTR 1"), count("OPEN"));  // one attempt a command
 }
 
 TEST_F(AlignerTest, Com2FromTheInstallationFile) {

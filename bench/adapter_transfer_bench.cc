@@ -1,46 +1,35 @@
-// The 128-mode codeplug (129 blocks) programmed and read back over each
-// modelled USB adapter (HOST.INI "COM1 = virtual:KIND"), on the real clock,
-// through the serial device code over the model. For each kind: the time,
-// the protocol's own minimum, the adapter floor (the minimum plus what the
-// model's costs add to the calls the protocol makes, computed below), the
-// ratio to that floor and the CPU used. The kinds run side by side, one
-// process each, since each sleeps nearly all the time. A benchmark, never a
-// test: it ends with status 0 whatever it measured.
+// The 128-mode codeplug (129 blocks) programmed and read back behind each
+// modelled USB adapter (HOST.INI "COM1 = virtual:KIND"), paced and whole,
+// on the real clock, through the serial device code over the model. For
+// each kind and form: the times against the protocol's minimum, the bytes
+// the read-back found other than programmed, the CPU used, and the ratio to
+// the model's floor (the minimum plus the model's mean cost of each call
+// the protocol makes; below). Then each kind's fixed costs of a frame
+// without reply, which bound what whole frames can reach: the claim and
+// release of the busy line, the look at it after a write, one OUT and one
+// IN transfer. Every kind and form runs in a process of its own, side by
+// side, since each sleeps nearly all the time. A benchmark, never a test:
+// it ends with status 0 whatever it measured.
 //
-// The adapter floor of one frame, in microseconds (u = 132 unit, C = 1042
-// character, L = a modem-line read, D = a DTR write, G = the report lag of
-// a caching adapter, B = the delay of a received byte; an FTDI hands bytes
-// over at ticks of T = 1 ms instead):
-//   frame without reply, from one check byte's echo to the next:
-//     24u poll + D release + (caching: G report + u | max(u - D, 0))
-//     + L look + 12u settle (a look inside it) + L look + D claim
-//     + E0 first echo + 4 E echoes + 3 looks of 1 us
-//   read frame, from the last reply byte to the next:
-//     (caching: G - B, the line seen held that much longer)
-//     + 12u settle + L look + D claim + E0 + 3 E + R, R from the check byte
-//     leaving to the last reply byte at the host: 6C + reply delay + B
-//   E = C + B; an FTDI: E = C rounded up to T, E0 = the echo's wait for the
-//   next tick from the phase the calls before it leave, R = 6C + delay
-//   rounded up to T.
-// The protocol's minimum is the same with every cost 0 (the ideal kind).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cmath>
+//   bench_adapter_transfer [--modes N] [--models ftdi,cp210x]
+//
+// Floor of a frame without reply, in us, with the model's mean costs
+// (D a DTR write, L a modem-line read, G the report lag of a caching
+// adapter, O an OUT transfer, I the way of a received byte to the host,
+// its latency-timer tick included):
+//   minimum + D claim + D release + (caching: G, else L) look after the
+//   write + L the look that ends the settle wait + n (O + I),
+// n = 5 paced (each byte waits for its echo), 1 whole. A read frame: the
+// minimum + D + L + n (O + I), and on a caching adapter the repeater's
+// hold seen G late. The release on a reply's first byte hides behind the
+// reply's other bytes.
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/bench_time.h"
-#include "bus/bus_driver.h"
-#include "bus/bus_report.h"
-#include "bus/codeplug_transfer.h"
-#include "bus/frame_request.h"
-#include "codeplug/codeplug_image.h"
+#include "bench/bench_child.h"
+#include "bench/bench_transfer.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/serial_adapter.h"
@@ -50,184 +39,153 @@
 
 namespace {
 
-// The codeplug's modes; a first argument gives fewer, for a quick look.
-int g_modes = 128;
-int Blocks() { return g_modes + 1; }
-int Frames() { return Blocks() * kBlockSize; }
-constexpr double kTargetRatio = 1.05;
+constexpr double kTargetFloorRatio = 1.05;
+constexpr double kTargetWholeRatio = 1.40;
 constexpr double kTargetCpuPercent = 10;
-constexpr double kProgramWaitsUs = (500 + 600 + 250) * 1e3;
-constexpr double kReadWaitsUs = (500 + 250 + 250 + 250) * 1e3;
 
-struct FrameFloor {
-  double write_us;
-  double read_us;
+struct FrameCosts {
+  double claim, release, look_after, settle_look, out, in;
+  double read_hold;  // a caching adapter sees the repeater's hold late
+  double Fixed() const { return claim + release + look_after + out + in; }
 };
 
-double RoundUp(double t, double tick) { return std::ceil(t / tick - 1e-9) * tick; }
-
-FrameFloor FloorOf(const AdapterModelCosts& m, double delay_us) {
-  const double u = kWaitUnitUs;
-  const double c = CharacterTimeUs(kBusLineSettings);
-  const double look = kMsrLookUs;
-  const double l = static_cast<double>(m.modem_read_us);
-  const double d = static_cast<double>(m.dtr_write_us);
-  const double b = static_cast<double>(m.byte_delay_us);
-  const double tick = static_cast<double>(m.low_latency_tick_us != 0 ? m.low_latency_tick_us
-                                                                       : m.tick_us);
+FrameCosts CostsOf(const AdapterModelCosts& m) {
   const AdapterTraits& traits = AdapterOfDriver(m.driver);
   const bool awaits = traits.caches_modem_lines && traits.shows_busy_line;
-  const double g = awaits ? static_cast<double>(m.report_lag_us) : 0;
-
-  const double settle = std::max(kSettleUnits * u, l);  // the look before it counts toward it
-  const double before_write_tx =
-      kTimeoutByte * u + d + (awaits ? g + u : std::max(u - d, 0.0)) + l + settle + l + d;
-  const double before_read_tx = (awaits ? std::max(g - b, 0.0) : 0) + settle + l + d;
-  auto first_echo = [&](double before) {
-    if (tick == 0) return c + b;
-    double phase = std::fmod(before, tick);
-    return RoundUp(phase + c, tick) - phase;
-  };
-  const double echo = tick == 0 ? c + b : RoundUp(c, tick);
-  const double reply = tick == 0 ? 6 * c + delay_us + b : RoundUp(6 * c + delay_us, tick);
-  return {before_write_tx + first_echo(before_write_tx) + 4 * echo + 3 * look,
-          before_read_tx + first_echo(before_read_tx) + 3 * echo + reply + 2 * look};
+  const double tick = static_cast<double>(m.low_latency_tick_us != 0 ? m.low_latency_tick_us : m.tick_us);
+  FrameCosts c{};
+  c.claim = static_cast<double>(m.dtr_write_us);
+  c.release = static_cast<double>(m.dtr_write_us);
+  c.look_after = awaits ? static_cast<double>(m.report_lag_us) : static_cast<double>(m.modem_read_us);
+  c.settle_look = static_cast<double>(m.modem_read_us);
+  c.out = static_cast<double>(m.out_min_us + m.out_max_us) / 2;
+  c.in = tick / 2 + static_cast<double>(m.in_min_us + m.in_max_us) / 2 +
+         (m.hand_over ? static_cast<double>(kHandOverFloorUs + kHandOverTailUs) : 0);
+  c.read_hold = awaits ? std::max(static_cast<double>(m.report_lag_us) - c.in, 0.0) : 0;
+  return c;
 }
 
-struct Row {
-  bool ok = false;
-  double program_s = 0, program_cpu_s = 0, read_s = 0, read_cpu_s = 0;
-  int failure = 0;
-  int first_difference = -1;
+struct Floors {
+  double program_us, read_us;
 };
 
-struct FailureReport final : BusReport {
-  void TransferFailed(int16_t code) override {
-    if (code_ == 0) code_ = code;
-  }
-  int16_t code_ = 0;
-};
+Floors FloorOf(const AdapterModelCosts& m, const ProtocolMinimum& min, bool whole) {
+  FrameCosts c = CostsOf(m);
+  double n = whole ? 1 : 5;
+  double write = min.write_frame_us + c.claim + c.release + c.look_after + c.settle_look +
+                 n * (c.out + c.in);
+  double read = min.read_frame_us + c.claim + c.settle_look + n * (c.out + c.in) + c.read_hold;
+  double line = 2 * c.claim;  // DTR lowered at open and at close
+  return {(min.frames + 2) * write + kProgramWaitsUs + line,
+          2 * write + (min.frames + 3) * read + kReadWaitsUs + line};
+}
 
-Row Measure(const AdapterModelCosts& m) {
+TransferRun Measure(const AdapterModelCosts& m, FrameForm form, int modes) {
   RealClock clock;
   static Platform p;
   p.clock = &clock;
   p.realtime.wanted = true;  // as the programs ask
   p.host.com[0] = "virtual:" + std::string(m.name);
+  p.host.frames = form;
   UseVirtualRepeater(p);
   static BusVariables bus;
-  static FailureReport report;
   bus.port = 0x0101;
-  bus.report = &report;
   BusRequest(p, bus.result, bus.data, kBusLineAddress, 0, kBusCmdCalibrate, bus.port);
   SerialBackendOf(p, 0);  // the device opened before anything is timed
-
   static CodeplugImage image;
-  EditorState editor;
-  InitCodeplugBlocks(image, editor, 0, kLastBlock, 0, kBlockSize - 1);
-  image.bytes[kModeCountByte] = static_cast<uint8_t>(g_modes);
-  for (int b = 1; b <= g_modes; ++b) ImageByte(image, b, 8) = static_cast<uint8_t>(b % 3);
-  ControllerVersion version;
+  BenchImage(image, modes, 0);
+  return ProgramAndReadBack(p, bus, image, modes + 1);
+}
 
-  Row row;
-  double t0 = Seconds(), c0 = CpuSeconds();
-  bool programmed = RunCodeplugTransfer(p, bus, image, TransferDirection::kProgram, version);
-  row.program_s = Seconds() - t0;
-  row.program_cpu_s = CpuSeconds() - c0;
-  if (!programmed) {
-    row.failure = report.code_;
-    return row;
-  }
-  static CodeplugImage back;
-  InitCodeplugBlocks(back, editor, 0, kLastBlock, 0, kBlockSize - 1);
-  t0 = Seconds();
-  c0 = CpuSeconds();
-  bool read = RunCodeplugTransfer(p, bus, back, TransferDirection::kRead, version);
-  row.read_s = Seconds() - t0;
-  row.read_cpu_s = CpuSeconds() - c0;
-  row.ok = read;
-  auto diff = std::mismatch(image.bytes.begin(), image.bytes.begin() + Frames(), back.bytes.begin());
-  if (diff.first != image.bytes.begin() + Frames()) {
-    row.first_difference = static_cast<int>(diff.first - image.bytes.begin());
-  }
-  if (!read) row.failure = report.code_;
-  return row;
+struct Job {
+  const AdapterModelCosts* model;
+  FrameForm form;
+  ChildRun child;
+};
+
+bool Wanted(const std::string& list, std::string_view name) {
+  if (list.empty()) return true;
+  return ("," + list + ",").find("," + std::string(name) + ",") != std::string::npos;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) g_modes = std::clamp(std::atoi(argv[1]), 1, 128);
-  const std::vector<AdapterModelCosts>& models = AdapterModels();
-  std::vector<pid_t> children;
-  std::vector<int> pipes;
-  for (const AdapterModelCosts& m : models) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      Row row = Measure(m);
-      ssize_t n = write(fds[1], &row, sizeof row);
-      _exit(n == static_cast<ssize_t>(sizeof row) ? 0 : 1);
+  const int modes = std::clamp(IntOption(argc, argv, "--modes", 128), 1, 128);
+  std::string only;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--models") == 0) only = argv[i + 1];
+  }
+  std::vector<Job> jobs;
+  for (const AdapterModelCosts& m : AdapterModels()) {
+    if (!Wanted(only, m.name)) continue;
+    for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+      jobs.push_back({&m, form, StartChild<TransferRun>([&] { return Measure(m, form, modes); })});
     }
-    close(fds[1]);
-    children.push_back(pid);
-    pipes.push_back(fds[0]);
   }
 
-  const double delay_us = VirtualSettings{}.reply_delay_ms * 1e3;
-  const FrameFloor ideal = FloorOf(AdapterModelOf(AdapterModelKind::kIdeal), delay_us);
-  std::printf("codeplug transfer, %d blocks (%d modes), over each modelled USB adapter, real clock\n",
-              Blocks(), g_modes);
-  std::printf("  minimum: program %d frames without reply (%.0f us each) + %.0f ms of waits;\n",
-              Frames() + 2, ideal.write_us, kProgramWaitsUs / 1e3);
-  std::printf("           read 2 frames without reply + %d read frames (%.0f us each) + %.0f ms\n",
-              Frames() + 3, ideal.read_us, kReadWaitsUs / 1e3);
-  std::printf("  floor: the same frames at the adapter's cost (see the source), + 2 DTR writes\n");
-  std::printf("  %-10s %-8s %10s %10s %10s %6s %6s  %s\n", "adapter", "", "time ms", "minimum",
-              "floor", "ratio", "CPU %", "frame floor us (write / read)");
-  for (size_t i = 0; i < models.size(); ++i) {
-    Row row{};
-    ssize_t n = read(pipes[i], &row, sizeof row);
-    close(pipes[i]);
-    waitpid(children[i], nullptr, 0);
-    const AdapterModelCosts& m = models[i];
-    FrameFloor f = FloorOf(m, delay_us);
-    double line = 2.0 * static_cast<double>(m.dtr_write_us);
-    double program_min = (Frames() + 2) * ideal.write_us + kProgramWaitsUs;
-    double read_min = 2 * ideal.write_us + (Frames() + 3) * ideal.read_us + kReadWaitsUs;
-    double program_floor = (Frames() + 2) * f.write_us + kProgramWaitsUs + line;
-    double read_floor = 2 * f.write_us + (Frames() + 3) * f.read_us + kReadWaitsUs + line;
+  const ProtocolMinimum min = MinimumFor(modes, VirtualSettings{}.reply_delay_ms * 1e3);
+  std::printf("codeplug program and read-back, %d blocks (%d modes), behind each adapter\n",
+              min.blocks, modes);
+  std::printf("model, paced and whole frames, real clock; minimum: program %.0f ms (a frame\n",
+              min.program_us / 1e3);
+  std::printf("%.0f us), read %.0f ms (a read frame %.0f us); floor: see the source\n",
+              min.write_frame_us, min.read_us / 1e3, min.read_frame_us);
+  std::printf("%-9s %-5s %9s %6s %9s %6s %6s %5s %11s\n", "adapter", "form", "program", "x min",
+              "read", "x min", "differ", "CPU%", "x floor");
+  std::vector<TransferRun> runs(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    bool got = EndChild(jobs[i].child, runs[i]);
+    const AdapterModelCosts& m = *jobs[i].model;
+    const bool whole = jobs[i].form == FrameForm::kWhole;
+    const char* form = whole ? "whole" : "paced";
     std::string name(m.name);
-    if (n != static_cast<ssize_t>(sizeof row)) {
-      std::printf("  %-10s (no figures)\n", name.c_str());
+    if (!got) {
+      std::printf("%-9s %-5s (no figures)\n", name.c_str(), form);
       continue;
     }
-    auto print = [&](const char* what, double s, double cpu, double minimum, double floor_us,
-                     double frame_us) {
-      double ratio = s * 1e6 / floor_us;
-      double cpu_percent = 100 * cpu / s;
-      std::printf("  %-10s %-8s %10.1f %10.1f %10.1f %6.3f %6.2f  %.0f %s%s\n", name.c_str(), what,
-                  s * 1e3, minimum / 1e3, floor_us / 1e3, ratio, cpu_percent, frame_us,
-                  ratio <= kTargetRatio ? "" : "RATIO OVER ",
-                  cpu_percent < kTargetCpuPercent ? "" : "CPU OVER");
-    };
-    if (row.failure != 0 && row.read_s == 0) {
-      std::printf("  %-10s program fails with result %d after %.1f ms (expected for ftdi-16ms)\n",
-                  name.c_str(), row.failure, row.program_s * 1e3);
+    const TransferRun& r = runs[i];
+    if (!r.programmed || !r.read) {
+      std::printf("%-9s %-5s fails with result %d after %.1f ms%s\n", name.c_str(), form, r.failure,
+                  (r.program_s + r.read_s) * 1e3,
+                  m.kind == AdapterModelKind::kFtdi16ms ? " (as it must)" : "");
       continue;
     }
-    print("program", row.program_s, row.program_cpu_s, program_min, program_floor, f.write_us);
-    print("read", row.read_s, row.read_cpu_s, read_min, read_floor, f.read_us);
-    if (row.ok && row.first_difference < 0) {
-      std::printf("  %-10s read back equals the programmed codeplug\n", "");
-    } else {
-      std::printf("  %-10s read %s, first difference at byte %d\n", "",
-                  row.ok ? "complete" : "FAILED", row.first_difference);
-    }
+    Floors floor = FloorOf(m, min, whole);
+    double cpu = 100 * (r.program_cpu_s + r.read_cpu_s) / (r.program_s + r.read_s);
+    double program_x = r.program_s * 1e6 / min.program_us;
+    char floors[32];
+    std::snprintf(floors, sizeof floors, "%.3f/%.3f", r.program_s * 1e6 / floor.program_us,
+                  r.read_s * 1e6 / floor.read_us);
+    std::printf("%-9s %-5s %9.0f %6.3f %9.0f %6.3f %6d %5.2f %11s%s%s%s\n", name.c_str(), form,
+                r.program_s * 1e3, program_x, r.read_s * 1e3, r.read_s * 1e6 / min.read_us,
+                r.differing, cpu, floors,
+                r.program_s * 1e6 / floor.program_us <= kTargetFloorRatio ? "" : " FLOOR",
+                cpu < kTargetCpuPercent ? "" : " CPU", r.differing == 0 ? "" : " DIFFERS");
   }
-  std::printf("  targets: ratio to floor <= %.2f, CPU < %.0f%% of one core\n", kTargetRatio,
-              kTargetCpuPercent);
+
+  std::printf("\nfixed costs of a frame without reply, mean us (minimum %.0f us):\n",
+              min.write_frame_us);
+  std::printf("%-9s %6s %7s %5s %5s %5s %6s %8s %7s %9s\n", "adapter", "claim", "release", "look",
+              "OUT", "IN", "fixed", "min+fix", "whole", "saved/fr");
+  for (size_t i = 0; i + 1 < jobs.size(); i += 2) {
+    const AdapterModelCosts& m = *jobs[i].model;
+    if (m.kind == AdapterModelKind::kFtdi16ms) continue;
+    FrameCosts c = CostsOf(m);
+    double fixed_x = (min.write_frame_us + c.Fixed()) / min.write_frame_us;
+    const TransferRun& paced = runs[i];
+    const TransferRun& whole = runs[i + 1];
+    double whole_x = whole.program_s * 1e6 / min.program_us;
+    double saved = (paced.program_s - whole.program_s) * 1e6 / (min.frames + 2);
+    const char* goal = whole_x <= kTargetWholeRatio ? "" : fixed_x > kTargetWholeRatio ? " (fixed)" : " OVER";
+    std::printf("%-9s %6.0f %7.0f %5.0f %5.0f %5.0f %6.0f %8.3f %7.3f %9.0f%s\n",
+                std::string(m.name).c_str(), c.claim, c.release, c.look_after, c.out, c.in,
+                c.Fixed(), fixed_x, whole_x, saved, goal);
+  }
+  std::printf("look: after the write (a caching adapter's wait for its report); saved/fr: us a\n");
+  std::printf("frame whole frames save, against the echo latency a paced byte pays (OUT + IN)\n");
+  std::printf("targets: ratio to floor <= %.2f; whole <= %.2f x min unless min+fix is above\n",
+              kTargetFloorRatio, kTargetWholeRatio);
+  std::printf("it; CPU < %.0f%% of one core; no byte differs\n", kTargetCpuPercent);
   return 0;
 }

@@ -6,15 +6,7 @@
 // terminal while the transfer ran. A benchmark, never a test: it ends with
 // status 0 whatever it measured.
 //
-// The protocol's minimum, in bus time (unit 132 us, character 1042 us at
-// 9600 baud 8N1 = 10 bits, one microsecond per look at the busy line):
-//   frame without reply (writes, start and end frames):
-//     12 settle units + 5 characters + 24 units + 1 unit + 3 looks
-//   read frame: 12 settle units + 5 characters + reply delay + 5 characters
-//     + 2 looks
-//   program: (blocks x 32 + 2) frames without reply + 500 + 600 + 250 ms
-//   read:    2 frames without reply + (3 + blocks x 32) read frames
-//            + 500 + 250 + 250 + 250 ms
+// The protocol's minimum is that of bench/bench_transfer.h.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -24,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_time.h"
+#include "bench/bench_transfer.h"
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
@@ -43,9 +36,6 @@ constexpr int kBlocks = kModes + 1;
 constexpr int kFrames = kBlocks * kBlockSize;
 constexpr double kTargetRatio = 1.03;
 constexpr double kTargetCpuPercent = 10;
-// The fixed waits of each direction, in ms.
-constexpr double kProgramWaitsMs = 500 + 600 + 250;
-constexpr double kReadWaitsMs = 500 + 250 + 250 + 250;
 
 // Keeps, for each time the screen reached it, when that was and what the
 // block counter said.
@@ -140,14 +130,14 @@ int main() {
   image.bytes[kModeCountByte] = kModes;
   for (int b = 1; b <= kModes; ++b) ImageByte(image, b, 8) = static_cast<uint8_t>(b % 3);
 
-  const double unit_us = kWaitUnitUs;
   const double char_us = CharacterTimeUs(kBusLineSettings);
   const double look_us = kMsrLookUs;
   const double delay_us = p.host.virtual_repeater.reply_delay_ms * 1e3;
-  const double plain_us = (kSettleUnits + kTimeoutByte + 1) * unit_us + 5 * char_us + 3 * look_us;
-  const double read_us = kSettleUnits * unit_us + 10 * char_us + delay_us + 2 * look_us;
-  const double program_min_s = ((kFrames + 2) * plain_us + kProgramWaitsMs * 1e3) * 1e-6;
-  const double read_min_s = (2 * plain_us + (3 + kFrames) * read_us + kReadWaitsMs * 1e3) * 1e-6;
+  const ProtocolMinimum min = MinimumFor(kModes, delay_us);
+  const double plain_us = min.write_frame_us;
+  const double read_us = min.read_frame_us;
+  const double program_min_s = min.program_us * 1e-6;
+  const double read_min_s = min.read_us * 1e-6;
 
   std::printf("codeplug transfer, %d blocks (%d modes), virtual repeater, real clock\n", kBlocks,
               kModes);
@@ -159,9 +149,9 @@ int main() {
   std::printf("  read frame          %.0f us = 12 units + 10 characters + reply delay + 2 looks\n",
               read_us);
   std::printf("  program minimum = %d frames without reply + %.0f ms of waits\n", kFrames + 2,
-              kProgramWaitsMs);
+              kProgramWaitsUs / 1e3);
   std::printf("  read minimum    = 2 frames without reply + %d read frames + %.0f ms of waits\n",
-              kFrames + 3, kReadWaitsMs);
+              kFrames + 3, kReadWaitsUs / 1e3);
 
   Figures program = Measure(terminal, [&] { ProgramCodeplug(sh, bus, image); });
   static CodeplugImage read_back;

@@ -1,44 +1,47 @@
 // The 128-mode codeplug programmed and read back over a real pseudo-terminal,
 // the serial device code on the real clock, with a responder of ours in
-// another process on the master side: it echoes each byte one character time
-// after it came, keeps what write frames carry, and answers a read frame
-// with its five-byte reply beginning a reply delay after the check byte's
-// echo, a character time a byte. Printed for an idle machine and with every
-// core busy (one spinning process a core, which ends by itself): the time
-// against the protocol's minimum, the CPU used, and, as the responder saw
-// it, how long the program took to send its next byte after each echo
-// (median, p99, p99.9, worst). A benchmark, never a test.
+// another process on the master side, paced and whole frames side by side,
+// for an idle machine and with every core busy (one spinning process a
+// core). The responder stands for the repeater on its wire: each byte it
+// hears takes a character time on the wire, after the one before; its echo
+// goes back when it has passed (slept to shortly before, the rest spun, so
+// the responder's own lateness is not counted against the program), and a
+// byte that starts more than two character times after the one before
+// breaks its frame, as the repeater's receiver does. A read frame is
+// answered a reply delay after its check byte's echo, a character time a
+// byte. It keeps what write frames carry, so the read-back shows every
+// write it lost.
 //
-// Both sides ask for SCHED_FIFO (the responder above the program); whether
-// it was granted is printed, since without it the tail is the scheduler's.
-// Even with it, a byte through a pty is handed over by the kernel's shared
-// unbound workqueue, an ordinary thread: its delays under other work stay
-// in the figures. An argument "idle" or "loaded" runs only that half.
+// Printed per form: the times against the protocol's minimum (median and
+// worst of the rounds), the bytes the read-backs found other than
+// programmed, the frames the responder lost (a frame cut by a gap counts
+// once, not again for the rest of it), CPU, and for paced frames how long
+// the program took to send its next byte after each echo, leaving out any
+// sample that spans a frame already lost. A benchmark, never a test.
+//
+//   bench_pty_transfer [idle|loaded] [--rounds N] [--modes N]
+//
+// Both forms run at once, each with its pty and responder; both sides ask
+// for SCHED_FIFO (the responder above the program). A byte through a pty is
+// handed over by the kernel's shared unbound workqueue, an ordinary thread:
+// its delays under other work stay in the figures.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench/bench_time.h"
-#include "bus/bus_driver.h"
-#include "bus/bus_report.h"
-#include "bus/codeplug_transfer.h"
-#include "bus/frame_request.h"
-#include "codeplug/codeplug_image.h"
+#include "bench/bench_transfer.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"
@@ -49,55 +52,64 @@
 
 namespace {
 
-constexpr int kModes = 128;
-constexpr int kBlocks = kModes + 1;
-constexpr int kFrames = kBlocks * kBlockSize;
-constexpr double kProgramWaitsUs = (500 + 600 + 250) * 1e3;
-constexpr double kReadWaitsUs = (500 + 250 + 250 + 250) * 1e3;
 constexpr uint64_t kReplyDelayUs = 1000;
-constexpr size_t kMaxSamples = 64 * 1024;
+constexpr uint64_t kSpinUs = 150;  // the last stretch before an echo is spun
+constexpr size_t kMaxSamples = 1u << 20;
 constexpr int kResponderPriority = 30;
-constexpr int kLoadSeconds = 400;  // a spinning process ends by itself after this
+constexpr int kMaxRounds = 100;
 
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-void SleepUntilUs(uint64_t t) {
-  timespec ts{static_cast<time_t>(t / 1000000u), static_cast<long>(t % 1000000u * 1000u)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+// On time to a few microseconds: sleep to shortly before, spin the rest.
+void WaitUntilUs(uint64_t t) {
+  if (t > NowUs() + kSpinUs) SleepUntilUs(t - kSpinUs);
+  while (NowUs() < t) {
   }
 }
-
-double NowSeconds() { return static_cast<double>(NowUs()) * 1e-6; }
 
 volatile sig_atomic_t g_stop = 0;
 void OnStop(int) { g_stop = 1; }
 
 struct ResponderFigures {
   bool realtime = false;
-  uint32_t frames = 0;        // five bytes with a right check
-  uint32_t broken = 0;        // frames begun that a gap or a wrong check lost
-  uint32_t samples = 0;
-  std::array<uint32_t, kMaxSamples> echo_to_next_us{};
+  uint32_t frames = 0;  // five bytes with a right check
+  uint32_t lost = 0;    // frames a gap or a wrong check lost, each once
 };
 
-// The far side, in a process of its own, until SIGTERM; its figures go to
-// out at the end.
-[[noreturn]] void Respond(int master, int out) {
+bool WriteAll(int fd, const void* from, size_t size) {
+  const auto* bytes = static_cast<const char*>(from);
+  while (size > 0) {
+    ssize_t n = write(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A record, then the count of the samples and the samples.
+template <typename Record>
+bool SendFigures(int fd, const Record& record, const std::vector<uint32_t>& samples) {
+  uint32_t count = static_cast<uint32_t>(samples.size());
+  return WriteAll(fd, &record, sizeof record) && WriteAll(fd, &count, sizeof count) &&
+         WriteAll(fd, samples.data(), samples.size() * sizeof(uint32_t));
+}
+
+// The far side, until SIGTERM; its figures go to `out`, then the echo
+// samples (as 32-bit microseconds) to `samples_out`.
+[[noreturn]] void Respond(int master, int out, bool sample) {
   signal(SIGTERM, OnStop);
   sched_param sp{};
   sp.sched_priority = kResponderPriority;
-  auto figures = std::make_unique<ResponderFigures>();
-  figures->realtime = sched_setscheduler(0, SCHED_FIFO, &sp) == 0;
+  ResponderFigures figures;
+  figures.realtime = sched_setscheduler(0, SCHED_FIFO, &sp) == 0;
   mlockall(MCL_CURRENT | MCL_FUTURE);
+  std::vector<uint32_t> samples;
+  samples.reserve(kMaxSamples / 16);
   std::vector<uint8_t> memory = FactoryRepeaterMemory();
   const uint64_t c = CharacterTimeUs(kBusLineSettings);
   std::array<uint8_t, 5> frame{};
   size_t length = 0;
-  uint64_t last_heard = 0;
+  bool out_of_step = false;  // the bytes gathered are the rest of a lost frame
+  uint64_t wire_free = 0;    // the last byte heard has left the wire then
   uint64_t echoed_at = 0;
   bool awaiting_next = false;
   auto send = [&](uint8_t b) {
@@ -110,44 +122,172 @@ struct ResponderFigures {
     std::array<uint8_t, 64> in{};
     ssize_t n = read(master, in.data(), in.size());
     if (n <= 0) continue;
-    uint64_t heard = NowUs();
+    const uint64_t heard = NowUs();
     for (ssize_t i = 0; i < n; ++i) {
-      if (awaiting_next && figures->samples < kMaxSamples) {
-        figures->echo_to_next_us[figures->samples++] = static_cast<uint32_t>(heard - echoed_at);
+      const uint64_t start = std::max(heard, wire_free);
+      if (awaiting_next && sample && heard > echoed_at && samples.size() < kMaxSamples) {
+        samples.push_back(static_cast<uint32_t>(heard - echoed_at));
       }
       awaiting_next = false;
-      if (length > 0 && heard > last_heard + 2 * c + 500) {
-        ++figures->broken;  // as a repeater does: the bytes came too far apart
+      if (length > 0 && start > wire_free + 2 * c) {
+        // The receiver takes it for the start of a new frame: the one being
+        // gathered is lost, once; if it was a lost one's rest, this byte
+        // begins a frame afresh.
+        if (!out_of_step) ++figures.lost;
+        out_of_step = !out_of_step;
         length = 0;
       }
       frame[length++] = in[static_cast<size_t>(i)];
-      last_heard = heard;
-      SleepUntilUs(heard + c);
+      wire_free = start + c;
+      WaitUntilUs(wire_free);
       send(in[static_cast<size_t>(i)]);
       echoed_at = NowUs();
       if (length < 5) {
-        awaiting_next = true;
+        awaiting_next = !out_of_step;
         continue;
       }
       length = 0;
-      if (FrameCheck(std::vector<uint8_t>(frame.begin(), frame.end())) != 0) {
-        ++figures->broken;
+      bool in_step = !std::exchange(out_of_step, false);
+      if (FrameCheck(std::span<const uint8_t>(frame)) != 0) {
+        if (in_step) ++figures.lost;
         continue;
       }
-      ++figures->frames;
+      ++figures.frames;
       uint16_t address = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
       if (frame[3] == kWriteOpcode) memory[address] = frame[2];
       if (frame[3] != kReadOpcode) continue;
       std::vector<uint8_t> reply = {frame[0], frame[1], memory[address], kReadReplyCode};
       reply.push_back(FrameCheck(reply));
       for (size_t k = 0; k < reply.size(); ++k) {
-        SleepUntilUs(echoed_at + kReplyDelayUs + (k + 1) * c);
+        WaitUntilUs(echoed_at + kReplyDelayUs + (k + 1) * c);
         send(reply[k]);
       }
+      wire_free = NowUs();
     }
   }
-  ssize_t w = write(out, figures.get(), sizeof *figures);
-  _exit(w == static_cast<ssize_t>(sizeof *figures) ? 0 : 1);
+  _exit(SendFigures(out, figures, samples) ? 0 : 1);
+}
+
+bool ReadAll(int fd, void* to, size_t size) {
+  auto* bytes = static_cast<char*>(to);
+  while (size > 0) {
+    ssize_t n = read(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// What one form's rounds gathered, sent back by its process.
+struct FormFigures {
+  int rounds = 0;
+  int failed = 0;  // rounds whose program or read did not complete
+  int16_t failure = 0;  // the first of their codes
+  int differing = 0;
+  uint32_t lost = 0;
+  uint32_t frames = 0;
+  bool program_realtime = false;
+  bool responder_realtime = false;
+  double cpu_s = 0, wall_s = 0;
+  std::array<double, kMaxRounds> program_x{};
+  std::array<double, kMaxRounds> read_x{};
+};
+
+bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<uint32_t>& samples) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  std::string slave = ptsname(master);
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_t responder = fork();
+  if (responder == 0) {
+    close(fds[0]);
+    Respond(master, fds[1], form == FrameForm::kPaced);
+  }
+  close(fds[1]);
+
+  RealClock clock;
+  auto p = std::make_unique<Platform>();
+  p->clock = &clock;
+  p->realtime.wanted = true;
+  p->host.com[0] = slave;
+  p->host.frames = form;
+  UseVirtualRepeater(*p);
+  auto bus = std::make_unique<BusVariables>();
+  bus->port = 0x0101;
+  BusRequest(*p, bus->result, bus->data, kBusLineAddress, 0, kBusCmdCalibrate, bus->port);
+  SerialBackendOf(*p, 0);
+  TakeSerialNotices(*p);  // a pty has no modem lines: known
+  auto image = std::make_unique<CodeplugImage>();
+  BenchImage(*image, modes, round);
+  TransferRun run = ProgramAndReadBack(*p, *bus, *image, modes + 1);
+  f.program_realtime = p->realtime.granted.realtime;
+  p.reset();
+
+  kill(responder, SIGTERM);
+  ResponderFigures rf;
+  uint32_t count = 0;
+  bool got = ReadAll(fds[0], &rf, sizeof rf) && ReadAll(fds[0], &count, sizeof count);
+  if (got) {
+    size_t at = samples.size();
+    size_t take = std::min<size_t>(count, kMaxSamples - std::min(at, kMaxSamples));
+    samples.resize(at + count);
+    got = ReadAll(fds[0], samples.data() + at, count * sizeof(uint32_t));
+    samples.resize(at + take);
+  }
+  close(fds[0]);
+  waitpid(responder, nullptr, 0);
+  close(master);
+
+  const ProtocolMinimum min = MinimumFor(modes, kReplyDelayUs);
+  size_t i = static_cast<size_t>(f.rounds++);
+  f.program_x[i] = run.program_s * 1e6 / min.program_us;
+  f.read_x[i] = run.read_s * 1e6 / min.read_us;
+  if (!run.programmed || !run.read) {
+    if (f.failed++ == 0) f.failure = run.failure;
+  }
+  f.differing += std::max(run.differing, 0);
+  f.cpu_s += run.program_cpu_s + run.read_cpu_s;
+  f.wall_s += run.program_s + run.read_s;
+  f.lost += rf.lost;
+  f.frames += rf.frames;
+  f.responder_realtime = rf.realtime;
+  return got;
+}
+
+double Percentile(std::vector<uint32_t>& v, double q) {
+  if (v.empty()) return 0;
+  size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
+  std::nth_element(v.begin(), v.begin() + static_cast<long>(i), v.end());
+  return v[i];
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct FormJob {
+  FrameForm form;
+  pid_t pid;
+  int pipe;
+};
+
+FormJob StartForm(FrameForm form, int rounds, int modes) {
+  int fds[2];
+  if (pipe(fds) != 0) return {form, -1, -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    auto f = std::make_unique<FormFigures>();
+    std::vector<uint32_t> samples;
+    for (int r = 0; r < rounds; ++r) RunRound(form, modes, r, *f, samples);
+    _exit(SendFigures(fds[1], *f, samples) ? 0 : 1);
+  }
+  close(fds[1]);
+  return {form, pid, fds[0]};
 }
 
 std::vector<pid_t> StartLoad() {
@@ -156,11 +296,9 @@ std::vector<pid_t> StartLoad() {
   for (long i = 0; i < cores; ++i) {
     pid_t pid = fork();
     if (pid == 0) {
-      alarm(kLoadSeconds);
-      uint64_t end = NowUs() + uint64_t{kLoadSeconds} * 1000000u;
+      alarm(4 * 3600);  // ends by itself should the benchmark not end it
       volatile uint64_t x = 1;
-      while (NowUs() < end) x = x * 6364136223846793005ull + 1;
-      _exit(0);
+      for (;;) x = x * 6364136223846793005ull + 1;
     }
     if (pid > 0) pids.push_back(pid);
   }
@@ -172,155 +310,81 @@ void StopLoad(const std::vector<pid_t>& pids) {
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
 }
 
-struct FailureReport final : BusReport {
-  void TransferFailed(int16_t code) override { codes.push_back(code); }
-  std::vector<int16_t> codes;
-};
-
-struct Run {
-  double program_s = 0, program_cpu_s = 0, read_s = 0, read_cpu_s = 0;
-  bool ok = false;
-  bool programmed = false, read = false;
-  int first_difference = -1;
-  std::vector<int16_t> failures;
-  bool program_realtime = false;
-  ResponderFigures responder;
-};
-
-double Percentile(std::vector<uint32_t>& v, double q) {
-  if (v.empty()) return 0;
-  size_t i = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
-  std::nth_element(v.begin(), v.begin() + static_cast<long>(i), v.end());
-  return v[i];
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
-bool RunOnce(Run& run) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  std::string slave = ptsname(master);
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t responder = fork();
-  if (responder == 0) {
-    close(fds[0]);
-    Respond(master, fds[1]);
+void RunCondition(const char* what, int rounds, int modes) {
+  std::printf("%s (load average %.2f at the start), %d rounds a form:\n", what, LoadAverage(),
+              rounds);
+  std::vector<FormJob> jobs = {StartForm(FrameForm::kPaced, rounds, modes),
+                               StartForm(FrameForm::kWhole, rounds, modes)};
+  std::printf("  %-5s %13s %13s %6s %5s %7s %5s %s\n", "form", "program x min", "read x min",
+              "differ", "lost", "frames", "CPU%", "failed");
+  std::vector<uint32_t> paced_samples;
+  std::string realtime;
+  for (FormJob& j : jobs) {
+    auto f = std::make_unique<FormFigures>();
+    uint32_t count = 0;
+    bool ok = j.pipe >= 0 && ReadAll(j.pipe, f.get(), sizeof *f) && ReadAll(j.pipe, &count, sizeof count);
+    std::vector<uint32_t> samples(ok ? count : 0);
+    ok = ok && ReadAll(j.pipe, samples.data(), samples.size() * sizeof(uint32_t));
+    if (j.pipe >= 0) close(j.pipe);
+    if (j.pid > 0) waitpid(j.pid, nullptr, 0);
+    const char* form = j.form == FrameForm::kWhole ? "whole" : "paced";
+    if (!ok || f->rounds == 0) {
+      std::printf("  %-5s (no figures)\n", form);
+      continue;
+    }
+    std::vector<double> px(f->program_x.begin(), f->program_x.begin() + f->rounds);
+    std::vector<double> rx(f->read_x.begin(), f->read_x.begin() + f->rounds);
+    char program[32], read[32];
+    std::snprintf(program, sizeof program, "%.3f %.3f", Median(px), *std::max_element(px.begin(), px.end()));
+    std::snprintf(read, sizeof read, "%.3f %.3f", Median(rx), *std::max_element(rx.begin(), rx.end()));
+    std::printf("  %-5s %13s %13s %6d %5u %7u %5.2f %d", form, program, read, f->differing,
+                f->lost, f->frames, 100 * f->cpu_s / f->wall_s, f->failed);
+    if (f->failed > 0) std::printf(" (result %d)", f->failure);
+    std::printf("\n");
+    if (j.form == FrameForm::kPaced) paced_samples = std::move(samples);
+    realtime = std::string(f->program_realtime ? "granted" : "refused") + ", responder " +
+               (f->responder_realtime ? "granted" : "refused");
   }
-  close(fds[1]);
-
-  RealClock clock;
-  auto p = std::make_unique<Platform>();
-  p->clock = &clock;
-  p->realtime.wanted = true;
-  p->host.com[0] = slave;
-  UseVirtualRepeater(*p);
-  auto bus = std::make_unique<BusVariables>();
-  FailureReport report;
-  bus->report = &report;
-  bus->port = 0x0101;
-  BusRequest(*p, bus->result, bus->data, kBusLineAddress, 0, kBusCmdCalibrate, bus->port);
-  SerialBackendOf(*p, 0);
-  TakeSerialNotices(*p);  // a pty has no modem lines: known
-
-  auto image = std::make_unique<CodeplugImage>();
-  EditorState editor;
-  InitCodeplugBlocks(*image, editor, 0, kLastBlock, 0, kBlockSize - 1);
-  image->bytes[kModeCountByte] = kModes;
-  for (int b = 1; b <= kModes; ++b) ImageByte(*image, b, 8) = static_cast<uint8_t>(b % 5);
-  ControllerVersion version;
-  double t0 = NowSeconds(), c0 = CpuSeconds();
-  bool programmed = RunCodeplugTransfer(*p, *bus, *image, TransferDirection::kProgram, version);
-  run.program_s = NowSeconds() - t0;
-  run.program_cpu_s = CpuSeconds() - c0;
-  auto back = std::make_unique<CodeplugImage>();
-  InitCodeplugBlocks(*back, editor, 0, kLastBlock, 0, kBlockSize - 1);
-  t0 = NowSeconds();
-  c0 = CpuSeconds();
-  bool read = RunCodeplugTransfer(*p, *bus, *back, TransferDirection::kRead, version);
-  run.read_s = NowSeconds() - t0;
-  run.read_cpu_s = CpuSeconds() - c0;
-  auto diff = std::mismatch(image->bytes.begin(), image->bytes.begin() + kFrames, back->bytes.begin());
-  if (diff.first != image->bytes.begin() + kFrames) {
-    run.first_difference = static_cast<int>(diff.first - image->bytes.begin());
+  std::printf("  (x min: median and worst of the rounds; differ: bytes over all read-backs)\n");
+  if (!paced_samples.empty()) {
+    double worst = *std::max_element(paced_samples.begin(), paced_samples.end());
+    size_t over = static_cast<size_t>(std::count_if(paced_samples.begin(), paced_samples.end(),
+                                                    [](uint32_t us) { return us > 1000; }));
+    std::printf("  paced, echo to next byte (%zu samples): median %.0f us, p99 %.0f,\n",
+                paced_samples.size(), Percentile(paced_samples, 0.5),
+                Percentile(paced_samples, 0.99));
+    std::printf("    p99.9 %.0f, worst %.0f us; %zu over 1 ms\n", Percentile(paced_samples, 0.999),
+                worst, over);
   }
-  run.programmed = programmed;
-  run.read = read;
-  run.failures = report.codes;
-  run.ok = programmed && read && run.first_difference < 0;
-  run.program_realtime = !p->realtime.refused;
-  p.reset();
-
-  kill(responder, SIGTERM);
-  size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(&run.responder);
-  while (got < sizeof run.responder) {
-    ssize_t n = ::read(fds[0], bytes + got, sizeof run.responder - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  waitpid(responder, nullptr, 0);
-  close(master);
-  return got == sizeof run.responder;
-}
-
-void Print(const char* what, Run& run) {
-  const double u = kWaitUnitUs;
-  const double c = CharacterTimeUs(kBusLineSettings);
-  const double plain = (kSettleUnits + kTimeoutByte + 1) * u + 5 * c + 3 * kMsrLookUs;
-  const double read_frame = kSettleUnits * u + 10 * c + kReplyDelayUs + 2 * kMsrLookUs;
-  const double program_min = (kFrames + 2) * plain + kProgramWaitsUs;
-  const double read_min = 2 * plain + (kFrames + 3) * read_frame + kReadWaitsUs;
-  std::vector<uint32_t> lat(run.responder.echo_to_next_us.begin(),
-                            run.responder.echo_to_next_us.begin() + run.responder.samples);
-  double worst = lat.empty() ? 0 : *std::max_element(lat.begin(), lat.end());
-  double p50 = Percentile(lat, 0.5), p99 = Percentile(lat, 0.99), p999 = Percentile(lat, 0.999);
-  std::printf("  %-6s program %9.1f ms / minimum %9.1f = %.4f  CPU %.2f%%\n", what,
-              run.program_s * 1e3, program_min / 1e3, run.program_s * 1e6 / program_min,
-              100 * run.program_cpu_s / run.program_s);
-  std::printf("  %-6s read    %9.1f ms / minimum %9.1f = %.4f  CPU %.2f%%\n", "",
-              run.read_s * 1e3, read_min / 1e3, run.read_s * 1e6 / read_min,
-              100 * run.read_cpu_s / run.read_s);
-  std::string failures;
-  for (int16_t code : run.failures) failures += " " + std::to_string(code);
-  std::printf("  %-6s program %s, read %s, %s; failures reported:%s\n", "",
-              run.programmed ? "complete" : "FAILED", run.read ? "complete" : "FAILED",
-              run.first_difference < 0 ? "read back equal"
-                                       : ("first difference at byte " +
-                                          std::to_string(run.first_difference)).c_str(),
-              failures.empty() ? " none" : failures.c_str());
-  std::printf("  %-6s responder: %u frames taken, %u lost to a gap or a wrong check\n", "",
-              run.responder.frames, run.responder.broken);
-  size_t over_ms = static_cast<size_t>(
-      std::count_if(lat.begin(), lat.end(), [](uint32_t us) { return us > 1000; }));
-  std::printf("  %-6s echo to next byte (%u samples): median %.0f us, p99 %.0f us, p99.9 %.0f us, "
-              "worst %.0f us; %zu over 1 ms\n",
-              "", run.responder.samples, p50, p99, p999, worst, over_ms);
-  std::printf("  %-6s SCHED_FIFO: program %s, responder %s\n", "",
-              run.program_realtime ? "granted" : "refused",
-              run.responder.realtime ? "granted" : "refused");
+  std::printf("  SCHED_FIFO: program %s; load average %.2f at the end\n", realtime.c_str(),
+              LoadAverage());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool idle = true, loaded = true;
-  if (argc > 1 && std::string(argv[1]) == "idle") loaded = false;
-  if (argc > 1 && std::string(argv[1]) == "loaded") idle = false;
-  std::printf("codeplug transfer, %d blocks (%d modes), pty with a responder in another process, "
-              "real clock\n",
-              kBlocks, kModes);
-  std::printf("  targets: ratio <= 1.02; echo to next byte p99.9 < 500 us with every core busy\n");
-  if (idle) {
-    auto run = std::make_unique<Run>();
-    if (RunOnce(*run)) Print("idle", *run);
-  }
+  const int rounds = std::clamp(IntOption(argc, argv, "--rounds", 20), 1, kMaxRounds);
+  const int modes = std::clamp(IntOption(argc, argv, "--modes", 128), 1, 128);
+  const bool idle = !FlagOption(argc, argv, "loaded") || FlagOption(argc, argv, "idle");
+  const bool loaded = !FlagOption(argc, argv, "idle") || FlagOption(argc, argv, "loaded");
+  const ProtocolMinimum min = MinimumFor(modes, kReplyDelayUs);
+  std::printf("codeplug program and read-back, %d blocks (%d modes), over a pty with a\n",
+              min.blocks, modes);
+  std::printf("responder keeping the two-character rule, paced and whole side by side;\n");
+  std::printf("minimum: program %.0f ms, read %.0f ms; targets: ratio <= 1.02, whole: no byte\n",
+              min.program_us / 1e3, min.read_us / 1e3);
+  std::printf("differs; paced echo to next byte p99.9 < 500 us with every core busy\n");
+  if (idle) RunCondition("idle", rounds, modes);
   if (loaded) {
     std::vector<pid_t> load = StartLoad();
-    std::printf("  (%zu spinning processes, one a core)\n", load.size());
-    auto run = std::make_unique<Run>();
-    bool ok = RunOnce(*run);
+    std::printf("every core busy (%zu spinning processes)\n", load.size());
+    RunCondition("loaded", rounds, modes);
     StopLoad(load);
-    if (ok) Print("loaded", *run);
   }
   return 0;
 }

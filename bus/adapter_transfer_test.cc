@@ -94,32 +94,44 @@ TEST(AdapterTransferTest, EveryModelButTheSlowFtdiProgramsAndReadsByteForByte) {
 }
 
 // With its latency timer at 16 ms no echo comes back in time: the transfer
-// fails as with nothing attached, and the notice says what to lower.
+// fails as with nothing attached, and the notice says what to lower. Paced,
+// the first frame's second byte already waits too long; whole, a frame
+// goes through now and then when the tick comes soon enough, so the
+// transfer gets further before it fails, and says so all the same.
 TEST(AdapterTransferTest, AnFtdiAtItsDefaultLatencyEndsInNoEchoNamingTheLatencyTimer) {
-  Rig r(&AdapterModelOf(AdapterModelKind::kFtdi16ms));
-  std::vector<uint8_t> before = r.RepeaterCodeplug(2);
-  EXPECT_FALSE(r.Program());
-  EXPECT_EQ(r.report.failures, (std::vector<int16_t>{kBusNoEcho}));
-  EXPECT_EQ(r.RepeaterCodeplug(2), before);
-  EXPECT_EQ(r.report.notices,
-            (std::vector<std::string>{
-                "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer"}));
+  for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+    Rig r(&AdapterModelOf(AdapterModelKind::kFtdi16ms));
+    r.p.host.frames = form;
+    std::vector<uint8_t> before = r.RepeaterCodeplug(2);
+    EXPECT_FALSE(r.Program());
+    EXPECT_EQ(r.report.failures, (std::vector<int16_t>{kBusNoEcho}));
+    if (form == FrameForm::kPaced) {
+      EXPECT_EQ(r.RepeaterCodeplug(2), before);
+    }
+    EXPECT_EQ(r.report.notices,
+              (std::vector<std::string>{
+                  "COM1 latency timer 16 ms: echo 1 > /sys/class/tty/ttyUSB0/device/latency_timer"}));
+  }
 }
 
 // The ideal adapter costs nothing, so the device code over it must do on
-// the bus exactly what the plain virtual repeater sees, to the microsecond.
+// the bus exactly what the plain virtual repeater sees, to the microsecond,
+// in either form.
 TEST(AdapterTransferTest, TheIdealAdapterGivesTheVirtualRepeatersTrace) {
-  std::vector<std::vector<std::string>> traces;
-  for (const AdapterModelCosts* c : {static_cast<const AdapterModelCosts*>(nullptr),
-                                     &AdapterModelOf(AdapterModelKind::kIdeal)}) {
-    Rig r(c);
-    r.ThreeModeImage();
-    ASSERT_TRUE(r.Program());
-    ASSERT_TRUE(r.Read());
-    traces.push_back(r.f.Trace());
+  for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+    std::vector<std::vector<std::string>> traces;
+    for (const AdapterModelCosts* c : {static_cast<const AdapterModelCosts*>(nullptr),
+                                       &AdapterModelOf(AdapterModelKind::kIdeal)}) {
+      Rig r(c);
+      r.p.host.frames = form;
+      r.ThreeModeImage();
+      ASSERT_TRUE(r.Program());
+      ASSERT_TRUE(r.Read());
+      traces.push_back(r.f.Trace());
+    }
+    ASSERT_GT(traces[0].size(), 500u);
+    EXPECT_EQ(traces[0], traces[1]);
   }
-  ASSERT_GT(traces[0].size(), 1000u);
-  EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST(AdapterTransferTest, AStationHoldingTheLineAfterEveryWriteGivesNineOnEveryModelThatSeesIt) {
@@ -178,8 +190,10 @@ TEST(AdapterTransferTest, EachRunWritesAHeaderToTheTrace) {
   std::vector<std::string> headers = Headers(path);
   std::filesystem::remove(path);
   ASSERT_EQ(headers.size(), 2u);
-  EXPECT_EQ(headers[0], "# rptprog 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303");
-  EXPECT_EQ(headers[1], "# rptalign 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303");
+  EXPECT_EQ(headers[0],
+            "# rptprog 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303 frames whole");
+  EXPECT_EQ(headers[1],
+            "# rptalign 2000-01-01 00:16:40 COM1 = virtual:pl2303 adapter pl2303 frames whole");
 }
 
 }  // namespace

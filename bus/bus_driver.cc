@@ -102,9 +102,11 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
   switch (command) {
     case kBusCmdOpen:
       OpenLine(p, ws);
+      BusLineOpened(p);
       break;
     case kBusCmdClose:
       CloseLine(p, ws);
+      BusLineClosed(p);
       break;
     case kBusCmdCalibrate:
       Calibrate(p, ws, port);

@@ -158,3 +158,35 @@ TEST(BusDriverTest, EveryFinishedRequestIsInTheTraceFileInWholeLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// From the line's open to its close the program keeps what the host grants
+// (real-time priority, the CPUs' wake-up latency held), across every frame
+// and the time between them; LATENCY = off asks for neither.
+TEST(BusDriverTest, AnOpenLineHoldsTheLowLatencyUntilItIsClosed) {
+  for (LatencyHold hold : {LatencyHold::kHold, LatencyHold::kOff}) {
+    BusFixture bus;
+    std::string dma = bus.dir + "/cpu_dma_latency";
+    std::ofstream(dma).put('x');
+    bus.p.host.latency = hold;
+    bus.p.realtime.wanted = true;
+    bus.p.realtime.memory_locked = true;  // only asking: a sanitizer build's memory is too much
+    bus.p.realtime.dma_path = dma.c_str();
+    const bool held = hold == LatencyHold::kHold;
+    bus.Open();
+    EXPECT_EQ(bus.p.realtime.dma == DmaLatency::kHeld, held);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bus.Send(0x01, 0x01, 0x03, 0x08), kBusOk);
+      EXPECT_EQ(bus.p.realtime.dma == DmaLatency::kHeld, held) << i;
+      EXPECT_EQ(bus.p.realtime.active, held && bus.p.realtime.granted.realtime) << i;
+    }
+    EXPECT_EQ(bus.p.realtime.granted.asked, held);
+    bus.Close();
+    EXPECT_EQ(bus.p.realtime.open_lines, 0);
+    EXPECT_EQ(bus.p.realtime.dma_fd, -1);
+    EXPECT_FALSE(bus.p.realtime.active);
+  }
+}
+
+}  // namespace

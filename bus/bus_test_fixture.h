@@ -64,11 +64,14 @@ struct BusFixture {
     for (const std::string& line : Trace()) events.push_back(line.substr(line.find(' ') + 1));
     return events;
   }
-  // The bytes written to THR, in order.
+  // The bytes written to THR, in order, a whole frame's "TX 01 01 03 08 08"
+  // as five.
   std::vector<uint8_t> Transmitted() {
     std::vector<uint8_t> bytes;
     for (const std::string& e : Events()) {
-      if (e.rfind("TX ", 0) == 0) bytes.push_back(static_cast<uint8_t>(std::stoi(e.substr(3), nullptr, 16)));
+      if (e.rfind("TX ", 0) != 0) continue;
+      std::istringstream in(e.substr(3));
+      for (std::string hex; in >> hex;) bytes.push_back(static_cast<uint8_t>(std::stoi(hex, nullptr, 16)));
     }
     return bytes;
   }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <string>
 
+#include "bus/late_byte.h"
 #include "platform/serial_port.h"
 #include "protocol/crc8.h"
 
@@ -52,6 +54,9 @@ struct Request {
   uint16_t address;
   uint8_t last_index;  // the low byte of Count, or 0
   bool writes;         // frame byte 2 carries data byte [byte index]
+  bool whole = false;  // the frame leaves in one write (FRAMES = whole)
+  LateByteWatch watch;  // paced frames: a byte that went out late
+  bool late_step_told = false;
 };
 
 void SetResult(Request& rq, BusResult code) {
@@ -95,6 +100,26 @@ void RefuseReply(Request& rq, BusResult code) {
   ++ws.attempt_counter;
 }
 
+// A paced byte goes to THR; the watch notes when, and the trace how late.
+void SendPaced(Request& rq, uint8_t byte, bool first) {
+  WriteRegister(rq.p, rq.ws, kRegThr, byte);
+  uint64_t late = WatchWrite(rq.watch, BusTimeUs(rq.p), first);
+  if (late > 0) {
+    SerialTraceEvent(rq.p, rq.ws.registers[kRegThr], "LATE " + std::to_string(late));
+  }
+}
+
+// After a whole frame's echo differs, the rest of the frame is still on its
+// way back: it is taken in and dropped, so that the next attempt starts on
+// a quiet line and compares its own echoes.
+void DropRestOfEchoes(Request& rq, int received) {
+  for (int k = received; k < 5; ++k) {
+    PollUnits(rq.p, rq.ws, kTimeoutByte);
+    if ((ReadRegister(rq.p, rq.ws, kRegLsr) & 0x01) == 0) return;
+    ReadRegister(rq.p, rq.ws, kRegRbr);
+  }
+}
+
 void HandleEcho(Request& rq, uint8_t byte, int position) {
   BusWorkspace& ws = rq.ws;
   // Every attempt restarts the receive index, and the fifth echo ends Sending.
@@ -103,11 +128,14 @@ void HandleEcho(Request& rq, uint8_t byte, int position) {
     SetResult(rq, kBusEchoMismatch);
     Release(rq);
     ws.state = kStateNextAttempt;
+    if (rq.whole) DropRestOfEchoes(rq, position + 1);
+  } else if (position < 4 && rq.whole) {
+    // Sent already: the echoes are only compared.
   } else if (position < 3) {
-    WriteRegister(rq.p, ws, kRegThr, ws.frame[static_cast<size_t>(position) + 1]);
+    SendPaced(rq, ws.frame[static_cast<size_t>(position) + 1], false);
   } else if (position == 3) {
     ws.frame[4] = ws.running_check;
-    WriteRegister(rq.p, ws, kRegThr, ws.frame[4]);
+    SendPaced(rq, ws.frame[4], false);
   } else if ((ws.frame[3] & kOpcodeReplyBit) != 0) {
     ws.state = kStateAwaitReply;
     ws.timeout_count = kTimeoutReply;
@@ -151,6 +179,7 @@ void HandleReceivedByte(Request& rq) {
     ws.restart_pending = 0;
   }
   uint8_t byte = ReadRegister(rq.p, ws, kRegRbr);
+  WatchEcho(rq.watch, BusTimeUs(rq.p));
   ws.running_check = CheckAddByTable(ws.running_check, byte, ws.check_table);
   int position = ws.receive_index;
   if (position < 5) ws.receive_buffer[static_cast<size_t>(position)] = byte;
@@ -162,6 +191,34 @@ void HandleReceivedByte(Request& rq) {
   } else {
     HandleReplyByte(rq);
   }
+}
+
+// A frame that went through as far as the bus can tell, but with a byte
+// that went out late: a write or control frame is sent again (the same
+// byte to the same address changes nothing), counting as an attempt; an
+// alignment step is never repeated, and the program is told it may not have
+// reached the repeater. True when the frame goes again.
+bool LateFrameGoesAgain(Request& rq) {
+  BusWorkspace& ws = rq.ws;
+  if (rq.watch.late_us == 0) return false;
+  switch (LateFrameActionOf(ws.frame[3])) {
+    case LateFrameAction::kResend:
+      SerialTraceEvent(rq.p, ws.registers[kRegThr], "RESEND");
+      // What stays when the attempts run out: not heard as sent.
+      SetResult(rq, kBusEchoMismatch);
+      ws.state = kStateNextAttempt;
+      return true;
+    case LateFrameAction::kNotice:
+      if (!rq.late_step_told) {
+        rq.late_step_told = true;
+        SerialNotice(rq.p, ws.registers[kRegThr],
+                     "a late alignment step may not have reached the repeater");
+      }
+      return false;
+    case LateFrameAction::kNothing:
+      return false;
+  }
+  return false;
 }
 
 void HandleTimeout(Request& rq) {
@@ -180,7 +237,7 @@ void HandleTimeout(Request& rq) {
       if (BusyLine(rq)) {
         SetResult(rq, kBusBusyAfterWrite);
         ws.state = kStateNextAttempt;
-      } else {
+      } else if (!LateFrameGoesAgain(rq)) {
         ByteDone(rq);
       }
       break;
@@ -214,7 +271,16 @@ bool ClaimBus(Request& rq) {
   Assert(rq);
   ReadRegister(rq.p, ws, kRegRbr);
   ws.state = kStateSending;
-  WriteRegister(rq.p, ws, kRegThr, ws.frame[0]);
+  WatchAttempt(rq.watch);
+  if (!rq.whole) {
+    SendPaced(rq, ws.frame[0], true);
+    return true;
+  }
+  // The check byte is known from bytes 0 to 3 before any echo is in.
+  uint8_t check = 0;
+  for (size_t i = 0; i < 4; ++i) check = CheckAddByTable(check, ws.frame[i], ws.check_table);
+  ws.frame[4] = check;
+  SerialSendBurst(rq.p, ws.registers[kRegThr], ws.frame);
   return true;
 }
 
@@ -243,7 +309,7 @@ bool RunAttempt(Request& rq) {
 void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                      BusCommand command) {
   const FrameCommand* c = FindCommand(command);
-  Request rq{p, result, data, data.workspace, address, 0, false};
+  Request rq{p, result, data, data.workspace, address, 0, false, false, {}, false};
   if (c == nullptr) {
     SetResult(rq, kBusBadCommand);
     return;
@@ -265,6 +331,9 @@ void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t addr
   }
   rq.last_index = c->uses_count ? static_cast<uint8_t>(count & 0xFF) : 0;
   rq.writes = c->source == FrameSource::kWrite;
+  rq.whole = SerialWholeFrames(p, ws.registers[kRegThr]);
+  rq.watch.character_us = CharacterTimeUs(kBusLineSettings);
+  rq.watch.echo_latency_us = SerialEchoLatencyUs(p, ws.registers[kRegThr]);
   ws.expected_reply_code = c->expected_reply_code;
   ws.byte_index = 0;
   if (command == kBusCmdSlowWrite) ws.settle_units = kSlowSettleUnits;

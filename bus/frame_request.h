@@ -6,6 +6,15 @@
 //
 // The wait for a free bus ends with result 7 after 0x9FFF looks, or once it
 // has lasted as long as they would on the 8250, whichever comes first.
+//
+// A frame goes out in the form HOST.INI's FRAMES gives the line: whole, its
+// five bytes (the check byte computed from the other four) in one write
+// once the bus is claimed, each echo compared as it comes, with the same
+// time-outs, results, attempts and busy-line steps; or paced, each byte on
+// the echo of the one before. Whole, the rest of a frame whose echo
+// differed is taken in before the next attempt. Paced, a write or control
+// frame with a byte that went out late (bus/late_byte.h) is sent again as
+// a further attempt, and a late alignment step is named in a notice.
 #ifndef BUS_FRAME_REQUEST_H_
 #define BUS_FRAME_REQUEST_H_
 

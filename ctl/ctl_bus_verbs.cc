@@ -1,5 +1,6 @@
 // The verbs that read the repeater: read, verify and probe. program and
 // restore are ctl_program.cc.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
@@ -184,9 +186,14 @@ int VerbProbe(Ctl& ctl) {
     PrintJson(ctl, doc);
   }
   if (result == kBusOk) {
-    if (!ctl.opt.json)
+    if (!ctl.opt.json) {
       CtlPrint(ctl, Where(b) + ": the repeater answers; controller version " +
                         std::to_string(version[0]) + "." + std::to_string(version[1]));
+      bool whole = SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
+      for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
+        CtlPrint(ctl, label + std::string(16 - std::min<size_t>(label.size(), 15), ' ') + value);
+      }
+    }
     return kExitOk;
   }
   std::string text = Where(b) + ": " + std::string(BusResultName(result)) + " (code " +

@@ -312,6 +312,18 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
        {"--device", "virtual:PL2303", "probe"},
        kExitOk,
        "COM1 = virtual:pl2303: the repeater answers; controller version 2.5\n"},
+      {"", {"probe"}, kExitOk, "frames          paced: each byte after its echo (by the line)\n"},
+      {"",
+       {"--device", "virtual:cp210x", "probe"},
+       kExitOk,
+       "frames          whole: one write a frame (by the line)\n"
+       "real time       not asked for in this run\n"},
+      {"FRAMES = whole\nLATENCY = off\n",
+       {"probe"},
+       kExitOk,
+       "frames          whole: one write a frame (HOST.INI FRAMES)\n"
+       "real time       off (HOST.INI LATENCY = off)\n"
+       "wake-up latency off (HOST.INI LATENCY = off)\n"},
       {"",
        {"--device", "virtual:ftdi-16ms", "probe"},
        kExitBus,
@@ -333,6 +345,17 @@ TEST(CtlProbe, NamesWhatIsWrongWithTheLine) {
     EXPECT_EQ(r.code, c.code) << c.text << "\n" << r.err;
     EXPECT_THAT(r.out + r.err, HasSubstr(c.text));
   }
+}
+
+// What the probe's open of the line got, as the program's main asks for it.
+TEST(CtlProbe, SaysWhatTheOpenLineWasGranted) {
+  BusFolder f;
+  f.realtime_wanted = true;
+  CtlRun r = f.Run({"probe"});
+  EXPECT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(r.out, ::testing::ContainsRegex(
+                         "real time       (priority [0-9]+ while a line is open|not granted)"));
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("wake-up latency (held at 0|not held)"));
 }
 
 TEST(CtlInterrupt, CtrlCStopsBetweenBlocksWritesNothingAndExits130) {

@@ -10,6 +10,7 @@
 
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_setup.h"
+#include "ctl/line_grants.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 
@@ -154,6 +155,12 @@ int VerbInfo(Ctl& ctl) {
   Line(ctl, "rptprog", std::string("VERIFY = ") + (ctl.host.verify ? "on" : "off") +
                          ", BACKUP = " + (ctl.host.backup ? "on" : "off"));
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
+  LatencyGrants grants = TryLatencyGrants(ctl.platform.realtime);
+  grants.asked = ctl.platform.realtime.wanted;
+  for (const auto& [label, value] :
+       LineGrantLines(ctl.host, WholeFramesFor(ctl.host, setup.device), grants)) {
+    Line(ctl, label, value);
+  }
   Line(ctl, "help file", std::string(kHelpFileName) + (help ? " found" : " not found"));
   Line(ctl, "HOST.INI",
        !host_ini ? "not found: every default"

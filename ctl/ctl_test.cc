@@ -383,4 +383,27 @@ TEST(CtlInfo, SaysWhatTheFolderSays) {
   EXPECT_THAT(plain.out, HasSubstr("HOST.INI: not a serial device"));
 }
 
+// How the line would be driven: the frames' form by the line or by
+// HOST.INI, and what the host grants while it is open.
+TEST(CtlInfo, SaysHowFramesGoAndWhatLatencyTheLineGets) {
+  CtlFixture f;
+  CtlRun device = f.Run({"info"});
+  EXPECT_THAT(device.out, HasSubstr("frames          whole: one write a frame (by the line)\n"));
+  EXPECT_THAT(device.out, HasSubstr("real time       not asked for in this run\n"));
+  CtlRun plain = f.Run({"--device", "virtual", "info"});
+  EXPECT_THAT(plain.out, HasSubstr("frames          paced: each byte after its echo (by the line)\n"));
+  f.WriteFile("HOST.INI", "COM1 = virtual:ftdi\nFRAMES = paced\nLATENCY = off\n");
+  CtlRun set = f.Run({"info"});
+  EXPECT_THAT(set.out, HasSubstr("frames          paced: each byte after its echo (HOST.INI FRAMES)\n"));
+  EXPECT_THAT(set.out, HasSubstr("real time       off (HOST.INI LATENCY = off)\n"));
+  EXPECT_THAT(set.out, HasSubstr("wake-up latency off (HOST.INI LATENCY = off)\n"));
+  // A run that asks (as the program's main does) is told what it would get.
+  f.WriteFile("HOST.INI", "COM1 = virtual\n");
+  f.realtime_wanted = true;
+  CtlRun asked = f.Run({"info"});
+  EXPECT_THAT(asked.out, ::testing::ContainsRegex(
+                             "real time       (priority [0-9]+ while a line is open|not granted)"));
+  EXPECT_THAT(asked.out, ::testing::ContainsRegex("wake-up latency (held at 0|not held)"));
+}
+
 }  // namespace

@@ -87,6 +87,9 @@ struct CtlFixture {
       ctl->io.clock = &clock;
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
+      ctl->platform.realtime.wanted = realtime_wanted;
+      // Locking all of a sanitizer build's memory would take its whole shadow.
+      ctl->platform.realtime.memory_locked = true;
       if (!answer.empty()) {
         answer_stream = fmemopen(answer.data(), answer.size(), "r");
         ctl->io.in = answer_stream;
@@ -121,6 +124,7 @@ struct CtlFixture {
   bool error_terminal = false;
   bool output_full = false;  // the standard output is /dev/full: every write fails
   bool output_closed = false;  // the standard output was closed at the start
+  bool realtime_wanted = false;  // as the program's main asks; tests leave it off
   std::function<void(Platform&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;

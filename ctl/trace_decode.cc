@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
@@ -23,13 +24,15 @@ struct EventName {
   std::string_view word;
   TraceEventKind kind;
 };
-constexpr std::array<EventName, 6> kEventNames = {{
+constexpr std::array<EventName, 8> kEventNames = {{
     {"OPEN", TraceEventKind::kOpen},
     {"CLOSE", TraceEventKind::kClose},
     {"DTR", TraceEventKind::kDtr},
     {"RI", TraceEventKind::kRi},
     {"TX", TraceEventKind::kTx},
     {"RX", TraceEventKind::kRx},
+    {"LATE", TraceEventKind::kLate},
+    {"RESEND", TraceEventKind::kResend},
 }};
 
 struct OpcodeName {
@@ -100,6 +103,7 @@ struct Attempt {
   std::optional<uint64_t> released_us;  // DTR 0 after the frame was out
   bool busy_after_release = false;
   bool ri_seen_after_release = false;
+  bool late = false;
 
   bool SendingDone() const {
     return mismatch || echoes < sent.size() || sent.size() >= kFrameBytes;
@@ -136,6 +140,8 @@ struct SessionBuilder {
   int last_claim_line = 0;
   bool claim_pending = false;
   int attempt_counter = 0;  // the driver's count for the current frame
+  bool resend_pending = false;  // the next attempt goes again at the last frame
+  bool whole_seen = false;      // a TX line carried more than one byte
 
   void FinishAttempt() {
     if (!attempt) return;
@@ -144,8 +150,9 @@ struct SessionBuilder {
     const int16_t result = ResultOf(a);
     // A frame is over once it went through, ran out of attempts, or drew no
     // echo at all (the driver gives up at once then).
+    const bool resent = std::exchange(resend_pending, false);
     bool new_frame = session.frames.empty() || !SameFrame(session.frames.back(), a) ||
-                     session.frames.back().result == kBusOk ||
+                     (session.frames.back().result == kBusOk && !resent) ||
                      session.frames.back().result == kBusNoEcho ||
                      attempt_counter >= kAttemptLimit - 1;
     if (new_frame) {
@@ -157,6 +164,8 @@ struct SessionBuilder {
     TraceFrame& f = session.frames.back();
     attempt_counter += result == kBusReplyIncomplete || result == kBusReplyCheck ? 2 : 1;
     ++f.attempts;
+    if (resent && !new_frame) ++f.resends;
+    f.late = f.late || a.late;
     if (a.sent.size() >= f.bytes.size()) f.bytes = a.sent;
     f.end_us = std::max(a.end_us, a.start_us);
     f.result = result;
@@ -196,8 +205,16 @@ struct SessionBuilder {
           attempt->line = claim_pending ? last_claim_line : line;
           claim_pending = false;
         }
-        attempt->sent.push_back(e.value);
+        attempt->sent.insert(attempt->sent.end(), e.bytes.begin(), e.bytes.end());
         attempt->end_us = e.time_us;
+        whole_seen = whole_seen || e.bytes.size() > 1;
+        break;
+      case TraceEventKind::kLate:
+        if (attempt) attempt->late = true;
+        break;
+      case TraceEventKind::kResend:
+        FinishAttempt();
+        resend_pending = !session.frames.empty();
         break;
       case TraceEventKind::kRx:
         if (!attempt) break;  // nothing was sent: a stray byte
@@ -284,8 +301,14 @@ std::string FrameLine(const TraceFrame& f) {
                      PadLeft(Ms(f.end_us - f.start_us), kFrameMsWidth) +
                      PadLeft(Ms(f.minimum_us), kMinMsWidth);
   // Said under the frame, so that the row keeps its width.
-  if (!f.failures.empty())
-    line += "\n" + std::string(kTimeWidth + 1, ' ') + "retried: " + FailureList(f.failures);
+  const std::string under = "\n" + std::string(kTimeWidth + 1, ' ');
+  if (!f.failures.empty()) line += under + "retried: " + FailureList(f.failures);
+  if (f.resends > 0) {
+    line += under + "resent: a late byte";
+    if (f.resends > 1) line += " x" + std::to_string(f.resends);
+  } else if (f.late) {
+    line += under + "a byte went out late";
+  }
   return line;
 }
 
@@ -319,18 +342,49 @@ bool ParseTraceLine(std::string_view line, BusTraceEvent& out) {
       out.value = w[2] == "1" ? 1 : 0;
       return true;
     case TraceEventKind::kTx:
-    case TraceEventKind::kRx:
-      return w.size() == 3 && ParseHexByte(w[2], out.value);
+    case TraceEventKind::kRx: {
+      size_t count = w.size() - 2;
+      if (count < 1 || count > (out.kind == TraceEventKind::kTx ? kMaxTraceBurst : 1)) return false;
+      out.bytes.clear();
+      for (size_t i = 2; i < w.size(); ++i) {
+        uint8_t b = 0;
+        if (!ParseHexByte(w[i], b)) return false;
+        out.bytes.push_back(b);
+      }
+      out.value = out.bytes.front();
+      return true;
+    }
+    case TraceEventKind::kLate:
+      return w.size() == 3 && ParseNumber(w[2], out.late_us);
+    case TraceEventKind::kResend:
+      return w.size() == 2;
   }
   return false;
 }
 
+namespace {
+
+// "# rptprog ... adapter ftdi frames whole": the form the header names.
+std::string FormOfHeader(std::string_view line) {
+  for (std::string_view form : {"whole", "paced"}) {
+    std::string ending = " frames " + std::string(form);
+    if (line.size() >= ending.size() && line.substr(line.size() - ending.size()) == ending) {
+      return std::string(form);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem& problem) {
   DecodedTrace t;
   std::optional<SessionBuilder> b;
+  std::string header_form;
   auto finish = [&] {
     if (!b) return;
     b->FinishAttempt();
+    if (b->session.frames_form.empty()) b->session.frames_form = b->whole_seen ? "whole" : "paced";
     t.sessions.push_back(std::move(b->session));
     b.reset();
   };
@@ -343,7 +397,11 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
     pos = end + 1;
     ++line_number;
     if (line.empty() || line == "\r") continue;
-    if (line.front() == '#') continue;  // a run's header (platform/bus_trace.h), no event
+    if (line.front() == '#') {  // a run's header (platform/bus_trace.h), no event
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      header_form = FormOfHeader(line);
+      continue;
+    }
     BusTraceEvent e;
     if (!ParseTraceLine(line, e)) {
       // A run killed while writing leaves its last line without the newline
@@ -357,7 +415,10 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
     }
     if (e.kind == TraceEventKind::kOpen) {
       // A second OPEN with the line open is a change of settings.
-      if (!b) b.emplace();
+      if (!b) {
+        b.emplace();
+        b->session.frames_form = header_form;
+      }
       b->session.settings = std::to_string(e.baud) + " " + e.framing;
       b->session.character_us = CharacterTimeOf(e.baud, e.framing);
       continue;
@@ -380,7 +441,7 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
 std::string FormatTraceFrames(const DecodedTrace& t) {
   std::string out;
   for (const TraceSession& s : t.sessions) {
-    out += "line opened at " + s.settings + "\n";
+    out += "line opened at " + s.settings + ", frames " + s.frames_form + "\n";
     out += FrameHeading() + "\n";
     for (const TraceFrame& f : s.frames) out += FrameLine(f) + "\n";
     out += s.closed ? "line closed\n" : "line not closed: the trace ends here\n";
@@ -403,6 +464,9 @@ TraceStats TraceStatsOf(const DecodedTrace& t) {
       }
       s.attempts += f.attempts;
       if (f.result != kBusOk) ++s.failed_frames;
+      if (f.late) ++s.late_frames;
+      if (f.resends > 0) ++s.resent_frames;
+      s.resends += f.resends;
       for (size_t i = 0; i < f.failures.size(); ++i) {
         const int16_t c = f.failures[i];
         if (c == kBusReplyCheck) ++s.check_errors;
@@ -437,6 +501,11 @@ std::string FormatTraceStats(const TraceStats& s) {
   out += "\n";
   out += "check errors    " + std::to_string(s.check_errors) + "\n";
   out += "failed frames   " + std::to_string(s.failed_frames) + "\n";
+  out += "resent frames   " + std::to_string(s.resent_frames);
+  if (s.late_frames > 0) {
+    out += " (of " + std::to_string(s.late_frames) + " with a byte that went out late)";
+  }
+  out += "\n";
   if (s.slowest) {
     const TraceFrame& f = *s.slowest;
     out += "slowest frame   " + std::string(KindOf(f));

@@ -9,8 +9,12 @@
 // An echo that differs, a reply that breaks off or has a wrong check or
 // code, a busy line seen right after a write's release: each ends an
 // attempt, and the next attempt at the same bytes belongs to the same frame.
-// A line that begins with "#" (each run's header) is no event and is passed
-// over.
+// A frame goes out byte by byte, each on its predecessor's echo (paced), or
+// in one write ("TX 01 01 03 08 08", whole); either way its echoes follow.
+// A paced byte that went out late is marked "LATE", and "RESEND" before a
+// claim says the frame goes again for that reason: that attempt belongs to
+// the same frame. A line that begins with "#" (each run's header) is no
+// event; the header's last words name the form of the run's frames.
 #ifndef CTL_TRACE_DECODE_H_
 #define CTL_TRACE_DECODE_H_
 
@@ -21,14 +25,19 @@
 #include <string_view>
 #include <vector>
 
-enum class TraceEventKind : uint8_t { kOpen, kClose, kDtr, kRi, kTx, kRx };
+enum class TraceEventKind : uint8_t { kOpen, kClose, kDtr, kRi, kTx, kRx, kLate, kResend };
+
+// The most bytes one TX line may carry: a frame.
+constexpr size_t kMaxTraceBurst = 5;
 
 struct BusTraceEvent {
   uint64_t time_us = 0;
   TraceEventKind kind = TraceEventKind::kOpen;
-  uint8_t value = 0;    // the byte of TX and RX, the level of DTR and RI
+  uint8_t value = 0;    // the (first) byte of TX and RX, the level of DTR and RI
+  std::vector<uint8_t> bytes;  // TX: every byte of the line
   uint32_t baud = 0;    // OPEN
   std::string framing;  // OPEN: "8N1"
+  uint64_t late_us = 0;  // LATE
 };
 
 // One line of a trace; false when it is not one.
@@ -43,6 +52,8 @@ struct TraceFrame {
   int16_t result = 0;             // of the last attempt
   std::optional<uint8_t> reply_data;
   uint64_t minimum_us = 0;  // one clean attempt at the line's speed
+  int resends = 0;          // attempts made again because a byte went out late
+  bool late = false;        // a byte of it went out late
   int line = 0;             // the trace file's line where the frame's first attempt began
 
   bool Reads() const { return bytes.size() > 3 && (bytes[3] & 0x80) != 0; }
@@ -51,6 +62,7 @@ struct TraceFrame {
 // From one OPEN to its CLOSE (or the end of the trace).
 struct TraceSession {
   std::string settings;  // "9600 8N1"
+  std::string frames_form;  // "whole" or "paced", from the header or the TX lines
   uint32_t character_us = 0;
   bool closed = false;
   std::vector<TraceFrame> frames;
@@ -83,6 +95,9 @@ struct TraceStats {
   int attempts = 0;
   int failed_frames = 0;
   int check_errors = 0;
+  int late_frames = 0;    // with a byte that went out late
+  int resent_frames = 0;  // of them, sent again
+  int resends = 0;
   std::vector<std::pair<int16_t, int>> retries_by_cause;  // by BusResult, in code order
   uint64_t frame_time_us = 0;
   uint64_t minimum_time_us = 0;

@@ -45,8 +45,18 @@ TEST(TraceDecode, ParsesEveryKindOfLine) {
   EXPECT_EQ(e.value, 0x3F);
   ASSERT_TRUE(ParseTraceLine("14021 RI 0\r", e));
   EXPECT_EQ(e.kind, TraceEventKind::kRi);
+  ASSERT_TRUE(ParseTraceLine("1731 TX 00 01 05 08 37", e));
+  EXPECT_EQ(e.kind, TraceEventKind::kTx);
+  EXPECT_EQ(e.bytes, (std::vector<uint8_t>{0x00, 0x01, 0x05, 0x08, 0x37}));
+  ASSERT_TRUE(ParseTraceLine("9012 LATE 5210", e));
+  EXPECT_EQ(e.kind, TraceEventKind::kLate);
+  EXPECT_EQ(e.late_us, 5210u);
+  ASSERT_TRUE(ParseTraceLine("9630 RESEND", e));
+  EXPECT_EQ(e.kind, TraceEventKind::kResend);
   for (const char* bad : {"", "x TX 00", "10 TX 0", "10 TX 000", "10 DTR 2", "10 BEEP",
-                          "10 OPEN 9600", "10 CLOSE now", "10 RX GG"}) {
+                          "10 OPEN 9600", "10 CLOSE now", "10 RX GG", "10 RX 00 01",
+                          "10 TX 00 01 02 03 04 05", "10 TX 00 0G", "10 LATE", "10 LATE x",
+                          "10 RESEND 1"}) {
     EXPECT_FALSE(ParseTraceLine(bad, e)) << bad;
   }
 }
@@ -119,22 +129,26 @@ class TraceFault : public ::testing::TestWithParam<FaultCase> {};
 // driver, is seen the same way in the trace.
 TEST_P(TraceFault, TheTraceTellsWhatTheDriverSaw) {
   const FaultCase& c = GetParam();
-  BusFixture bus;
-  bus.Open();
-  c.fault(bus);
-  uint16_t code = c.request(bus);
-  bus.Close();
-  ASSERT_EQ(code, static_cast<uint16_t>(c.result));
-  DecodedTrace t = Decode(TraceText(bus));
-  ASSERT_EQ(t.sessions.size(), 1u);
-  EXPECT_TRUE(t.sessions[0].closed);
-  EXPECT_EQ(t.sessions[0].character_us, 1042u);
-  ASSERT_EQ(t.sessions[0].frames.size(), 1u);
-  const TraceFrame& f = t.sessions[0].frames[0];
-  EXPECT_EQ(f.attempts, c.attempts);
-  EXPECT_EQ(f.failures, c.failures);
-  EXPECT_EQ(f.result, c.result);
-  EXPECT_GE(f.end_us - f.start_us, f.minimum_us * static_cast<uint64_t>(c.result == kBusOk));
+  for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+    BusFixture bus;
+    bus.p.host.frames = form;
+    bus.Open();
+    c.fault(bus);
+    uint16_t code = c.request(bus);
+    bus.Close();
+    ASSERT_EQ(code, static_cast<uint16_t>(c.result));
+    DecodedTrace t = Decode(TraceText(bus));
+    ASSERT_EQ(t.sessions.size(), 1u);
+    EXPECT_TRUE(t.sessions[0].closed);
+    EXPECT_EQ(t.sessions[0].character_us, 1042u);
+    EXPECT_EQ(t.sessions[0].frames_form, form == FrameForm::kWhole ? "whole" : "paced");
+    ASSERT_EQ(t.sessions[0].frames.size(), 1u);
+    const TraceFrame& f = t.sessions[0].frames[0];
+    EXPECT_EQ(f.attempts, c.attempts);
+    EXPECT_EQ(f.failures, c.failures);
+    EXPECT_EQ(f.result, c.result);
+    EXPECT_GE(f.end_us - f.start_us, f.minimum_us * static_cast<uint64_t>(c.result == kBusOk));
+  }
 }
 
 uint16_t ReadVersion(BusFixture& bus) { return bus.Read(kVersionMajorBusAddress); }
@@ -179,8 +193,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A noisy line, as a technician meets it: the decoded frames agree one for
 // one with what the driver returned, and the figures add up.
+void StatsOfANoisyRun(FrameForm form);
+
 TEST(TraceDecode, StatsOfANoisyRun) {
+  for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+    SCOPED_TRACE(form == FrameForm::kWhole ? "whole" : "paced");
+    StatsOfANoisyRun(form);
+  }
+}
+
+void StatsOfANoisyRun(FrameForm form) {
   BusFixture bus;
+  bus.p.host.frames = form;
   bus.p.host.virtual_repeater.noise = 0.01;
   bus.p.host.virtual_repeater.bad_check = 0.03;
   bus.p.host.virtual_repeater.seed = 99;
@@ -239,6 +263,64 @@ TEST(TraceDecode, StatsOfANoisyRun) {
   std::istringstream rows(table);
   for (std::string row; std::getline(rows, row);) EXPECT_LE(row.size(), 80u) << row;
   EXPECT_THAT(table, HasSubstr("line closed\n"));
+  EXPECT_THAT(text, HasSubstr("resent frames   0\n"));
+}
+
+// Paced frames behind an adapter, with the process held up 5 ms every 50 ms:
+// each frame sent again for a late byte is one frame of the decoded trace,
+// and the count of them is the count of RESEND lines.
+TEST(TraceDecode, AFrameSentAgainForALateByteIsOneFrame) {
+  BusFixture bus;
+  bus.p.host.com[0] = "virtual:ideal";
+  bus.p.host.frames = FrameForm::kPaced;
+  bus.Open();
+  bus.tp.clock.PauseEvery(bus.tp.clock.NowMicros() + 20000, 50000, 5000);
+  std::vector<uint16_t> results;
+  for (int i = 0; i < 200; ++i) {
+    bus.data.data[0] = static_cast<uint8_t>(i);
+    results.push_back(bus.Request(kBusCmdWrite, static_cast<uint16_t>(0x2100 + i), 0));
+  }
+  bus.Close();
+  std::string text = TraceText(bus);
+  DecodedTrace t = Decode(text);
+  ASSERT_EQ(t.sessions.size(), 1u);
+  EXPECT_EQ(t.sessions[0].frames_form, "paced");
+  ASSERT_EQ(t.sessions[0].frames.size(), results.size());
+  int resend_lines = 0;
+  for (size_t pos = text.find(" RESEND\n"); pos != std::string::npos;
+       pos = text.find(" RESEND\n", pos + 1)) {
+    ++resend_lines;
+  }
+  ASSERT_GT(resend_lines, 3);
+  TraceStats s = TraceStatsOf(t);
+  EXPECT_EQ(s.resends, resend_lines);
+  EXPECT_EQ(s.attempts, s.frames + resend_lines);
+  EXPECT_GE(s.late_frames, s.resent_frames);
+  EXPECT_THAT(FormatTraceStats(s),
+              HasSubstr("resent frames   " + std::to_string(s.resent_frames) + " (of " +
+                        std::to_string(s.late_frames) + " with a byte that went out late)\n"));
+  EXPECT_THAT(FormatTraceFrames(t), HasSubstr("resent: a late byte"));
+  for (uint16_t r : results) EXPECT_EQ(r, kBusOk);
+}
+
+// The header names the form; without one, the TX lines tell it.
+TEST(TraceDecode, EachSessionNamesTheFormOfItsFrames) {
+  DecodedTrace t = Decode(
+      "# rptctl 2026-12-24 05:00:00 COM1 = /dev/ttyUSB0 adapter ftdi frames whole\n"
+      "0 OPEN 9600 8N1\n10 DTR 1\n10 TX 01 01 03 08 08\n1052 RX 01\n2094 RX 01\n"
+      "3136 RX 03\n4178 RX 08\n5220 RX 08\n8388 DTR 0\n9000 CLOSE\n"
+      "0 OPEN 9600 8N1\n10 DTR 1\n10 TX 01 00 03 08 78\n9000 CLOSE\n"
+      "# rptprog 2026-12-24 05:10:00 COM1 = virtual adapter virtual frames paced\n"
+      "0 OPEN 9600 8N1\n7 CLOSE\n");
+  ASSERT_EQ(t.sessions.size(), 3u);
+  EXPECT_EQ(t.sessions[0].frames_form, "whole");
+  ASSERT_EQ(t.sessions[0].frames.size(), 1u);
+  EXPECT_EQ(t.sessions[0].frames[0].result, kBusOk);
+  EXPECT_EQ(t.sessions[0].frames[0].bytes, (std::vector<uint8_t>{0x01, 0x01, 0x03, 0x08, 0x08}));
+  EXPECT_EQ(t.sessions[1].frames_form, "whole");
+  EXPECT_EQ(t.sessions[1].frames[0].result, kBusNoEcho);
+  EXPECT_EQ(t.sessions[2].frames_form, "paced");
+  EXPECT_THAT(FormatTraceFrames(t), HasSubstr("line opened at 9600 8N1, frames whole\n"));
 }
 
 // Each frame, the slowest too, is named by the trace line its first

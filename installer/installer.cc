@@ -60,10 +60,11 @@ constexpr const char* kFooter =
     "--backup on (rptprog reads the repeater into the history before programming\n"
     "a codeplug it did not read there), --keys off (the function keys alone;\n"
     "--keys=esc-digit lets Esc and then a digit stand for F1 to F10 where the\n"
-    "terminal keeps F1 or F10 for itself), and the ZN4HELP.DTA beside the rptinst\n"
-    "executable, else the installed one (" RPT_DATA_DIR_FROM_BIN " from there).\n"
-    "--drive may be given for several drives; a relative HOSTDIR is taken from\n"
-    "FOLDER, and drives not given stand for FOLDER.\n"
+    "terminal keeps F1 or F10 for itself), no --frames (whole frames on a device\n"
+    "or an adapter model, paced on virtual), and the ZN4HELP.DTA beside the\n"
+    "rptinst executable, else the installed one (" RPT_DATA_DIR_FROM_BIN " from\n"
+    "there). --drive may be given for several drives; a relative HOSTDIR is taken\n"
+    "from FOLDER, and drives not given stand for FOLDER.\n"
     "\n"
     "A DEVICE is a serial device such as /dev/ttyUSB0, virtual (the virtual\n"
     "repeater), or virtual:KIND (the virtual repeater behind a modelled USB\n"
@@ -131,6 +132,7 @@ constexpr IniOption kIniOptions[] = {
     {"--verify", "VERIFY"},
     {"--keys", "KEYS"},
     {"--backup", "BACKUP"},
+    {"--frames", "FRAMES"},
 };
 constexpr std::string_view kDriveOption = "--drive ";
 
@@ -220,6 +222,7 @@ std::string HostIni(const InstallerOptions& o) {
   s += "VERIFY = " + o.verify + "\n";
   s += "BACKUP = " + o.backup + "\n";
   if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
+  if (!o.frames.empty()) s += "FRAMES = " + o.frames + "\n";
   return s;
 }
 
@@ -235,7 +238,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
   const std::pair<std::string_view, const std::string*> settings[] = {
       {"--com1", &o.com1},       {"--com2", &o.com2},       {"--trace", &o.trace},
       {"--virtual-memory", &o.virtual_memory}, {"--history", &o.history}, {"--verify", &o.verify},
-      {"--keys", &o.keys},       {"--backup", &o.backup},
+      {"--keys", &o.keys},       {"--backup", &o.backup},   {"--frames", &o.frames},
   };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& [option, value] : settings) {
@@ -500,6 +503,9 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   AddChoiceOption(app, "--backup", o.backup, "rptprog keeps what it programs over",
                   {"on", "off"})
       ->group(kHostIni);
+  AddChoiceOption(app, "--frames", o.frames, "a frame in one write, or each byte after its echo",
+                  {"whole", "paced"})
+      ->group(kHostIni);
   app.add_option("--help-file", o.help_file, "the ZN4HELP.DTA to copy")
       ->option_text("PATH")
       ->group("Help file");
@@ -530,7 +536,8 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
     return InstallerParse::kError;
   }
   for (const char* name : {"--port", "--data-dir", "--program-dir", "--com1", "--com2", "--trace",
-                           "--virtual-memory", "--history", "--verify", "--keys", "--backup"}) {
+                           "--virtual-memory", "--history", "--verify", "--keys", "--backup",
+                           "--frames"}) {
     if (app.count(name) > 0) o.named.emplace_back(name);
   }
   if (!port.empty()) {

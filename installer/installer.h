@@ -40,6 +40,7 @@ struct InstallerOptions {
   std::string verify = "on";
   std::string backup = "on";
   std::string keys;  // empty: no KEYS line in a new HOST.INI
+  std::string frames;  // empty: FRAMES left out, so the line decides
   std::string help_file;
   bool force = false;
   // The options the command line named, as "--port": a folder laid out

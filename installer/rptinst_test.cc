@@ -240,6 +240,31 @@ TEST_F(RptinstTest, ANewFolderKeepsAHistoryAndVerifies) {
   EXPECT_NE(err.find("--verify"), std::string::npos) << err;
 }
 
+// A new folder leaves FRAMES to the line; --frames names it, and a rerun
+// with it changes only that line.
+TEST_F(RptinstTest, FramesAreLeftToTheLineUnlessNamed) {
+  ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
+  HostConfig cfg;
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_EQ(cfg.frames, FrameForm::kByLine);
+  EXPECT_EQ(Slurp(folder + "/HOST.INI").find("FRAMES"), std::string::npos);
+  ASSERT_EQ(Rptinst("--frames=Paced '" + folder + "'"), 0) << err;
+  std::string ini = Slurp(folder + "/HOST.INI");
+  EXPECT_NE(ini.find("FRAMES = paced\n"), std::string::npos) << ini;
+  ASSERT_EQ(Rptinst("--frames=whole '" + folder + "'"), 0) << err;
+  cfg = HostConfig{};
+  LoadHostConfig(cfg, folder + "/HOST.INI");
+  EXPECT_TRUE(cfg.notices.empty());
+  EXPECT_EQ(cfg.frames, FrameForm::kWhole);
+  EXPECT_TRUE(cfg.verify);
+  EXPECT_EQ(Rptinst("--frames=bytes '" + folder + "'"), 2);
+  EXPECT_NE(err.find("--frames: whole or paced, not \"bytes\""), std::string::npos) << err;
+  fs::create_directory(dir + "/fresh");
+  ASSERT_EQ(Rptinst("--frames=whole '" + dir + "/fresh'"), 0) << err;
+  EXPECT_NE(Slurp(dir + "/fresh/HOST.INI").find("BACKUP = on\nFRAMES = whole\n"),
+            std::string::npos);
+}
+
 TEST_F(RptinstTest, ANewFolderBacksUpBeforeProgrammingAndARerunCanTurnItOff) {
   ASSERT_EQ(Rptinst("'" + folder + "'"), 0) << err;
   EXPECT_NE(Slurp(folder + "/HOST.INI").find("\nBACKUP = on\n"), std::string::npos);

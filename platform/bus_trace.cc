@@ -113,12 +113,19 @@ void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::strin
 
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices) {
+  TraceBytes(trace, time_us, what, std::span<const uint8_t>(&byte, 1), notices);
+}
+
+void TraceBytes(BusTrace& trace, uint64_t time_us, std::string_view what,
+                std::span<const uint8_t> bytes, std::vector<std::string>& notices) {
   if (trace.path.empty() || (trace.failed && !trace.failure_unnamed)) return;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string event(what);
-  event += ' ';
-  event += kHex[byte >> 4];
-  event += kHex[byte & 0x0F];
+  for (uint8_t byte : bytes) {
+    event += ' ';
+    event += kHex[byte >> 4];
+    event += kHex[byte & 0x0F];
+  }
   TraceEvent(trace, time_us, event, notices);
 }
 

@@ -5,7 +5,12 @@
 //   0 OPEN 9600 8N1        the line set up (the divisor latch closed)
 //   1730 DTR 1             the PC's busy line
 //   1731 TX 00             a byte written to THR
+//   1731 TX 00 01 05 08 37 a whole frame handed to the line in one write
 //   2773 RX 00             a byte the UART received
+//   9012 LATE 5210         the byte just written went out this many us
+//                          later than the echo before it allowed (paced
+//                          frames; bus/late_byte.h)
+//   9630 RESEND            the frame goes again: a byte of it went out late
 //   14021 RI 0             the busy line as the PC reads it, on each change
 //   15100 CLOSE            the line put back as it was before OPEN
 //
@@ -14,12 +19,13 @@
 // run touches a port, a header line goes before its events, so that runs in
 // one growing file can be told apart:
 //
-//   # rptprog 2026-12-24 04:50:07 COM1 = /dev/ttyUSB0 adapter ftdi
+//   # rptprog 2026-12-24 04:50:07 COM1 = /dev/ttyUSB0 adapter ftdi frames whole
 #ifndef PLATFORM_BUS_TRACE_H_
 #define PLATFORM_BUS_TRACE_H_
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +56,9 @@ void TraceComment(BusTrace& trace, std::string_view text, std::vector<std::strin
 // "TX 3F", "RX 00".
 void TraceByte(BusTrace& trace, uint64_t time_us, std::string_view what, uint8_t byte,
                std::vector<std::string>& notices);
+// "TX 00 01 05 08 37": bytes that went out together.
+void TraceBytes(BusTrace& trace, uint64_t time_us, std::string_view what,
+                std::span<const uint8_t> bytes, std::vector<std::string>& notices);
 // Writes the lines kept so far to the file: at the end of every bus request
 // and at CLOSE, so that the trace can be read while the program runs on and
 // holds every request that was finished.

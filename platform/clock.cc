@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -46,6 +47,42 @@ void RealClock::TimeOfDay(int* seconds, int* hundredths) {
   clock_gettime(CLOCK_REALTIME, &ts);
   *seconds = static_cast<int>(ts.tv_sec % 60);
   *hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+}
+
+uint64_t VirtualClock::NowMicros() {
+  if (now_ >= next_pause_) {
+    now_ += pause_length_;
+    TakePause();
+  }
+  return now_;
+}
+
+void VirtualClock::SleepUntil(uint64_t t) {
+  if (t > now_) {
+    if (t >= next_pause_) {
+      now_ = std::max(t, next_pause_ + pause_length_);
+      TakePause();
+    } else {
+      now_ = t;
+    }
+  }
+}
+
+void VirtualClock::PauseEvery(uint64_t first, uint64_t period, uint64_t length) {
+  next_pause_ = first;
+  pause_period_ = period;
+  pause_length_ = length;
+}
+
+// The next pause begins at the first multiple of the period after this one
+// that the clock has not passed.
+void VirtualClock::TakePause() {
+  ++pauses_taken_;
+  if (pause_period_ == 0) {
+    next_pause_ = UINT64_MAX;
+    return;
+  }
+  while (next_pause_ <= now_) next_pause_ += pause_period_;
 }
 
 void VirtualClock::TimeOfDay(int* seconds, int* hundredths) {

@@ -45,18 +45,29 @@ class RealClock final : public Clock {
 class VirtualClock final : public Clock {
  public:
   explicit VirtualClock(uint64_t start = 0) : now_(start) {}
-  uint64_t NowMicros() override { return now_; }
-  void SleepUntil(uint64_t t) override {
-    if (t > now_) now_ = t;
-  }
+  uint64_t NowMicros() override;
+  void SleepUntil(uint64_t t) override;
   // The virtual day starts at midnight when the clock reads 0.
   void TimeOfDay(int* seconds, int* hundredths) override;
   // 1 January 2000 at midnight when the clock reads 0.
   DateTime LocalDateTime() override;
   void Advance(uint64_t us) { now_ += us; }
 
+  // Stops the process for `length` us every `period` us from `first`, as a
+  // stop signal or a host that takes the CPU away would. A sleep across the
+  // start of a pause ends no sooner than the pause; a look at the clock
+  // after the start (the process was running) finds the pause just over.
+  void PauseEvery(uint64_t first, uint64_t period, uint64_t length);
+  int PausesTaken() const { return pauses_taken_; }
+
  private:
+  void TakePause();
+
   uint64_t now_;
+  uint64_t next_pause_ = UINT64_MAX;
+  uint64_t pause_period_ = 0;
+  uint64_t pause_length_ = 0;
+  int pauses_taken_ = 0;
 };
 
 #endif  // PLATFORM_CLOCK_H_

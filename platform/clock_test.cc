@@ -27,6 +27,27 @@ TEST(VirtualClock, ItsCalendarStartsOnTheFirstOfJanuary2000) {
   }
 }
 
+// A pause lands where the process is: a sleep across its start wakes at its
+// end at the soonest, and a look at the clock once it has begun finds it
+// over.
+TEST(VirtualClock, APauseHoldsUpASleepAcrossItsStartOrTheNextLook) {
+  VirtualClock clock(0);
+  clock.PauseEvery(1000, 50000, 5000);
+  clock.SleepUntil(900);
+  EXPECT_EQ(clock.NowMicros(), 900u);
+  clock.SleepUntil(1100);  // asleep when it began: woken at its end
+  EXPECT_EQ(clock.NowMicros(), 6000u);
+  clock.SleepUntil(49000);
+  EXPECT_EQ(clock.NowMicros(), 49000u);
+  clock.SleepUntil(57000);  // a sleep that outlasts the pause ends on time
+  EXPECT_EQ(clock.NowMicros(), 57000u);
+  clock.Advance(44000);  // running when the next one begins at 101000
+  EXPECT_EQ(clock.NowMicros(), 106000u);
+  EXPECT_EQ(clock.PausesTaken(), 3);
+  clock.SleepUntil(140000);
+  EXPECT_EQ(clock.NowMicros(), 140000u);
+}
+
 TEST(RealClock, ItsCalendarIsAPlausibleLocalDate) {
   RealClock clock;
   DateTime t = clock.LocalDateTime();

@@ -12,7 +12,7 @@ namespace {
 
 // How a key's value is checked and where it goes.
 enum class ValueKind : uint8_t {
-  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kKeys
+  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kKeys, kFrames, kLatency,
 };
 
 struct KeyRule {
@@ -37,18 +37,44 @@ constexpr KeyRule kKeyRules[] = {
     {"VERIFY", ValueKind::kOnOff, 1},
     {"BACKUP", ValueKind::kOnOff, 2},
     {"KEYS", ValueKind::kKeys, 0},
+    {"FRAMES", ValueKind::kFrames, 0},
+    {"LATENCY", ValueKind::kLatency, 0},
 };
 
-struct BusyName {
+// The words a key takes, upper case, and what each stands for.
+template <typename T>
+struct Word {
   std::string_view name;
-  VirtualBusy busy;
+  T value;
 };
 
-constexpr BusyName kBusyNames[] = {
+constexpr Word<VirtualBusy> kBusyNames[] = {
     {"FREE", VirtualBusy::kFree},
     {"STUCK", VirtualBusy::kStuck},
     {"AFTER-WRITE", VirtualBusy::kAfterWrite},
 };
+
+constexpr Word<FrameForm> kFrameFormNames[] = {
+    {"WHOLE", FrameForm::kWhole},
+    {"PACED", FrameForm::kPaced},
+};
+
+constexpr Word<LatencyHold> kLatencyNames[] = {
+    {"HOLD", LatencyHold::kHold},
+    {"OFF", LatencyHold::kOff},
+};
+
+// Sets out to what `up` stands for; false when it is none of the words.
+template <typename T, size_t N>
+bool TakeWord(const Word<T> (&words)[N], const std::string& up, T& out) {
+  for (const Word<T>& w : words) {
+    if (up == w.name) {
+      out = w.value;
+      return true;
+    }
+  }
+  return false;
+}
 
 // Texts quoted in a notice are cut so that the notice fits on row 25.
 constexpr size_t kQuoteLength = 16;
@@ -168,13 +194,13 @@ struct Parser {
         }
         return;
       case ValueKind::kBusy:
-        for (const BusyName& b : kBusyNames) {
-          if (up == b.name) {
-            v.busy = b.busy;
-            return;
-          }
-        }
-        Notice(key + " not free, stuck or after-write");
+        if (!TakeWord(kBusyNames, up, v.busy)) Notice(key + " not free, stuck or after-write");
+        return;
+      case ValueKind::kFrames:
+        if (!TakeWord(kFrameFormNames, up, cfg.frames)) Notice(key + " not whole or paced, ignored");
+        return;
+      case ValueKind::kLatency:
+        if (!TakeWord(kLatencyNames, up, cfg.latency)) Notice(key + " not hold or off, ignored");
         return;
       case ValueKind::kKeys:
         if (up == "ESC-DIGIT" || up == "OFF") {

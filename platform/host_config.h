@@ -29,6 +29,16 @@ constexpr std::string_view kDefaultHistoryDir = "history";
 // KEYS: how function keys may also be typed. kEscDigit: Esc and then a
 // digit within a second stand for F1 to F10 (platform/esc_digit.h).
 enum class HostKeys : uint8_t { kOff, kEscDigit };
+// How a frame's bytes go to the line (FRAMES). Whole: all five in one write
+// once the bus is claimed, so no delay of the program can come between
+// them. Paced: each byte after its predecessor's echo, as on the 8250.
+// By line: whole on a device and behind an adapter model, paced on plain
+// "virtual", whose bus runs on the program's own clock.
+enum class FrameForm { kByLine, kWhole, kPaced };
+
+// LATENCY: whether an open line holds real-time priority and the CPUs'
+// wake-up latency at 0 where the host lets the program (platform/realtime.h).
+enum class LatencyHold { kHold, kOff };
 
 struct HostConfig {
   // COM1 and COM2: a serial device path, or "virtual".
@@ -46,6 +56,8 @@ struct HostConfig {
   // programs a codeplug that it did not read from the repeater in this run.
   bool backup = false;
   HostKeys keys = HostKeys::kOff;
+  FrameForm frames = FrameForm::kByLine;
+  LatencyHold latency = LatencyHold::kHold;
   VirtualSettings virtual_repeater;
   // What was wrong with the file, one line each, for the notice line.
   std::vector<std::string> notices;

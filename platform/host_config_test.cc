@@ -202,6 +202,29 @@ TEST_F(HostIniTest, KeysIsOffUnlessEscDigit) {
   }
 }
 
+TEST_F(HostIniTest, FramesAndLatencyTakeTheirWordsInAnyCase) {
+  struct Case {
+    const char* text;
+    FrameForm frames;
+    LatencyHold latency;
+    const char* notices;
+  } cases[] = {
+      {"", FrameForm::kByLine, LatencyHold::kHold, ""},
+      {"FRAMES = whole\nLATENCY = off\n", FrameForm::kWhole, LatencyHold::kOff, ""},
+      {"frames = Paced\nlatency = HOLD\n", FrameForm::kPaced, LatencyHold::kHold, ""},
+      {"FRAMES = bytes\nLATENCY = on\n", FrameForm::kByLine, LatencyHold::kHold,
+       "HOST.INI line 1: FRAMES not whole or paced, ignored\n"
+       "HOST.INI line 2: LATENCY not hold or off, ignored\n"},
+  };
+  for (const Case& c : cases) {
+    cfg = HostConfig{};
+    Load(c.text);
+    EXPECT_EQ(cfg.frames, c.frames) << c.text;
+    EXPECT_EQ(cfg.latency, c.latency) << c.text;
+    EXPECT_EQ(Notices(), c.notices) << c.text;
+  }
+}
+
 TEST_F(HostIniTest, LongTextsAreCutInNotices) {
   Load("AVERYLONGUNKNOWNKEYNAME = 1\n" + std::string(2000, 'x') + "\n");
   EXPECT_EQ(Notices(),

@@ -114,14 +114,18 @@ sigset_t StopSignals() {
 
 }  // namespace
 
-void MaskInterrupts(Platform& p) {
+void MaskInterrupts(Platform&) {
   sigset_t set = StopSignals();
   sigprocmask(SIG_BLOCK, &set, nullptr);
-  EnterRealtime(p.realtime);
 }
 
-void UnmaskInterrupts(Platform& p) {
-  LeaveRealtime(p.realtime);
+void UnmaskInterrupts(Platform&) {
   sigset_t set = StopSignals();
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
+
+void BusLineOpened(Platform& p) {
+  HoldForOpenLine(p.realtime, p.host.latency == LatencyHold::kHold);
+}
+
+void BusLineClosed(Platform& p) { ReleaseForClosedLine(p.realtime); }

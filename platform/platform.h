@@ -41,7 +41,7 @@ struct Platform {
   HostConfig host;
   FileSystem files;
   SerialPorts serial;
-  RealtimeState realtime;  // asked for during bus requests when wanted
+  RealtimeState realtime;  // asked for while a bus line is open, when wanted
   uint16_t equipment_word = kEquipmentColor80;
   int tone_hz = 0;             // the speaker's tone, 0 when silent
   int tones_started = 0;       // counts every tone, for tests
@@ -86,11 +86,15 @@ PcKey ReadPcKey(Platform& p);
 
 // What masking the processor's interrupts around a bus request stands for
 // on this host: the job-control stops (Ctrl+Z) wait until the request is
-// over, so the program is never stopped holding the repeater's busy line,
-// and the request runs at the lowest scheduling latency granted
-// (platform/realtime.h) when the program wants it.
+// over, so the program is never stopped holding the repeater's busy line.
 void MaskInterrupts(Platform& p);
 void UnmaskInterrupts(Platform& p);
+
+// The bus line was set up for use or put back: while one is open the
+// program runs at the lowest latency the host grants and HOST.INI's LATENCY
+// allows (platform/realtime.h).
+void BusLineOpened(Platform& p);
+void BusLineClosed(Platform& p);
 
 // The PC speaker.
 void StartTone(Platform& p, int hz);

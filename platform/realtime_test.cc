@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -36,6 +42,68 @@ TEST(RealtimeTest, ARequestRunsFifoWhenGrantedAndOrdinaryAfterwards) {
   EnterRealtime(rt);
   EXPECT_EQ(rt.active, !refused);
   LeaveRealtime(rt);
+  EXPECT_EQ(Policy(), SCHED_OTHER);
+}
+
+// A stand-in for /dev/cpu_dma_latency: what the program writes to it, and
+// whether it is held open.
+struct DmaFile {
+  DmaFile() {
+    path = (std::filesystem::temp_directory_path() /
+            ("rpt-dma-" + std::to_string(getpid()))).string();
+    std::ofstream(path).put('x');
+  }
+  ~DmaFile() { std::filesystem::remove(path); }
+  // A program's state that asks, holding this file instead of the device.
+  RealtimeState Wanting() const {
+    RealtimeState rt;
+    rt.wanted = true;
+    rt.memory_locked = true;  // a sanitizer build's memory is too much to lock
+    rt.dma_path = path.c_str();
+    return rt;
+  }
+  std::string Content() {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string path;
+};
+
+// From the first open to the last close, not request by request: the
+// priority and the latency hold stay across every frame of a transfer.
+TEST(RealtimeTest, AnOpenLineHoldsPriorityAndWakeUpLatencyUntilTheLastClose) {
+  DmaFile dma;
+  RealtimeState rt = dma.Wanting();
+  HoldForOpenLine(rt, true);
+  EXPECT_EQ(Policy(), rt.active ? SCHED_FIFO : SCHED_OTHER);
+  EXPECT_EQ(rt.dma, DmaLatency::kHeld);
+  EXPECT_GE(rt.dma_fd, 0);
+  EXPECT_EQ(dma.Content(), std::string(4, '\0'));  // 0 us, as a 32-bit value
+  HoldForOpenLine(rt, true);  // COM2 as well
+  ReleaseForClosedLine(rt);
+  EXPECT_EQ(rt.dma, DmaLatency::kHeld);
+  EXPECT_EQ(rt.open_lines, 1);
+  ReleaseForClosedLine(rt);
+  EXPECT_EQ(rt.dma_fd, -1);
+  EXPECT_FALSE(rt.active);
+  EXPECT_EQ(Policy(), SCHED_OTHER);
+  ReleaseForClosedLine(rt);  // one close too many changes nothing
+  EXPECT_EQ(rt.open_lines, 0);
+}
+
+TEST(RealtimeTest, LatencyOffOrAFileThatCannotBeOpenedHoldsNothing) {
+  DmaFile dma;
+  RealtimeState rt = dma.Wanting();
+  HoldForOpenLine(rt, false);
+  EXPECT_FALSE(rt.active);
+  EXPECT_EQ(rt.dma, DmaLatency::kNotAsked);
+  EXPECT_EQ(dma.Content(), "x");
+  ReleaseForClosedLine(rt);
+  rt.dma_path = "/nonexistent/cpu_dma_latency";
+  HoldForOpenLine(rt, true);
+  EXPECT_EQ(rt.dma, DmaLatency::kRefused);
+  EXPECT_FALSE(TryLatencyGrants(rt).dma_latency);
+  ReleaseForClosedLine(rt);
   EXPECT_EQ(Policy(), SCHED_OTHER);
 }
 

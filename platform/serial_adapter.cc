@@ -4,14 +4,20 @@
 
 namespace {
 
+// The hand-over of a byte between kernel and program: about 0.1 ms at the
+// 99th percentile, measured over a pty on an idle machine; 0.5 ms leaves
+// room for a loaded one. A USB adapter adds 1 ms each way.
+constexpr uint32_t kHandOverUs = 500;
+constexpr uint32_t kUsbEchoUs = 2000 + kHandOverUs / 2;
+
 constexpr std::array<AdapterTraits, 7> kAdapters = {{
-    {AdapterKind::kUnknown, "unknown", false, true},
-    {AdapterKind::kUart, "8250", false, true},
-    {AdapterKind::kFtdi, "ftdi", false, true},
-    {AdapterKind::kCp210x, "cp210x", false, true},
-    {AdapterKind::kPl2303, "pl2303", true, true},
-    {AdapterKind::kCh341, "ch341", true, true},
-    {AdapterKind::kCdcAcm, "cdc-acm", true, false},
+    {AdapterKind::kUnknown, "unknown", false, true, kHandOverUs},
+    {AdapterKind::kUart, "8250", false, true, kHandOverUs},
+    {AdapterKind::kFtdi, "ftdi", false, true, kUsbEchoUs},
+    {AdapterKind::kCp210x, "cp210x", false, true, kUsbEchoUs},
+    {AdapterKind::kPl2303, "pl2303", true, true, kUsbEchoUs},
+    {AdapterKind::kCh341, "ch341", true, true, kUsbEchoUs},
+    {AdapterKind::kCdcAcm, "cdc-acm", true, false, kUsbEchoUs},
 }};
 
 struct DriverName {

@@ -5,6 +5,7 @@
 #ifndef PLATFORM_SERIAL_ADAPTER_H_
 #define PLATFORM_SERIAL_ADAPTER_H_
 
+#include <cstdint>
 #include <string_view>
 
 enum class AdapterKind { kUnknown, kUart, kFtdi, kCp210x, kPl2303, kCh341, kCdcAcm };
@@ -18,6 +19,12 @@ struct AdapterTraits {
   // False: RI is never reported, so nothing on the bus can be seen holding
   // the busy line.
   bool shows_busy_line;
+  // How much longer than its character time an echo may take with nothing
+  // amiss: on a USB adapter a bulk OUT transfer waits up to a 1 ms frame
+  // for the wire and the echo up to one more to come in (a latency-timer
+  // tick or an IN poll), plus the kernel's hand-over; a native port or a
+  // pseudo-terminal only the hand-over.
+  uint32_t echo_latency_us;
 };
 
 // The traits of a driver's name; an unknown or empty name (a pty) gives

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,19 @@ class SerialBackend {
   virtual void SetDtr(bool on, uint64_t t) = 0;
   // A byte written to THR at t.
   virtual void Transmit(uint8_t byte, uint64_t t) = 0;
+  // Bytes written at t in one go, as a frame fills a 16550's transmit FIFO:
+  // they leave back to back, whatever the program does meanwhile.
+  virtual void TransmitBurst(std::span<const uint8_t> bytes, uint64_t t) {
+    for (uint8_t b : bytes) Transmit(b, t);
+  }
+  // Whether a frame goes out whole when HOST.INI leaves FRAMES to the line:
+  // on a device the host's scheduling can come between two bytes; the
+  // simulated line runs on bus time, where nothing can.
+  virtual bool WholeFramesByDefault() const { return false; }
+  // How much longer than its character time an echo may take on this line
+  // with nothing amiss (an adapter's USB transfers, the host's hand-over):
+  // what a paced byte's lateness is measured beyond.
+  virtual uint64_t EchoLatencyUs() const { return 0; }
   // The next received byte that has arrived by t, if any, in arrival order.
   virtual bool TakeByte(uint64_t t, uint8_t& byte) = 0;
   // MSR bits 4 to 7 (CTS, DSR, RI, DCD) at t; the delta bits stay 0.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "platform/exit_guard.h"
 #include "platform/lock_holder.h"
@@ -120,10 +121,20 @@ class DeviceBackend final : public SerialBackend {
   }
 
   void Transmit(uint8_t byte, uint64_t t) override {
+    TransmitBurst(std::span<const uint8_t>(&byte, 1), t);
+  }
+
+  // One write for the whole burst, so that the tty driver has every byte
+  // before the first goes out.
+  void TransmitBurst(std::span<const uint8_t> bytes, uint64_t t) override {
     Sync(t);
-    if (fd_ < 0) return;
-    size_t done = 0;
-    Check(os_->Write(fd_, &byte, 1, done));
+    while (fd_ >= 0 && !bytes.empty()) {
+      size_t done = 0;
+      int error = os_->Write(fd_, bytes.data(), bytes.size(), done);
+      Check(error);
+      if (error != 0 || done == 0) return;
+      bytes = bytes.subspan(done);
+    }
   }
 
   bool TakeByte(uint64_t t, uint8_t& byte) override {
@@ -184,6 +195,13 @@ class DeviceBackend final : public SerialBackend {
   uint64_t SleepSlackUs() const override { return 0; }
   bool QueuesReceivedBytes() const override { return true; }
   bool CallsTakeTime() const override { return true; }
+  bool WholeFramesByDefault() const override { return true; }
+  // A 16550 that still gathers several bytes before it tells holds a lone
+  // echo for its FIFO's time-out, four character times.
+  uint64_t EchoLatencyUs() const override {
+    uint64_t fifo = rx_trigger_high_ ? 4u * CharacterTimeUs(kBusLineSettings) : 0;
+    return traits_->echo_latency_us + fifo;
+  }
   SerialOs* Os() override { return os_.get(); }
   std::string AdapterName() const override {
     return fd_ < 0 && !opened_once_ ? "none" : std::string(traits_->name);
@@ -270,6 +288,7 @@ class DeviceBackend final : public SerialBackend {
     opened_once_ = true;
     rx_pos_ = rx_len_ = 0;
     report_pending_ = false;
+    rx_trigger_high_ = false;
     ExitGuardAddSerialDevice(fd_, saved_, os_.get());
     traits_ = &AdapterOfDriver(os_->Identify(path_).driver);
     int bits = 0;
@@ -281,6 +300,30 @@ class DeviceBackend final : public SerialBackend {
     }
     LowerDtrAndRts();
     AskLowLatency();
+    LowerRxTrigger();
+  }
+
+  // A native 16550 tells of received bytes once its FIFO holds the trigger
+  // level (8 by default), or after the FIFO's time-out: each lone echo would
+  // come four character times late. Set to 1 for as long as we hold the
+  // port where sysfs offers it.
+  void LowerRxTrigger() {
+    DeviceIdentity id = os_->Identify(path_);
+    if (id.rx_trigger_bytes <= 1) return;
+    if (os_->SetRxTrigger(id.tty, 1) == 0 && os_->Identify(path_).rx_trigger_bytes == 1) {
+      rx_trigger_tty_ = id.tty;
+      rx_trigger_before_ = id.rx_trigger_bytes;
+      return;
+    }
+    rx_trigger_high_ = true;
+    notices_.push_back(name_ + " receive trigger " + std::to_string(id.rx_trigger_bytes) +
+                       " bytes: echo 1 > " + id.rx_trigger_path);
+  }
+
+  void PutBackRxTrigger() {
+    if (rx_trigger_tty_.empty()) return;
+    os_->SetRxTrigger(rx_trigger_tty_, rx_trigger_before_);
+    rx_trigger_tty_.clear();
   }
 
   void GiveUp(int fd, const std::string& why) {
@@ -357,6 +400,7 @@ class DeviceBackend final : public SerialBackend {
     Restore();
     if (fd_ < 0) return;  // it went away meanwhile
     PutBackLowLatency();
+    PutBackRxTrigger();
     os_->Exclusive(fd, false);
     ExitGuardRemoveSerialDevice(fd);
     os_->Close(fd);
@@ -374,6 +418,8 @@ class DeviceBackend final : public SerialBackend {
     rx_pos_ = rx_len_ = 0;
     report_pending_ = false;
     low_latency_asked_ = false;
+    rx_trigger_tty_.clear();
+    rx_trigger_high_ = false;
     retry_ = true;
     ReleaseUucpLock(*os_, uucp_);
     Notice("device went away");
@@ -410,6 +456,9 @@ class DeviceBackend final : public SerialBackend {
   bool report_pending_ = false;
   bool counters_usable_ = false;
   serial_icounter_struct before_release_{};
+  std::string rx_trigger_tty_;  // set to 1 by us: put back to rx_trigger_before_
+  int rx_trigger_before_ = 0;
+  bool rx_trigger_high_ = false;  // could not be set
   std::array<uint8_t, 256> rx_{};
   size_t rx_pos_ = 0;
   size_t rx_len_ = 0;

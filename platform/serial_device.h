@@ -25,6 +25,10 @@
 //   adapter answers TIOCMGET from a copy, WaitForLineReport waits (by the RI
 //   counter, a few milliseconds at most) until our own release of DTR has
 //   been reported, so that the look after it sees the bus and not the copy.
+// - A native 16550 port's receive trigger (sysfs rx_trig_bytes) is set to 1
+//   while the device is held and put back when it is closed; one that cannot
+//   be set is named with the command that sets it.
+// - A burst of bytes (a whole frame) goes to the tty in one write.
 // - A device without modem lines (a pseudo-terminal) still carries bytes; the
 //   busy line then always reads free, and the notice line says so once.
 // - A device that cannot be opened or is held is the line's refusal

@@ -12,13 +12,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/bounded_read.h"
 #include "platform/lock_holder.h"
 
 namespace {
 
-// The latency timer's file holds a number of milliseconds and a line end.
+// A sysfs number's file (the latency timer, the receive trigger) holds a few
+// digits and a line end.
 constexpr size_t kLatencyTextBytes = 16;
 
 int Result(int rc) { return rc == 0 ? 0 : errno; }
@@ -49,6 +51,18 @@ int WriteWhole(int fd, const std::string& text) {
     done += static_cast<size_t>(n);
   }
   return 0;
+}
+
+// A sysfs setting that holds a number; `out` is left alone without one.
+bool ReadNumber(const std::string& path, int& out) {
+  std::string text;
+  int value = 0;
+  if (ReadBoundedFile(path, kLatencyTextBytes, text).status != BoundedReadStatus::kOk ||
+      std::sscanf(text.c_str(), "%d", &value) != 1) {
+    return false;
+  }
+  out = value;
+  return true;
 }
 
 class HostSerialOs final : public SerialOs {
@@ -173,13 +187,11 @@ class HostSerialOs final : public SerialOs {
       char target[PATH_MAX];
       ssize_t n = readlink(TtyDriverLinkPath(id.tty).c_str(), target, sizeof target - 1);
       if (n > 0) id.driver = BaseName(std::string(target, static_cast<size_t>(n)));
-      std::string latency = TtyLatencyTimerPath(id.tty);
-      std::string text;
-      int ms = 0;
-      if (ReadBoundedFile(latency, kLatencyTextBytes, text).status == BoundedReadStatus::kOk &&
-          std::sscanf(text.c_str(), "%d", &ms) == 1) {
-        id.latency_timer_ms = ms;
-        id.latency_timer_path = latency;
+      if (ReadNumber(TtyLatencyTimerPath(id.tty), id.latency_timer_ms)) {
+        id.latency_timer_path = TtyLatencyTimerPath(id.tty);
+      }
+      if (ReadNumber(TtyRxTriggerPath(id.tty), id.rx_trigger_bytes)) {
+        id.rx_trigger_path = TtyRxTriggerPath(id.tty);
       }
     }
     errno = saved;
@@ -253,6 +265,15 @@ class HostSerialOs final : public SerialOs {
 
   std::string ProcessName(int pid) override { return HostProcessName(pid); }
 
+  int SetRxTrigger(const std::string& tty, int bytes) override {
+    int saved = errno;
+    int fd = open(TtyRxTriggerPath(tty).c_str(), O_WRONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : WriteWhole(fd, std::to_string(bytes) + "\n");
+    if (fd >= 0) close(fd);
+    errno = saved;
+    return error;
+  }
+
  private:
   std::string lock_directory_;
 
@@ -277,4 +298,8 @@ std::string TtyDriverLinkPath(const std::string& tty) {
 
 std::string TtyLatencyTimerPath(const std::string& tty) {
   return "/sys/class/tty/" + tty + "/device/latency_timer";
+}
+
+std::string TtyRxTriggerPath(const std::string& tty) {
+  return "/sys/class/tty/" + tty + "/rx_trig_bytes";
 }

@@ -37,6 +37,10 @@ struct DeviceIdentity {
   // A USB adapter's latency timer: how long it holds received bytes back.
   int latency_timer_ms = -1;       // -1: the device has none
   std::string latency_timer_path;  // where sysfs keeps it
+  // A 16550's receive trigger: how many bytes its FIFO gathers before the
+  // driver hears of them (a lone byte waits for the FIFO's time-out).
+  int rx_trigger_bytes = -1;       // -1: the port has no such setting
+  std::string rx_trigger_path;
 };
 
 class SerialOs {
@@ -64,6 +68,9 @@ class SerialOs {
   virtual int Exclusive(int fd, bool on) = 0;                   // TIOCEXCL, TIOCNXCL
   // Looks the device up in sysfs (/sys/class/tty/NAME/device/driver).
   virtual DeviceIdentity Identify(const std::string& path) = 0;
+  // Sets the receive trigger of the tty named `tty` (/sys/class/tty/NAME/
+  // rx_trig_bytes); the port takes the nearest level it has.
+  virtual int SetRxTrigger(const std::string& tty, int bytes) = 0;
 
   // Whether exclusive use is set on the device now, by anyone (TIOCGEXCL):
   // root's open goes through it, so root looks.
@@ -100,5 +107,6 @@ std::unique_ptr<SerialOs> MakeHostSerialOs(
 // For a tty's kernel name, what sysfs calls its driver and latency timer.
 std::string TtyDriverLinkPath(const std::string& tty);
 std::string TtyLatencyTimerPath(const std::string& tty);
+std::string TtyRxTriggerPath(const std::string& tty);
 
 #endif  // PLATFORM_SERIAL_OS_H_

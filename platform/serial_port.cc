@@ -13,11 +13,23 @@
 
 namespace {
 
+bool WholeFrames(const Platform& p, const SerialLine& line) {
+  switch (p.host.frames) {
+    case FrameForm::kWhole:
+      return true;
+    case FrameForm::kPaced:
+      return false;
+    case FrameForm::kByLine:
+      break;
+  }
+  return line.backend->WholeFramesByDefault();
+}
+
 void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
   if (p.serial.trace.path.empty()) return;
   std::string text = p.serial.program.empty() ? "-" : p.serial.program;
   text += " " + DateTimeText(p.clock->LocalDateTime()) + " " + line.name + " = " + what + " adapter " +
-          line.backend->AdapterName();
+          line.backend->AdapterName() + " frames " + (WholeFrames(p, line) ? "whole" : "paced");
   TraceComment(p.serial.trace, text, p.serial.notices);
 }
 
@@ -104,6 +116,40 @@ void PortOut(Platform& p, uint16_t address, uint8_t value) {
     UartWrite(p.serial, line, address & 7, value);
     return 0;
   });
+}
+
+void SerialSendBurst(Platform& p, uint16_t address, std::span<const uint8_t> bytes) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  SerialLine& line = Line(p, port);
+  Timed(p, line, [&] {
+    UartTransmitBurst(p.serial, line, bytes);
+    return 0;
+  });
+}
+
+bool SerialWholeFrames(Platform& p, uint16_t address) {
+  int port = PortOfAddress(address);
+  return port >= 0 && WholeFrames(p, Line(p, port));
+}
+
+uint64_t SerialEchoLatencyUs(Platform& p, uint16_t address) {
+  int port = PortOfAddress(address);
+  return port < 0 ? 0 : Line(p, port).backend->EchoLatencyUs();
+}
+
+void SerialTraceEvent(Platform& p, uint16_t address, std::string_view event) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  SerialLine& line = Line(p, port);
+  TraceEvent(p.serial.trace, p.serial.bus_time_us - line.opened_at_us, event, p.serial.notices);
+}
+
+void SerialNotice(Platform& p, uint16_t address, std::string_view text) {
+  int port = PortOfAddress(address);
+  if (port < 0) return;
+  p.serial.notices.push_back(p.serial.lines[static_cast<size_t>(port)].name + ": " +
+                             std::string(text));
 }
 
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,21 @@ void PortOut(Platform& p, uint16_t address, uint8_t value);
 // a wait is a time-out and runs whole from the end of the access before it.
 // A fixed wait (without until_data) counts the time that access blocked.
 void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data);
+
+// The bytes of a frame written to the THR at `address` in one go, so that
+// they leave back to back (FRAMES = whole; platform/uart.h).
+void SerialSendBurst(Platform& p, uint16_t address, std::span<const uint8_t> bytes);
+// Whether the port of `address` sends its frames whole: HOST.INI's FRAMES,
+// or, left to the line, whole on a device and paced on plain "virtual".
+bool SerialWholeFrames(Platform& p, uint16_t address);
+// What the port's line may add to an echo's character time with nothing
+// amiss (SerialBackend::EchoLatencyUs).
+uint64_t SerialEchoLatencyUs(Platform& p, uint16_t address);
+// An event of the driver's own ("RESEND") in the port's trace, at the
+// current bus time.
+void SerialTraceEvent(Platform& p, uint16_t address, std::string_view event);
+// A notice about the port of `address`: "COM1: " and the text.
+void SerialNotice(Platform& p, uint16_t address, std::string_view text);
 
 // After the PC released DTR, waits until MSR can show the line as it is
 // now: at once on a UART, up to a few milliseconds on an adapter that

@@ -137,6 +137,13 @@ uint8_t UartRead(SerialPorts& ports, SerialLine& line, int offset) {
   }
 }
 
+void UartTransmitBurst(SerialPorts& ports, SerialLine& line, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  line.uart.thr = bytes.back();
+  TraceBytes(ports.trace, TraceTime(ports, line), "TX", bytes, ports.notices);
+  line.backend->TransmitBurst(bytes, ports.bus_time_us);
+}
+
 void UartWrite(SerialPorts& ports, SerialLine& line, int offset, uint8_t value) {
   Uart& u = line.uart;
   bool latch = (u.lcr & kLcrDivisorLatch) != 0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/serial_backend.h"
@@ -82,6 +83,11 @@ LineSettings UartLineSettings(const Uart& u);
 // backend must exist.
 uint8_t UartRead(SerialPorts& ports, SerialLine& line, int offset);
 void UartWrite(SerialPorts& ports, SerialLine& line, int offset, uint8_t value);
+
+// Bytes written to THR one after the other with nothing between them, as a
+// 16550's transmit FIFO takes them: one TX line in the trace, one write to
+// the backend.
+void UartTransmitBurst(SerialPorts& ports, SerialLine& line, std::span<const uint8_t> bytes);
 
 // Moves a byte that has arrived by the current bus time into RBR.
 void UartReceive(SerialPorts& ports, SerialLine& line);

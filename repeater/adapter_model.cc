@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 
 #include "platform/exit_guard.h"
 #include "platform/serial_device.h"
@@ -15,22 +16,54 @@ namespace {
 
 constexpr uint64_t kNever = UINT64_MAX;
 
+// Where the figures come from:
+// - Control transfers (a modem-line read or write) take a 1 ms USB frame
+//   each; pl2303 and ch341 answer TIOCMGET from the interrupt endpoint's last
+//   report, polled every 1 ms.
+// - A bulk OUT transfer (a write) waits for a full-speed frame with room for
+//   it: 0.1 to 1 ms before its first bit is on the wire.
+// - A received byte: an FTDI chip sends its buffer when its latency timer
+//   runs out (16 ms by default, 1 ms once the driver asks for low latency),
+//   then at the host's next IN poll, within a microframe of 125 us; the
+//   other kinds send at the next IN poll, 0.1 to 0.9 ms (0.5 ms on average).
+// - The kernel's hand-over to the program: 23 us plus an exponential tail of
+//   mean 16 us, which gives the 34 us median and 95 us 99th percentile
+//   measured here over a pseudo-terminal on an idle machine.
+// - A native 16550 (ideal) costs nothing once its receive trigger is 1.
 const std::vector<AdapterModelCosts> kModels = {
-    // kind, name, driver, tty, read, dtr, lag, ring, byte delay, tick, low-latency tick, counters
-    {AdapterModelKind::kIdeal, "ideal", "serial8250", "ttyS0", 0, 0, 0, true, 0, 0, 0, true},
-    {AdapterModelKind::kFtdi, "ftdi", "ftdi_sio", "ttyUSB0", 1000, 1000, 0, true, 0, 16000, 1000,
-     true},
-    {AdapterModelKind::kFtdi16ms, "ftdi-16ms", "ftdi_sio", "ttyUSB0", 1000, 1000, 0, true, 0,
-     16000, 0, true},
-    {AdapterModelKind::kCp210x, "cp210x", "cp210x", "ttyUSB0", 1000, 1000, 0, true, 500, 0, 0,
-     false},
-    {AdapterModelKind::kPl2303, "pl2303", "pl2303", "ttyUSB0", 0, 1000, 1000, true, 500, 0, 0,
-     true},
-    {AdapterModelKind::kCh341, "ch341", "ch341-uart", "ttyUSB0", 0, 1000, 1000, true, 500, 0, 0,
-     true},
-    {AdapterModelKind::kCdcAcm, "cdc-acm", "cdc_acm", "ttyACM0", 0, 1000, 0, false, 500, 0, 0,
-     true},
+    {.kind = AdapterModelKind::kIdeal, .name = "ideal", .driver = "serial8250", .tty = "ttyS0",
+     .modem_read_us = 0, .dtr_write_us = 0, .report_lag_us = 0, .reports_ring = true,
+     .tick_us = 0, .low_latency_tick_us = 0, .counters = true, .out_min_us = 0, .out_max_us = 0,
+     .in_min_us = 0, .in_max_us = 0, .hand_over = false, .rx_fifo = true},
+    {.kind = AdapterModelKind::kFtdi, .name = "ftdi", .driver = "ftdi_sio", .tty = "ttyUSB0",
+     .modem_read_us = 1000, .dtr_write_us = 1000, .report_lag_us = 0, .reports_ring = true,
+     .tick_us = 16000, .low_latency_tick_us = 1000, .counters = true, .out_min_us = 100,
+     .out_max_us = 1000, .in_min_us = 0, .in_max_us = 125, .hand_over = true, .rx_fifo = false},
+    {.kind = AdapterModelKind::kFtdi16ms, .name = "ftdi-16ms", .driver = "ftdi_sio",
+     .tty = "ttyUSB0", .modem_read_us = 1000, .dtr_write_us = 1000, .report_lag_us = 0,
+     .reports_ring = true, .tick_us = 16000, .low_latency_tick_us = 0, .counters = true,
+     .out_min_us = 100, .out_max_us = 1000, .in_min_us = 0, .in_max_us = 125, .hand_over = true,
+     .rx_fifo = false},
+    {.kind = AdapterModelKind::kCp210x, .name = "cp210x", .driver = "cp210x", .tty = "ttyUSB0",
+     .modem_read_us = 1000, .dtr_write_us = 1000, .report_lag_us = 0, .reports_ring = true,
+     .tick_us = 0, .low_latency_tick_us = 0, .counters = false, .out_min_us = 100,
+     .out_max_us = 1000, .in_min_us = 100, .in_max_us = 900, .hand_over = true, .rx_fifo = false},
+    {.kind = AdapterModelKind::kPl2303, .name = "pl2303", .driver = "pl2303", .tty = "ttyUSB0",
+     .modem_read_us = 0, .dtr_write_us = 1000, .report_lag_us = 1000, .reports_ring = true,
+     .tick_us = 0, .low_latency_tick_us = 0, .counters = true, .out_min_us = 100,
+     .out_max_us = 1000, .in_min_us = 100, .in_max_us = 900, .hand_over = true, .rx_fifo = false},
+    {.kind = AdapterModelKind::kCh341, .name = "ch341", .driver = "ch341-uart", .tty = "ttyUSB0",
+     .modem_read_us = 0, .dtr_write_us = 1000, .report_lag_us = 1000, .reports_ring = true,
+     .tick_us = 0, .low_latency_tick_us = 0, .counters = true, .out_min_us = 100,
+     .out_max_us = 1000, .in_min_us = 100, .in_max_us = 900, .hand_over = true, .rx_fifo = false},
+    {.kind = AdapterModelKind::kCdcAcm, .name = "cdc-acm", .driver = "cdc_acm", .tty = "ttyACM0",
+     .modem_read_us = 0, .dtr_write_us = 1000, .report_lag_us = 0, .reports_ring = false,
+     .tick_us = 0, .low_latency_tick_us = 0, .counters = true, .out_min_us = 100,
+     .out_max_us = 1000, .in_min_us = 100, .in_max_us = 900, .hand_over = true, .rx_fifo = false},
 };
+
+// The levels a 16550's receive FIFO can trigger at.
+constexpr std::array<int, 4> kRxTriggerLevels = {1, 4, 8, 14};
 
 struct Speed {
   speed_t code;
@@ -92,6 +125,9 @@ AdapterModel::AdapterModel(const AdapterModelCosts& costs, const VirtualSettings
     : costs_(costs), clock_(clock), own_(OwnTermios()), current_(own_) {
   InitVirtualRepeater(repeater_, settings, SettingsOf(own_), notices);
   repeater_.warnings = warnings;
+  // A source of its own, so that the repeater's faults draw as they did.
+  random_.state = (uint64_t{settings.seed} << 8 | static_cast<uint64_t>(costs.kind)) ^
+                  0x5DEECE66Dull;
 }
 
 AdapterModel::~AdapterModel() { EndRepeaterMemory(repeater_); }
@@ -107,11 +143,27 @@ int AdapterModel::Failure(int fd) const {
   return EBADF;
 }
 
-uint64_t AdapterModel::Deliver(uint64_t arrival) const {
+uint64_t AdapterModel::Between(uint64_t low, uint64_t high) {
+  if (high <= low) return low;
+  return low + NextRandom(random_) % (high - low + 1);
+}
+
+uint64_t AdapterModel::Deliver(uint64_t arrival) {
   uint64_t tick = low_latency_ && costs_.low_latency_tick_us != 0 ? costs_.low_latency_tick_us
                                                                     : costs_.tick_us;
-  if (tick == 0) return arrival + costs_.byte_delay_us;
-  return (arrival + tick - 1) / tick * tick;
+  uint64_t at = tick == 0 ? arrival : (arrival + tick - 1) / tick * tick;
+  at += Between(costs_.in_min_us, costs_.in_max_us);
+  if (costs_.rx_fifo && rx_trigger_ > 1) {
+    at += kRxFifoTimeoutCharacters * CharacterTimeUs(SettingsOf(current_));
+  }
+  if (costs_.hand_over) {
+    // An exponential tail by inversion, from 53 random bits.
+    double u = static_cast<double>(NextRandom(random_) >> 11) * 0x1.0p-53;
+    at += kHandOverFloorUs +
+          static_cast<uint64_t>(-std::log1p(-u) * static_cast<double>(kHandOverTailUs));
+  }
+  last_delivery_ = std::max(last_delivery_, at);
+  return last_delivery_;
 }
 
 void AdapterModel::NoteHold() {
@@ -265,26 +317,28 @@ int AdapterModel::Write(int fd, const uint8_t* bytes, size_t size, size_t& done)
   done = 0;
   if (!Usable(fd)) return Failure(fd);
   Pump();
-  for (; done < size; ++done) RepeaterTransmit(repeater_, bytes[done], Now());
+  // One bulk OUT transfer: its bytes follow each other on the wire (the
+  // repeater's line keeps them a character time apart), after the ones
+  // written before.
+  uint64_t on_wire = std::max(Now() + Between(costs_.out_min_us, costs_.out_max_us), last_on_wire_);
+  last_on_wire_ = on_wire;
+  for (; done < size; ++done) RepeaterTransmit(repeater_, bytes[done], on_wire);
   NoteHold();
   return 0;
 }
 
 PollOutcome AdapterModel::Poll(int fd, uint64_t timeout_us) {
   if (!Usable(fd)) return PollOutcome::kHangup;
-  Pump();
-  uint64_t now = Now();
-  uint64_t next = to_host_.empty() ? kNever : to_host_.front().at;
-  uint64_t arrival = RepeaterNextArrival(repeater_);
-  if (next == kNever && arrival != kNever) next = Deliver(arrival);
-  if (next <= now) return PollOutcome::kReadable;
-  if (next <= now + timeout_us) {
-    clock_.SleepUntil(next);
+  uint64_t end = Now() + timeout_us;
+  for (;;) {
     Pump();
-    return PollOutcome::kReadable;
+    uint64_t now = Now();
+    uint64_t next = to_host_.empty() ? kNever : to_host_.front().at;
+    if (next <= now) return PollOutcome::kReadable;
+    if (now >= end) return PollOutcome::kTimeout;
+    // A byte still on the bus gets its way to the host once it has arrived.
+    clock_.SleepUntil(std::min({next, RepeaterNextArrival(repeater_), end}));
   }
-  clock_.SleepUntil(now + timeout_us);
-  return PollOutcome::kTimeout;
 }
 
 int AdapterModel::GetAttr(int fd, termios& t) {
@@ -376,11 +430,28 @@ int AdapterModel::Exclusive(int fd, bool on) {
   return 0;
 }
 
+int AdapterModel::SetRxTrigger(const std::string& tty, int bytes) {
+  if (!plugged_ || !costs_.rx_fifo || tty != costs_.tty) return ENOENT;
+  if (rx_trigger_refused_) return EACCES;
+  rx_trigger_ = kRxTriggerLevels.back();
+  for (int level : kRxTriggerLevels) {
+    if (level >= bytes) {
+      rx_trigger_ = level;
+      break;
+    }
+  }
+  return 0;
+}
+
 DeviceIdentity AdapterModel::Identify(const std::string&) {
   DeviceIdentity id;
   if (!plugged_) return id;
   id.tty = costs_.tty;
   id.driver = costs_.driver;
+  if (costs_.rx_fifo) {
+    id.rx_trigger_bytes = rx_trigger_;
+    id.rx_trigger_path = TtyRxTriggerPath(id.tty);
+  }
   if (costs_.tick_us != 0) {
     uint64_t tick = low_latency_ && costs_.low_latency_tick_us != 0 ? costs_.low_latency_tick_us
                                                                       : costs_.tick_us;

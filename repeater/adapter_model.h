@@ -4,23 +4,35 @@
 // "COM1 = virtual:KIND" puts the real device code over this model, so the
 // code that drives a real adapter is the code under test.
 //
-// The kinds and their fixed costs, so that results can be compared:
-// - ideal: nothing costs anything; behaves exactly as "virtual".
+// The kinds and their costs, so that results can be compared (where each
+// figure comes from is said beside the table in adapter_model.cc):
+// - ideal: nothing costs anything; behaves exactly as "virtual". It stands
+//   for a native 16550 port, whose receive trigger (rx_trig_bytes) starts at
+//   8: until it is set to 1 a lone byte waits for the FIFO's time-out.
 // - ftdi: each modem-line read or write blocks 1.0 ms; received bytes reach
-//   the host at the next 1 ms tick once low latency was asked for, at the
-//   next 16 ms tick before; counters work. ftdi-16ms ignores the request.
-// - cp210x: each modem-line read or write blocks 1.0 ms; bytes reach the
-//   host 0.5 ms after they arrive; no counters.
+//   the host at the next 1 ms tick of the chip's latency timer once low
+//   latency was asked for, at the next 16 ms tick before, then within one
+//   more IN poll; counters work. ftdi-16ms ignores the request.
+// - cp210x: each modem-line read or write blocks 1.0 ms; no counters.
 // - pl2303, ch341: a DTR write blocks 1.0 ms; a modem-line read costs
 //   nothing but gives the line as it was 1.0 ms ago (a change shows, and the
-//   RI counter moves, 1.0 ms after it happened); bytes 0.5 ms.
-// - cdc-acm: a DTR write blocks 1.0 ms; RI never changes; bytes 0.5 ms.
-// A DTR write takes effect on the bus when the call returns; a modem-line
-// read that blocks gives the line as the call returns.
+//   RI counter moves, 1.0 ms after it happened).
+// - cdc-acm: a DTR write blocks 1.0 ms; RI never changes.
+// On every kind but ideal a write (a bulk OUT transfer) reaches the wire
+// 0.1 to 1 ms after the call, and a received byte without a latency timer
+// reaches the host 0.1 to 0.9 ms after it arrived; then the kernel hands it
+// over as it does on a pty. Each of these is drawn from a source seeded by
+// VIRTUAL.SEED, so a run repeats exactly. The bytes of one write follow
+// each other on the wire a character time apart, and writes keep their
+// order. A DTR write takes effect on the bus when the call returns; a
+// modem-line read that blocks gives the line as the call returns.
 //
 // The busy line is the one the virtual repeater models: the PC's DTR or the
 // repeater's own hold. The model keeps the line's history, to give the view
-// of an adapter that reports it late and to count its changes.
+// of an adapter that reports it late and to count its changes. The
+// repeater takes bytes more than two character times apart for two frames
+// (repeater/repeater_line.h), so a write that reaches the wire late breaks
+// the frame it belongs to, as on a real bus.
 //
 // Putting the device's own termios back closes the repeater's line (its
 // memory file is written then), as closing the 8250's divisor latch on the
@@ -53,11 +65,26 @@ struct AdapterModelCosts {
   uint64_t dtr_write_us;    // TIOCMBIS and TIOCMBIC block this long
   uint64_t report_lag_us;   // TIOCMGET and the counters show the line this late
   bool reports_ring;        // false: RI never changes
-  uint64_t byte_delay_us;   // received bytes reach the host this long after
-  uint64_t tick_us;         // or at the next tick of this latency timer
+  uint64_t tick_us;         // received bytes wait for the next tick of this latency timer
   uint64_t low_latency_tick_us;  // the timer once low latency is set (0: ignored)
   bool counters;            // TIOCGICOUNT works
+  // A write reaches the wire this long after the call, drawn evenly.
+  uint64_t out_min_us, out_max_us;
+  // A received byte reaches the host this long after it arrived (after the
+  // latency timer's tick where there is one), drawn evenly.
+  uint64_t in_min_us, in_max_us;
+  bool hand_over;           // then the kernel's hand-over, as on a pty
+  bool rx_fifo;             // a 16550 with a receive trigger (sysfs rx_trig_bytes)
 };
+
+// The kernel's hand-over of a received byte to the program: this much, and
+// an exponential tail of this mean (see adapter_model.cc).
+constexpr uint64_t kHandOverFloorUs = 23;
+constexpr uint64_t kHandOverTailUs = 16;
+// The receive trigger of a 16550 before anyone sets it, and how long a
+// byte below it waits: the FIFO's time-out of four character times.
+constexpr int kDefaultRxTrigger = 8;
+constexpr uint64_t kRxFifoTimeoutCharacters = 4;
 
 // The model of a HOST.INI name ("ftdi-16ms"), or null.
 const AdapterModelCosts* FindAdapterModel(std::string_view name);
@@ -89,6 +116,7 @@ class AdapterModel final : public SerialOs {
   int SetSerial(int fd, const serial_struct& s) override;
   int Exclusive(int fd, bool on) override;
   DeviceIdentity Identify(const std::string& path) override;
+  int SetRxTrigger(const std::string& tty, int bytes) override;
   int ExclusiveHeld(int fd, bool& on) override;
   int LockHolder(const std::string& path) override;
   std::string LockDirectory() override;
@@ -109,6 +137,9 @@ class AdapterModel final : public SerialOs {
   bool ExclusiveSet() const { return exclusive_; }
   bool LowLatency() const { return low_latency_; }
   bool IsOpen() const { return open_fd_ >= 0; }
+  int RxTrigger() const { return rx_trigger_; }
+  // Refuses SetRxTrigger, as sysfs does a user who may not write it.
+  void RefuseRxTrigger() { rx_trigger_refused_ = true; }
 
  private:
   struct Held {
@@ -125,7 +156,10 @@ class AdapterModel final : public SerialOs {
   void Block(uint64_t us);
   bool Usable(int fd) const { return fd >= 0 && fd == open_fd_ && plugged_; }
   int Failure(int fd) const;
-  uint64_t Deliver(uint64_t arrival) const;
+  // When a byte that arrived at the PC's side at `arrival` reaches the
+  // host, never before one that arrived earlier.
+  uint64_t Deliver(uint64_t arrival);
+  uint64_t Between(uint64_t low, uint64_t high);
   // Brings the repeater up to now: arrived bytes go on their way to the
   // host, and any hold of the busy line is noted.
   void Pump();
@@ -152,6 +186,11 @@ class AdapterModel final : public SerialOs {
   bool dtr_ = false;
   bool low_latency_ = false;
   std::deque<HostByte> to_host_;
+  FaultRandom random_;          // the seeded source of the latencies
+  uint64_t last_delivery_ = 0;  // received bytes keep their order
+  uint64_t last_on_wire_ = 0;   // and so do writes
+  int rx_trigger_ = kDefaultRxTrigger;
+  bool rx_trigger_refused_ = false;
   std::vector<Held> held_;
   uint64_t pruned_edges_ = 0;
   uint64_t last_hold_from_ = 0;

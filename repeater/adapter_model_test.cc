@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,40 +70,94 @@ TEST(AdapterModelTest, EveryKindIsFoundByItsName) {
   EXPECT_EQ(FindAdapterModel("FTDI"), nullptr);
 }
 
-// How long after it was sent each kind hands the host a byte's echo, and
-// what a DTR write costs.
-TEST(AdapterModelTest, EchoesAndDtrWritesTakeEachKindsTime) {
-  struct Case {
-    const char* kind;
-    uint64_t dtr_us;
-    uint64_t echo_after_us;  // from the write; -1: depends on the tick, see below
-  };
-  const Case cases[] = {
-      {"ideal", 0, kCharUs},       {"cp210x", 1000, kCharUs + 500}, {"pl2303", 1000, kCharUs + 500},
-      {"ch341", 1000, kCharUs + 500}, {"cdc-acm", 1000, kCharUs + 500},
-  };
-  for (const Case& c : cases) {
-    ModelRig r(c.kind);
+// What a DTR write costs each kind.
+TEST(AdapterModelTest, DtrWritesTakeEachKindsTime) {
+  for (const AdapterModelCosts& c : AdapterModels()) {
+    ModelRig r(c.name);
     r.OpenLine();
     uint64_t before = r.Now();
     PortOut(r.p, kMcr, kMcrDtr);
-    EXPECT_EQ(r.Now() - before, c.dtr_us) << c.kind;
+    EXPECT_EQ(r.Now() - before, c.dtr_write_us) << c.name;
     EXPECT_TRUE(r.model->Dtr());
-    uint64_t sent = r.Now();
-    EXPECT_EQ(r.EchoTime(0x5A) - sent, c.echo_after_us) << c.kind;
   }
-  // An FTDI chip sends what it holds at each tick of its latency timer:
-  // 1 ms once low latency was asked for, 16 ms when the request is ignored.
+}
+
+// The delays of 200 echoes, each from its write to the host taking it.
+std::vector<uint64_t> EchoDelays(std::string_view kind, uint32_t seed) {
+  VirtualSettings settings;
+  settings.seed = seed;
+  ModelRig r(kind, settings);
+  r.OpenLine();
+  std::vector<uint64_t> delays;
+  for (int i = 0; i < 200; ++i) {
+    uint64_t sent = r.Now();
+    uint64_t echo = r.EchoTime(static_cast<uint8_t>(i));
+    EXPECT_NE(echo, 0u) << kind;
+    delays.push_back(echo - sent);
+    SerialWait(r.p, kLsr, 3000, false);  // a quiet line between them
+  }
+  return delays;
+}
+
+// Each echo takes the character time, the write's way to the wire, the
+// received byte's way to the host (after the latency timer's tick, on an
+// FTDI) and the kernel's hand-over, each drawn within the kind's range; the
+// draws spread over the range and repeat with the seed.
+TEST(AdapterModelTest, EchoesComeWithinEachKindsLatenciesAndRepeatWithTheSeed) {
+  for (const AdapterModelCosts& c : AdapterModels()) {
+    if (c.kind == AdapterModelKind::kFtdi16ms) continue;  // no echo in time: its own test
+    uint64_t tick = c.low_latency_tick_us != 0 ? c.low_latency_tick_us : c.tick_us;
+    uint64_t hand_over_low = c.hand_over ? kHandOverFloorUs : 0;
+    uint64_t hand_over_high = c.hand_over ? kHandOverFloorUs + 20 * kHandOverTailUs : 0;
+    uint64_t low = kCharUs + c.out_min_us + c.in_min_us + hand_over_low;
+    uint64_t high = kCharUs + c.out_max_us + tick + c.in_max_us + hand_over_high;
+    std::vector<uint64_t> delays = EchoDelays(c.name, 1);
+    auto [fastest, slowest] = std::minmax_element(delays.begin(), delays.end());
+    EXPECT_GE(*fastest, low) << c.name;
+    EXPECT_LE(*slowest, high) << c.name;
+    if (c.kind == AdapterModelKind::kIdeal) {
+      EXPECT_EQ(*slowest, kCharUs);  // exactly as the plain virtual repeater
+      continue;
+    }
+    // Spread over most of the range, not on a grid.
+    EXPECT_GT(*slowest - *fastest, (high - low) / 2) << c.name;
+    EXPECT_EQ(EchoDelays(c.name, 1), delays) << c.name;
+    EXPECT_NE(EchoDelays(c.name, 2), delays) << c.name;
+  }
+}
+
+// An FTDI chip sends what it holds at each tick of its latency timer:
+// 1 ms once low latency was asked for, 16 ms when the request is ignored.
+TEST(AdapterModelTest, AnFtdiHandsBytesOverAtTheTicksOfItsLatencyTimer) {
   for (auto [kind, tick] : {std::pair{"ftdi", 1000}, std::pair{"ftdi-16ms", 16000}}) {
     ModelRig r(kind);
     r.OpenLine();
     uint64_t sent = r.Now();
     uint64_t echo = r.EchoTime(0x5A);
     ASSERT_NE(echo, 0u) << kind;
-    EXPECT_EQ(echo % static_cast<uint64_t>(tick), 0u) << kind;
-    EXPECT_GE(echo, sent + kCharUs) << kind;
-    EXPECT_LT(echo, sent + kCharUs + static_cast<uint64_t>(tick)) << kind;
+    const AdapterModelCosts& c = *FindAdapterModel(kind);
+    uint64_t after_tick = echo % static_cast<uint64_t>(tick);
+    EXPECT_GE(after_tick, c.in_min_us + kHandOverFloorUs) << kind;
+    EXPECT_LE(after_tick, c.in_max_us + kHandOverFloorUs + 20 * kHandOverTailUs) << kind;
+    EXPECT_GE(echo, sent + kCharUs + c.out_min_us) << kind;
+    EXPECT_LT(echo, sent + kCharUs + c.out_max_us + static_cast<uint64_t>(tick) + 500) << kind;
   }
+}
+
+// A burst (one write) goes on the wire a character time a byte after the
+// write's own way there; so its echoes come back a character time apart.
+TEST(AdapterModelTest, ABurstLeavesBackToBack) {
+  ModelRig r("cp210x");
+  r.OpenLine();
+  const uint8_t frame[] = {0x00, 0x01, 0x05, 0x08, 0x37};
+  SerialSendBurst(r.p, kData, frame);
+  std::vector<uint8_t> echoes;
+  for (int i = 0; i < 5; ++i) {
+    SerialWait(r.p, kLsr, 20000, true);
+    if ((PortIn(r.p, kLsr) & kLsrDataReady) != 0) echoes.push_back(PortIn(r.p, kData));
+  }
+  EXPECT_EQ(echoes, std::vector<uint8_t>(std::begin(frame), std::end(frame)));
+  EXPECT_EQ(r.model->Repeater().counters.controls, 1);
 }
 
 TEST(AdapterModelTest, ALiveAdapterShowsTheLineAtOnceButEachLookTakesAMillisecond) {
@@ -206,6 +261,9 @@ class Borrowed final : public SerialOs {
   }
   int Exclusive(int fd, bool on) override { return os_.Exclusive(fd, on); }
   DeviceIdentity Identify(const std::string& path) override { return os_.Identify(path); }
+  int SetRxTrigger(const std::string& tty, int bytes) override {
+    return os_.SetRxTrigger(tty, bytes);
+  }
   int ExclusiveHeld(int fd, bool& on) override { return os_.ExclusiveHeld(fd, on); }
   int LockHolder(const std::string& path) override { return os_.LockHolder(path); }
   std::string LockDirectory() override { return os_.LockDirectory(); }
@@ -240,6 +298,44 @@ TEST(AdapterModelTest, LowLatencyAndExclusiveUseArePutBackWhenTheDeviceIsClosed)
   EXPECT_FALSE(model.LowLatency());
   EXPECT_FALSE(model.ExclusiveSet());
   EXPECT_FALSE(model.Dtr());
+}
+
+// A native 16550 port (the ideal kind) gathers 8 bytes before it tells: the
+// receive trigger goes to 1 while the device is held and back at close.
+TEST(AdapterModelTest, ANativePortsReceiveTriggerIsOneWhileHeldAndPutBackAtClose) {
+  TestPlatform tp;
+  AdapterModel model(AdapterModelOf(AdapterModelKind::kIdeal), {}, *tp.p.clock, tp.p.serial.notices);
+  ASSERT_EQ(model.RxTrigger(), kDefaultRxTrigger);
+  {
+    std::unique_ptr<SerialBackend> backend = MakeDeviceBackend(
+        "COM1", "/dev/ttyS0", tp.p.serial.notices, *tp.p.clock, std::make_unique<Borrowed>(model));
+    EXPECT_EQ(model.RxTrigger(), 1);
+    EXPECT_TRUE(tp.p.serial.notices.empty());
+  }
+  EXPECT_EQ(model.RxTrigger(), kDefaultRxTrigger);
+}
+
+// Where it may not be set, the notice says how, and every echo waits for
+// the FIFO's time-out.
+TEST(AdapterModelTest, AReceiveTriggerThatCannotBeSetIsNamedAndEchoesComeLate) {
+  TestPlatform tp;
+  AdapterModel model(AdapterModelOf(AdapterModelKind::kIdeal), {}, *tp.p.clock, tp.p.serial.notices);
+  model.RefuseRxTrigger();
+  tp.p.serial.lines[0].backend = MakeDeviceBackend(
+      "COM1", "/dev/ttyS0", tp.p.serial.notices, *tp.p.clock, std::make_unique<Borrowed>(model));
+  EXPECT_EQ(tp.p.serial.notices,
+            (std::vector<std::string>{
+                "COM1 receive trigger 8 bytes: echo 1 > /sys/class/tty/ttyS0/rx_trig_bytes"}));
+  PortOut(tp.p, kLcr, 0x83);
+  PortOut(tp.p, kData, 0x0C);
+  PortOut(tp.p, kData + 1, 0x00);
+  PortOut(tp.p, kLcr, 0x03);
+  uint64_t sent = BusTimeUs(tp.p);
+  PortOut(tp.p, kData, 0x42);
+  SerialWait(tp.p, kLsr, 50000, true);
+  EXPECT_EQ(BusTimeUs(tp.p) - sent, kCharUs + kRxFifoTimeoutCharacters * kCharUs);
+  EXPECT_GE(SerialEchoLatencyUs(tp.p, kLsr), kRxFifoTimeoutCharacters * kCharUs);
+  tp.p.serial.lines[0].backend.reset();  // before the model it borrows goes
 }
 
 // A device without a latency timer that refuses the request is named, and

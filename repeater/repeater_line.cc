@@ -35,7 +35,10 @@ void Advance(VirtualRepeater& r, uint64_t t) {
 void Hear(VirtualRepeater& r, uint8_t b, uint64_t start, uint64_t end) {
   Advance(r, start);
   if (r.reply.active) r.reply.active = false;  // someone else talks first
-  if (r.frame_length > 0 && start > r.last_heard_at + 2 * BusCharacterUs()) r.frame_length = 0;
+  if (r.frame_length > 0 && start > r.last_heard_at + 2 * BusCharacterUs()) {
+    r.frame_length = 0;
+    ++r.counters.broken;
+  }
   r.frame[static_cast<size_t>(r.frame_length++)] = b;
   r.last_heard_at = end;
   if (r.frame_length == 5) {

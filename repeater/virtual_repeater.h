@@ -43,6 +43,7 @@ struct PendingReply {
 struct RepeaterCounters {
   int frames = 0;         // five-byte frames heard
   int refused = 0;        // of them, with a wrong check byte
+  int broken = 0;         // frames begun and cut off by a gap: never heard whole
   int reads = 0;
   int writes = 0;
   int controls = 0;

@@ -136,6 +136,29 @@ TEST_F(VirtualRepeaterTest, AGapOrAClaimStartsANewFrame) {
   EXPECT_EQ(r.counters.writes, 2);
 }
 
+// Two character times of quiet between two bytes still make one frame; one
+// microsecond more and the bytes before the gap are given up, counted as a
+// frame cut off.
+TEST_F(VirtualRepeaterTest, MoreThanTwoCharacterTimesApartTheBytesAreTwoFrames) {
+  for (uint64_t gap : {2 * kChar, 2 * kChar + 1}) {
+    Init(VirtualSettings{});
+    const uint8_t before = r.memory[0x2060];
+    const uint8_t value = static_cast<uint8_t>(before ^ 0xFF);
+    Bytes frame = {0x20, 0x60, value, kWriteOpcode};
+    frame.push_back(Check(frame));
+    RepeaterSetDtr(r, true);
+    uint64_t t = 0;
+    for (size_t i = 0; i < frame.size(); ++i) {
+      RepeaterTransmit(r, frame[i], t);
+      t += kChar + (i == 2 ? gap : 0);  // the fourth byte goes out late
+    }
+    bool one_frame = gap == 2 * kChar;
+    EXPECT_EQ(r.counters.writes, one_frame ? 1 : 0) << gap;
+    EXPECT_EQ(r.counters.broken, one_frame ? 0 : 1) << gap;
+    EXPECT_EQ(r.memory[0x2060], one_frame ? value : before) << gap;
+  }
+}
+
 TEST_F(VirtualRepeaterTest, ANewFrameDropsAReplyNotYetBegun) {
   VirtualSettings s;
   s.reply_delay_ms = 50;

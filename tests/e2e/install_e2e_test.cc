@@ -166,6 +166,9 @@ TEST_F(InstallTest, HoldsTheProgramsHelpFileDocsManPagesCompletionAndUdevRule) {
                 .find("DRIVER==\"ftdi_sio\", ATTR{latency_timer}=\"1\""),
             std::string::npos);
   EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-serial.rules")
+                .find("KERNEL==\"ttyS[0-9]*\", TEST==\"rx_trig_bytes\", ATTR{rx_trig_bytes}=\"1\""),
+            std::string::npos);
+  EXPECT_NE(ReadWhole(Root() + "/lib/udev/rules.d/60-rptsuite-serial.rules")
                 .find("GROUP=\"dialout\", MODE=\"0660\""),
             std::string::npos);
 }

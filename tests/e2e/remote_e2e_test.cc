@@ -126,7 +126,9 @@ TEST_F(RemoteE2e, AReadComesBackWithItsRecordNamedWithTheHost) {
 
   EXPECT_EQ(RunRemote({"-q", "verify", odd}).code, 0) << last.err;
   ASSERT_EQ(RunRemote({"probe"}).code, 0);
-  EXPECT_EQ(last.out, "COM1 = virtual: the repeater answers; controller version 2.5\n");
+  // Its first line; how the line was driven follows.
+  EXPECT_EQ(last.out.rfind("COM1 = virtual: the repeater answers; controller version 2.5\n", 0), 0u)
+      << last.out;
   // The bus trace of --trace is a file here too, appended as a line appends.
   ASSERT_EQ(RunRemote({"--trace", "T.trace", "probe"}).code, 0) << last.err;
   ASSERT_EQ(RunRemote({"--trace", "T.trace", "probe"}).code, 0) << last.err;
