@@ -39,8 +39,7 @@ Json LineJson(const CtlBus& b) {
 
 }  // namespace
 
-int VerbRead(Ctl& ctl) {
-  const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
+int CheckReadOutput(Ctl& ctl, const std::string& output) {
   CodeplugFileKind kind = CodeplugFileKindOf(output);
   if (kind == CodeplugFileKind::kUnknown)
     return CtlFail(ctl, kExitUsage,
@@ -49,6 +48,13 @@ int VerbRead(Ctl& ctl) {
   std::string unwritable;
   if (kind != CodeplugFileKind::kStandardStream && !OutputWritable(ctl.host, output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
+  return -1;
+}
+
+int VerbRead(Ctl& ctl) {
+  const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
+  CodeplugFileKind kind = CodeplugFileKindOf(output);
+  if (int code = CheckReadOutput(ctl, output); code >= 0) return code;
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
@@ -56,6 +62,7 @@ int VerbRead(Ctl& ctl) {
   ControllerVersion version;
   TransferOutcome o = CtlTransfer(b, im, TransferDirection::kRead, version, "Reading");
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was written");
+  ctl.outcome.version = VersionText(version);
   b.report.Finish("Read " + BlocksText(ModeCount(im)) + ", controller version " +
                   std::to_string(version.major) + "." + std::to_string(version.minor));
   const std::string description =
@@ -111,6 +118,8 @@ int VerbVerify(Ctl& ctl) {
 
   // The bytes decide; the fields only say where.
   const int block = FirstDifferingBlock(want, got);
+  ctl.outcome.version = VersionText(version);
+  ctl.outcome.verify = block < 0 ? "same" : "differs";
   std::vector<DiffLine> lines;
   std::string kept;
   if (block >= 0) {
