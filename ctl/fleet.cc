@@ -184,6 +184,7 @@ void Apply(Fleet& f, size_t i, const FleetEvent& e) {
     case FleetEventKind::kSay:
       return ShowUnitMessage(f.ctl, f.view, f.units, i, field(0));
     case FleetEventKind::kCommand:
+      u.restore = field(1);
       return ShowUnitCommand(f.ctl, f.view, f.units, field(0), field(1));
     case FleetEventKind::kPrint:
       u.answer.push_back(u.unit.word + ": " + field(0));
@@ -343,11 +344,16 @@ int FinishFleet(Fleet& f) {
   int status = kExitOk;
   for (const UnitRun& u : f.units) {
     status = std::max(status, u.status);
-    if (!u.wrote || u.status == kExitOk || u.before.empty()) continue;
-    CtlOptions unit_options = ctl.opt;
-    unit_options.device = u.unit.device;
+    std::string restore = u.restore;
+    // A unit ended at once (a second Ctrl+C) said nothing more; its copy is known.
+    if (restore.empty() && u.wrote && u.status != kExitOk && !u.before.empty()) {
+      CtlOptions unit_options = ctl.opt;
+      unit_options.device = u.unit.device;
+      restore = RestoreCommand(unit_options, u.before);
+    }
+    if (restore.empty()) continue;
     CtlSay(ctl, "  to put back what " + u.unit.word + " held:");
-    CtlSayCommand(ctl, "    ", RestoreCommand(unit_options, u.before));
+    CtlSayCommand(ctl, "    ", restore);
   }
   return status;
 }

@@ -67,7 +67,8 @@ std::string DeviceWord(std::string_view device) {
 
 std::string UnitIdentity(const std::string& device) {
   VirtualLineName name;
-  if (ParseVirtualLine(device, name)) return "virtual#" + std::to_string(name.unit);
+  if (ParseVirtualLine(device, name))
+    return name.unit > 0 ? "virtual#" + std::to_string(name.unit) : std::string("virtual");
   char real[PATH_MAX];
   if (::realpath(device.c_str(), real) != nullptr) return real;
   if (!device.empty() && device[0] == '/') return device;

@@ -41,6 +41,7 @@ struct UnitRun {
   std::vector<std::string> preview;
   bool wrote = false;   // a programming began: the repeater may hold a part
   std::string before;   // the copy of what it held, as the user names it
+  std::string restore;  // the command it said puts that back
   std::vector<std::string> answer;  // its lines of the standard output
   std::string json;
   bool ended = false;
