@@ -245,9 +245,17 @@ void ReadEvents(Fleet& f, size_t i) {
 void ForwardInterrupts(Fleet& f) {
   while (f.forwarded < g_interrupts) {
     ++f.forwarded;
+    bool running = false;
     for (const UnitRun& u : f.units) {
-      if (!u.ended && u.pid > 0) ::kill(u.pid, SIGINT);
+      if (u.ended || u.pid <= 0) continue;
+      ::kill(u.pid, SIGINT);
+      running = true;
     }
+    if (!running) continue;
+    ShowFleetMessage(f.ctl, f.view, f.units,
+                     f.forwarded == 1
+                         ? "rptctl: stopping every unit after its block (Ctrl+C again: at once)"
+                         : "rptctl: stopping every unit at once");
   }
 }
 

@@ -180,6 +180,12 @@ void ShowUnitMessage(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units, 
   std::fprintf(ctl.io.err, "%s\n", WrapText(VisibleLines(said)).c_str());
 }
 
+void ShowFleetMessage(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units,
+                      const std::string& text) {
+  Above above(ctl, v, units, false);
+  CtlSay(ctl, text);
+}
+
 void ShowUnitCommand(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units,
                      const std::string& indent, const std::string& command) {
   Above above(ctl, v, units, false);

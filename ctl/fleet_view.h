@@ -79,6 +79,9 @@ void ShowUnitEvent(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units, si
 // given), on the error stream above the progress lines.
 void ShowUnitMessage(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units, size_t i,
                      const std::string& text);
+// The fleet's own message, as CtlSay takes it, above the progress lines.
+void ShowFleetMessage(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units,
+                      const std::string& text);
 void ShowUnitCommand(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units,
                      const std::string& indent, const std::string& command);
 // Lines for the standard output, above the progress lines.
