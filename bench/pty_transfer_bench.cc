@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "bench/bench_time.h"
+#include "bench/pty_responder.h"
 #include "bus/bus_driver.h"
 #include "bus/bus_report.h"
 #include "bus/codeplug_transfer.h"
@@ -54,101 +55,11 @@ constexpr int kBlocks = kModes + 1;
 constexpr int kFrames = kBlocks * kBlockSize;
 constexpr double kProgramWaitsUs = (500 + 600 + 250) * 1e3;
 constexpr double kReadWaitsUs = (500 + 250 + 250 + 250) * 1e3;
-constexpr uint64_t kReplyDelayUs = 1000;
-constexpr size_t kMaxSamples = 64 * 1024;
-constexpr int kResponderPriority = 30;
 constexpr int kLoadSeconds = 400;  // a spinning process ends by itself after this
 
-uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
+uint64_t NowUs() { return static_cast<uint64_t>(Seconds() * 1e6); }
 
-void SleepUntilUs(uint64_t t) {
-  timespec ts{static_cast<time_t>(t / 1000000u), static_cast<long>(t % 1000000u * 1000u)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
-
-double NowSeconds() { return static_cast<double>(NowUs()) * 1e-6; }
-
-volatile sig_atomic_t g_stop = 0;
-void OnStop(int) { g_stop = 1; }
-
-struct ResponderFigures {
-  bool realtime = false;
-  uint32_t frames = 0;        // five bytes with a right check
-  uint32_t broken = 0;        // frames begun that a gap or a wrong check lost
-  uint32_t samples = 0;
-  std::array<uint32_t, kMaxSamples> echo_to_next_us{};
-};
-
-// The far side, in a process of its own, until SIGTERM; its figures go to
-// out at the end.
-[[noreturn]] void Respond(int master, int out) {
-  signal(SIGTERM, OnStop);
-  sched_param sp{};
-  sp.sched_priority = kResponderPriority;
-  auto figures = std::make_unique<ResponderFigures>();
-  figures->realtime = sched_setscheduler(0, SCHED_FIFO, &sp) == 0;
-  mlockall(MCL_CURRENT | MCL_FUTURE);
-  std::vector<uint8_t> memory = FactoryRepeaterMemory();
-  const uint64_t c = CharacterTimeUs(kBusLineSettings);
-  std::array<uint8_t, 5> frame{};
-  size_t length = 0;
-  uint64_t last_heard = 0;
-  uint64_t echoed_at = 0;
-  bool awaiting_next = false;
-  auto send = [&](uint8_t b) {
-    while (write(master, &b, 1) < 0 && errno == EINTR) {
-    }
-  };
-  while (!g_stop) {
-    pollfd pfd{master, POLLIN, 0};
-    if (poll(&pfd, 1, 100) <= 0) continue;
-    std::array<uint8_t, 64> in{};
-    ssize_t n = read(master, in.data(), in.size());
-    if (n <= 0) continue;
-    uint64_t heard = NowUs();
-    for (ssize_t i = 0; i < n; ++i) {
-      if (awaiting_next && figures->samples < kMaxSamples) {
-        figures->echo_to_next_us[figures->samples++] = static_cast<uint32_t>(heard - echoed_at);
-      }
-      awaiting_next = false;
-      if (length > 0 && heard > last_heard + 2 * c + 500) {
-        ++figures->broken;  // as a repeater does: the bytes came too far apart
-        length = 0;
-      }
-      frame[length++] = in[static_cast<size_t>(i)];
-      last_heard = heard;
-      SleepUntilUs(heard + c);
-      send(in[static_cast<size_t>(i)]);
-      echoed_at = NowUs();
-      if (length < 5) {
-        awaiting_next = true;
-        continue;
-      }
-      length = 0;
-      if (FrameCheck(std::vector<uint8_t>(frame.begin(), frame.end())) != 0) {
-        ++figures->broken;
-        continue;
-      }
-      ++figures->frames;
-      uint16_t address = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
-      if (frame[3] == kWriteOpcode) memory[address] = frame[2];
-      if (frame[3] != kReadOpcode) continue;
-      std::vector<uint8_t> reply = {frame[0], frame[1], memory[address], kReadReplyCode};
-      reply.push_back(FrameCheck(reply));
-      for (size_t k = 0; k < reply.size(); ++k) {
-        SleepUntilUs(echoed_at + kReplyDelayUs + (k + 1) * c);
-        send(reply[k]);
-      }
-    }
-  }
-  ssize_t w = write(out, figures.get(), sizeof *figures);
-  _exit(w == static_cast<ssize_t>(sizeof *figures) ? 0 : 1);
-}
+double NowSeconds() { return Seconds(); }
 
 std::vector<pid_t> StartLoad() {
   std::vector<pid_t> pids;
@@ -195,17 +106,9 @@ double Percentile(std::vector<uint32_t>& v, double q) {
 }
 
 bool RunOnce(Run& run) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  std::string slave = ptsname(master);
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t responder = fork();
-  if (responder == 0) {
-    close(fds[0]);
-    Respond(master, fds[1]);
-  }
-  close(fds[1]);
+  PtyResponder responder;
+  if (!StartResponder(responder, false)) return false;
+  const std::string slave = responder.slave;
 
   RealClock clock;
   auto p = std::make_unique<Platform>();
@@ -249,18 +152,7 @@ bool RunOnce(Run& run) {
   run.program_realtime = !p->realtime.refused;
   p.reset();
 
-  kill(responder, SIGTERM);
-  size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(&run.responder);
-  while (got < sizeof run.responder) {
-    ssize_t n = ::read(fds[0], bytes + got, sizeof run.responder - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  close(fds[0]);
-  waitpid(responder, nullptr, 0);
-  close(master);
-  return got == sizeof run.responder;
+  return StopResponder(responder, run.responder, nullptr);
 }
 
 void Print(const char* what, Run& run) {
