@@ -35,7 +35,7 @@ struct CtlOptions {
   std::string folder;  // -C: run as if started there
   std::string port;    // --port COM1|COM2, empty: INSTALL.DTA's
   std::string device;  // --device, empty: HOST.INI's
-  // Every --device, in the order given, and --devices LISTFILE: more than
+  // Every --device, in the order given, and --devices FILE: more than
   // one device, or a list, is the fleet form (ctl/fleet.h); device is then
   // each unit's own in its run.
   std::vector<std::string> devices;

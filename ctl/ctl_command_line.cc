@@ -38,7 +38,7 @@ constexpr const char* kEveryCommand =
 
 // What read, program and verify add: the fleet form.
 constexpr const char* kSeveralDevices =
-    "\n\nWith --device given more than once, or --devices LISTFILE, every unit at\n"
+    "\n\nWith --device given more than once, or --devices FILE, every unit at\n"
     "once, each on its own line, and a table at the end; {device} (the device's\n"
     "last name, ttyUSB0) and {n} (its place in the list) in a file name make\n"
     "each unit's own (see man rptctl, MANY UNITS AT ONCE).";
@@ -270,12 +270,12 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
       ->option_text("COM1|COM2")
       ->check(CLI::IsMember({"COM1", "COM2"}, CLI::ignore_case));
   app.add_option("--device", opt.devices,
-                 "the device behind the port instead of HOST.INI's; again: several units")
+                 "the device behind the port instead of HOST.INI's\n"
+                 "(again: one more unit at once)")
       ->option_text("PATH|virtual[:KIND][#N]")
       ->allow_extra_args(false);
-  app.add_option("--devices", opt.devices_file,
-                 "read, program or verify every device in LISTFILE, one a line")
-      ->option_text("LISTFILE");
+  app.add_option("--devices", opt.devices_file, "every device listed in FILE at once, one a line")
+      ->option_text("FILE");
   app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
   app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes (warnings still)");
   app.require_subcommand(1);

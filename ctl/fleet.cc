@@ -57,6 +57,12 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
                 "has its own; nothing was started");
     return false;
   }
+  if (std::find(ctl.opt.files.begin(), ctl.opt.files.end(), "-") != ctl.opt.files.end()) {
+    CtlFail(ctl, kExitUsage,
+            "- (the standard input) can be read only once, not by every unit: name a file; "
+            "nothing was started");
+    return false;
+  }
   const bool to_stream = ctl.opt.output.empty() || ctl.opt.output == "-";
   if (ctl.opt.verb == "read" && (to_stream || (several && !HasUnitPattern(ctl.opt.output)))) {
     CtlFail(ctl, kExitUsage,
@@ -81,7 +87,12 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
              : LoadForVerb(ctl, r.files, file) ? -1
                                                 : kExitUsage;
     }
-    if (code >= 0) return false;
+    if (code >= 0) {
+      if (own_files || ctl.opt.verb == "read")
+        CtlSay(ctl, "rptctl: so unit " + std::to_string(u.n) + " (" + u.named_by +
+                        ") cannot be started, and none was");
+      return false;
+    }
     f.units.push_back(std::move(r));
   }
   return true;

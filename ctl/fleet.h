@@ -1,5 +1,5 @@
 // The fleet form of read, program and verify: --device given more than
-// once, or --devices LISTFILE, and every unit is worked on at once, each in
+// once, or --devices FILE, and every unit is worked on at once, each in
 // a process of its own (a fork of this one, running the single-device verb
 // with its own record, serial device, exit guard and memory lock). The
 // processes tell this one what they do over a pipe each (fleet_events.h);

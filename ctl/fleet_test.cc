@@ -157,10 +157,24 @@ TEST(Fleet, EachUnitFindsItsOwnFilesByItsNameOrNumber) {
   EXPECT_TRUE(f.Exists("UNIT1.UDT"));
   EXPECT_TRUE(f.Exists("UNIT2.UDT"));
 
+  // Each unit its own bus trace too.
+  r = f.Run({"-q", "--trace", "bus-{n}.trace", "read", "-o", "{n}.toml", "--device", "virtual#1",
+             "--device", "virtual#2"});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  EXPECT_THAT(f.ReadFile("bus-2.trace"), HasSubstr("COM1 = virtual#2"));
+  EXPECT_THAT(f.ReadFile("bus-1.trace"), Not(HasSubstr("virtual#2")));
+
   const size_t records = f.History().size();
   r = f.Run({"read", "-o", "ONE.UDT", "--device", "virtual#1", "--device", "virtual#2"});
   EXPECT_EQ(r.code, kExitUsage);
   EXPECT_THAT(r.err, HasSubstr("-o ONE.UDT: with several devices the name needs {device} or {n}"));
+  r = f.Run({"--trace", "bus.trace", "read", "-o", "{n}.UDT", "--device", "virtual#1", "--device",
+             "virtual#2"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_THAT(r.err, HasSubstr("the bus trace bus.trace: with several devices its name needs"));
+  r = f.Run({"verify", "-", "--device", "virtual#1", "--device", "virtual#2"});
+  EXPECT_EQ(r.code, kExitUsage);
+  EXPECT_THAT(r.err, HasSubstr("- (the standard input) can be read only once"));
 
   // Unit 1's own text form over the base; unit 2's is missing.
   f.WriteFile("site-virtual-1.toml", "[[mode]]\nnumber = 1\nname = \"HILL 1\"\n");
@@ -266,6 +280,11 @@ TEST(Fleet, OneDeviceFillsInItsOwnName) {
   ASSERT_EQ(f.Run({"-q", "read", "-o", "{device}.toml", "--device", "virtual:ch341#4"}).code,
             kExitOk);
   EXPECT_TRUE(f.Exists("virtual-ch341-4.toml"));
+  CtlRun info = f.Run({"info", "--device", "virtual:ch341#4"});
+  EXPECT_THAT(info.out, HasSubstr("the virtual repeater unit 4, memory in repeater-4.mem"));
+  CtlRun bad = f.Run({"probe", "--device", "virtual#0"});
+  EXPECT_EQ(bad.code, kExitUsage);
+  EXPECT_THAT(bad.err, HasSubstr("--device virtual#0: no such virtual unit (#1 to #999)"));
 }
 
 }  // namespace

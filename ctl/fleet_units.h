@@ -1,5 +1,5 @@
 // The units of the fleet form: every device of --device, in the order
-// given, then every line of --devices LISTFILE. Each unit has its place in
+// given, then every line of --devices FILE. Each unit has its place in
 // the list, {n}, and a word that may stand in a file name, {device}: a
 // device path's last name with every byte other than a letter, a digit,
 // "-", "_" or "." (and a leading ".") as "_" (/dev/ttyUSB0 -> ttyUSB0,
