@@ -7,7 +7,9 @@
 // Printed: the wall time of one unit alone and of all at once, their ratio,
 // the CPU each unit used (rptctl's processes together, by unit, against
 // the wall time), and whether every unit's memory holds the codeplug
-// afterwards, read from the unit's memory file or from its responder.
+// afterwards, read from the unit's memory file or from its responder (when
+// not, how many bytes differ, unit by unit: rptctl's read-back has said so
+// too, and ends with status 1).
 //
 //   bench_fleet [--units N] [--modes M] [--rounds R] [ftdi|pty]
 //
@@ -55,6 +57,7 @@ struct Outcome {
   double cpu_s = 0;
   int units = 0;
   int equal = 0;  // units whose memory holds the codeplug
+  std::string differing;  // bytes that differ, unit by unit
 };
 
 std::string Slurp(const std::string& path) {
@@ -73,10 +76,13 @@ std::string Codeplug(int modes) {
   return std::string(image->bytes.begin(), image->bytes.end());
 }
 
-bool SameCodeplug(const std::string& memory, const std::string& image, int modes) {
+// Bytes of the codeplug (blocks 0 to N) that the memory holds otherwise.
+int DifferingBytes(const std::string& memory, const std::string& image, int modes) {
   const size_t n = static_cast<size_t>(modes + 1) * kBlockSize;
-  return memory.size() >= kCodeplugBusAddress + n &&
-         memory.compare(kCodeplugBusAddress, n, image, 0, n) == 0;
+  if (memory.size() < kCodeplugBusAddress + n) return static_cast<int>(n);
+  int differ = 0;
+  for (size_t i = 0; i < n; ++i) differ += memory[kCodeplugBusAddress + i] != image[i] ? 1 : 0;
+  return differ;
 }
 
 // rptctl with args in folder, its outputs into files there; the wall time
@@ -117,7 +123,8 @@ Outcome RunUnits(Set set, int units, const Options& opt) {
   const std::string& dir = folder.path();
   std::ofstream(dir + "/HOST.INI") << "COM1 = virtual\nVIRTUAL.MEMORY = unit.mem\n";
   const std::string image = Codeplug(opt.modes);
-  std::ofstream(dir + "/NEW.UDT", std::ios::binary) << image + std::string(kArchiveSize - image.size(), '\0');
+  std::ofstream(dir + "/NEW.UDT", std::ios::binary)
+      << image + std::string(kArchiveSize - image.size(), '\0');
   std::vector<PtyResponder> responders(set == Set::kPty ? static_cast<size_t>(units) : 0);
   std::vector<std::string> args = {"-q", "program", "--yes", "NEW.UDT"};
   for (int n = 1; n <= units; ++n) {
@@ -141,9 +148,12 @@ Outcome RunUnits(Set set, int units, const Options& opt) {
       if (StopResponder(responders[static_cast<size_t>(n - 1)], *figures, &got))
         memory.assign(got.begin(), got.end());
     }
-    if (SameCodeplug(memory, image, opt.modes)) ++o.equal;
+    const int differ = DifferingBytes(memory, image, opt.modes);
+    o.equal += differ == 0 ? 1 : 0;
+    o.differing += " " + std::to_string(differ);
   }
-  if (o.status != 0) {
+  // A read-back that differs is counted above; anything else is shown.
+  if (o.status != 0 && o.status != 1) {
     std::printf("  rptctl ended with status %d:\n%s%s", o.status, Slurp(dir + "/out.txt").c_str(),
                 Slurp(dir + "/err.txt").c_str());
   }
@@ -172,6 +182,9 @@ void Measure(Set set, const Options& opt) {
                 all.wall_s, ratio, ratio <= 1.15 ? "ok " : "OVER", CpuPercent(alone),
                 CpuPercent(all), CpuPercent(all) < 5 ? "ok " : "OVER", alone.equal, alone.units,
                 all.equal, all.units);
+    if (alone.equal < alone.units || all.equal < all.units)
+      std::printf("  %-14s bytes that differ after programming: alone%s; at once%s\n", "",
+                  alone.differing.c_str(), all.differing.c_str());
     std::fflush(stdout);
   }
 }
@@ -179,7 +192,10 @@ void Measure(Set set, const Options& opt) {
 bool ParseOptions(int argc, char** argv, Options& opt) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    int* value = a == "--units" ? &opt.units : a == "--modes" ? &opt.modes : a == "--rounds" ? &opt.rounds : nullptr;
+    int* value = a == "--units"    ? &opt.units
+                 : a == "--modes"  ? &opt.modes
+                 : a == "--rounds" ? &opt.rounds
+                                   : nullptr;
     if (value != nullptr && i + 1 < argc) {
       *value = std::atoi(argv[++i]);
     } else if (a == "ftdi" || a == "pty") {
@@ -200,13 +216,14 @@ int main(int argc, char** argv) {
     std::printf("usage: bench_fleet [--units N] [--modes 1..128] [--rounds R] [ftdi|pty]\n");
     return 2;
   }
-  std::printf("fleet: rptctl program --yes (read, program, read back), %d modes (%d blocks) a "
-              "unit,\n  1 unit alone, then %d at once; real clock\n",
-              opt.modes, opt.modes + 1, opt.units);
+  std::printf(
+      "fleet: rptctl program --yes (read, program, read back), %d modes (%d blocks) a "
+      "unit,\n  1 unit alone, then %d at once; real clock\n",
+      opt.modes, opt.modes + 1, opt.units);
   std::printf("  goals: %d at once within 1.15 x one alone, under 5%% of a core a unit\n",
               opt.units);
-  std::printf("  %-14s %8s %10s %7s %4s %6s %6s %4s   %s\n", "units behind", "alone s",
-              "at once s", "ratio", "", "CPU%1", "CPU%N", "", "equal 1, N");
+  std::printf("  %-14s %8s %10s %7s %4s %6s %6s %4s   %s\n", "units behind", "alone s", "at once s",
+              "ratio", "", "CPU%1", "CPU%N", "", "equal 1, N");
   if (opt.ftdi) Measure(Set::kFtdi, opt);
   if (opt.pty) Measure(Set::kPty, opt);
   return 0;

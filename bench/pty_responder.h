@@ -20,8 +20,8 @@ constexpr size_t kMaxSamples = 64 * 1024;
 
 struct ResponderFigures {
   bool realtime = false;
-  uint32_t frames = 0;   // five bytes with a right check
-  uint32_t broken = 0;   // frames begun that a gap or a wrong check lost
+  uint32_t frames = 0;  // five bytes with a right check
+  uint32_t broken = 0;  // frames begun that a gap or a wrong check lost
   uint32_t samples = 0;
   std::array<uint32_t, kMaxSamples> echo_to_next_us{};
 };

@@ -83,9 +83,9 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
       code = CheckReadOutput(ctl, r.output.empty() ? std::string("-") : r.output);
     } else if (own_files || u.n == 1) {
       ArchiveBytes file{};
-      code = ctl.opt.verb == "program" ? CheckProgramInput(ctl, r.files, "program", file)
+      code = ctl.opt.verb == "program"         ? CheckProgramInput(ctl, r.files, "program", file)
              : LoadForVerb(ctl, r.files, file) ? -1
-                                                : kExitUsage;
+                                               : kExitUsage;
     }
     if (code >= 0) {
       if (own_files || ctl.opt.verb == "read")
@@ -130,9 +130,9 @@ int RunUnit(Fleet& f, UnitRun& u, int events, int answers) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f",
                 static_cast<double>(clock.NowMicros() - start - ctl.outcome.asked_us) / 1e6);
-  SendFleetEvent(ctl, FleetEventKind::kEnd,
-                 {std::to_string(status), adapter, ctl.outcome.version, ctl.outcome.verify,
-                  seconds});
+  SendFleetEvent(
+      ctl, FleetEventKind::kEnd,
+      {std::to_string(status), adapter, ctl.outcome.version, ctl.outcome.verify, seconds});
   return status;
 }
 
@@ -284,8 +284,8 @@ void AskTheFleet(Fleet& f) {
   if (waiting.empty()) return DrawProgress(ctl, f.view, f.units);
   bool yes = ctl.opt.yes;
   if (!yes) {
-    std::string question = "Program " + f.files_name + " into the repeaters on " +
-                           UnitWords(waiting, 4);
+    std::string question =
+        "Program " + f.files_name + " into the repeaters on " + UnitWords(waiting, 4);
     if (waiting.size() < f.units.size())
       question += " (" + std::to_string(waiting.size()) + " of " + std::to_string(f.units.size()) +
                   " units)";
@@ -336,15 +336,16 @@ Json UnitsJson(const Fleet& f) {
   for (const UnitRun& u : f.units) {
     Json answer = u.json.empty() ? Json(nullptr) : Json::parse(u.json, nullptr, false);
     if (answer.is_discarded()) answer = nullptr;
-    units.push_back({{"n", u.unit.n},
-                     {"device", u.unit.device},
-                     {"adapter", TextOrNull(u.adapter)},
-                     {"controller_version", TextOrNull(u.version)},
-                     {"result", UnitResultText(u, f.view.dry_run)},
-                     {"status", u.status},
-                     {"seconds", u.seconds.empty() ? Json(nullptr) : Json(std::atof(u.seconds.c_str()))},
-                     {"verify", TextOrNull(u.verify)},
-                     {"answer", answer}});
+    units.push_back(
+        {{"n", u.unit.n},
+         {"device", u.unit.device},
+         {"adapter", TextOrNull(u.adapter)},
+         {"controller_version", TextOrNull(u.version)},
+         {"result", UnitResultText(u, f.view.dry_run)},
+         {"status", u.status},
+         {"seconds", u.seconds.empty() ? Json(nullptr) : Json(std::atof(u.seconds.c_str()))},
+         {"verify", TextOrNull(u.verify)},
+         {"answer", answer}});
   }
   return {{"units", units}};
 }

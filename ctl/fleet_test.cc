@@ -58,13 +58,6 @@ std::vector<std::string> Row(const std::string& out, const std::string& device) 
   return {};
 }
 
-HistoryIndex IndexOf(const BusFolder& f) {
-  HistoryIndex index;
-  std::string why;
-  EXPECT_TRUE(ReadHistoryIndex(f.Path("history"), index, why)) << why;
-  return index;
-}
-
 // Each unit programmed, read back and recorded as its own; the table says
 // so, and the one unit not named keeps what it held.
 TEST(Fleet, EveryUnitIsProgrammedWithItsOwnCopyReadBackAndRecords) {
@@ -117,8 +110,8 @@ TEST(Fleet, TheStatusIsTheHighestOfAnyUnitAndAFailedOneCanBePutBack) {
     if (p.host.com[0] == "virtual#2" && action == "Programming")
       VirtualRepeaterOf(p, 0)->settings.busy = VirtualBusy::kAfterWrite;
   };
-  CtlRun r = f.Run({"program", "--yes", "NEW.UDT", "--device", "virtual#1", "--device",
-                    "virtual#2", "--device", "/nonexistent/ttyUSB9"});
+  CtlRun r = f.Run({"program", "--yes", "NEW.UDT", "--device", "virtual#1", "--device", "virtual#2",
+                    "--device", "/nonexistent/ttyUSB9"});
   EXPECT_EQ(r.code, kExitLine) << r.err;
   EXPECT_EQ(Row(r.out, "virtual#1")[4], "done");
   EXPECT_EQ(Row(r.out, "virtual#2")[4], "bus");
@@ -136,8 +129,8 @@ TEST(Fleet, TheStatusIsTheHighestOfAnyUnitAndAFailedOneCanBePutBack) {
   EXPECT_EQ(command.rfind("rptctl -C " + f.dir + " --device 'virtual#2' restore history/", 0), 0u)
       << command;
   f.before_transfer = nullptr;
-  CtlRun back = f.Run({"-q", "restore", "--yes", command.substr(command.rfind(' ') + 1),
-                       "--device", "virtual#2"});
+  CtlRun back = f.Run(
+      {"-q", "restore", "--yes", command.substr(command.rfind(' ') + 1), "--device", "virtual#2"});
   EXPECT_EQ(back.code, kExitOk) << back.err;
   EXPECT_EQ(f.Run({"-q", "verify", "--device", "virtual#2", "NEW.UDT"}).code, kExitDifferent);
 }
@@ -192,8 +185,9 @@ TEST(Fleet, EachUnitFindsItsOwnFilesByItsNameOrNumber) {
   EXPECT_THAT(r.out, HasSubstr("Changes on virtual-1 (repeater -> file base.toml + "
                                "site-{device}.toml):\n  Mode 1 name: \"RPT 1\" -> \"HILL 1\""));
   EXPECT_THAT(r.out, HasSubstr("Changes on virtual-2 (repeater -> file"));
-  EXPECT_EQ(f.Run({"-q", "verify", "base.toml", "site-{device}.toml", "--device", "virtual#2"}).code,
-            kExitOk);
+  EXPECT_EQ(
+      f.Run({"-q", "verify", "base.toml", "site-{device}.toml", "--device", "virtual#2"}).code,
+      kExitOk);
 }
 
 // A list file stands for the options; one device named twice, by any two
@@ -223,8 +217,8 @@ TEST(Fleet, AListOfDevicesAndOneDeviceNamedTwice) {
 TEST(Fleet, TheQuestionIsAskedOnceForTheWholeFleet) {
   BusFolder f;
   Write(f, "NEW.UDT", Renamed(f, "SITE A"));
-  CtlRun r = f.Run({"program", "--dry-run", "NEW.UDT", "--device", "virtual#1", "--device",
-                    "virtual#2"});
+  CtlRun r =
+      f.Run({"program", "--dry-run", "NEW.UDT", "--device", "virtual#1", "--device", "virtual#2"});
   EXPECT_EQ(r.code, kExitDifferent);
   EXPECT_EQ(Row(r.out, "virtual#2")[4], "would");
   EXPECT_TRUE(f.History().empty());
@@ -260,8 +254,8 @@ TEST(Fleet, VerifyTellsWhichUnitDiffers) {
   EXPECT_THAT(r.out, Not(HasSubstr("virtual-1: ")));
   EXPECT_EQ(Row(r.out, "virtual#2").back(), "differs");
 
-  r = f.Run({"-q", "verify", "--json", "HELD.UDT", "--device", "virtual#1", "--device",
-             "virtual#2"});
+  r = f.Run(
+      {"-q", "verify", "--json", "HELD.UDT", "--device", "virtual#1", "--device", "virtual#2"});
   EXPECT_EQ(r.code, kExitDifferent);
   nlohmann::json doc = nlohmann::json::parse(r.out, nullptr, false);
   ASSERT_FALSE(doc.is_discarded()) << r.out;

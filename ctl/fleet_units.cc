@@ -37,7 +37,9 @@ std::string WithoutComment(std::string_view line) {
 }
 
 bool UsesDeviceWord(const CtlOptions& opt, const std::string& trace) {
-  auto uses = [](std::string_view name) { return name.find(kDeviceField) != std::string_view::npos; };
+  auto uses = [](std::string_view name) {
+    return name.find(kDeviceField) != std::string_view::npos;
+  };
   for (const std::string& f : opt.files) {
     if (uses(f)) return true;
   }
@@ -55,12 +57,21 @@ std::string DeviceWord(std::string_view device) {
     if (name.unit > 0) word += "-" + std::to_string(name.unit);
     return word;
   }
-  std::string_view last = device;
-  while (!last.empty() && last.back() == '/') last.remove_suffix(1);
-  if (const size_t slash = last.rfind('/'); slash != std::string_view::npos)
-    last = last.substr(slash + 1);
+  std::string_view path = device;
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  std::string_view last = path;
+  if (const size_t slash = path.rfind('/'); slash != std::string_view::npos) {
+    last = path.substr(slash + 1);
+    // A number alone says little: /dev/pts/3 is pts-3.
+    if (!last.empty() && last.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::string_view folder = path.substr(0, slash);
+      folder =
+          folder.substr(folder.rfind('/') == std::string_view::npos ? 0 : folder.rfind('/') + 1);
+      if (!folder.empty()) last = path.substr(slash - folder.size());
+    }
+  }
   std::string word;
-  for (char c : last) word += SafeByte(c) ? c : '_';
+  for (char c : last) word += c == '/' ? '-' : SafeByte(c) ? c : '_';
   if (!word.empty() && word[0] == '.') word[0] = '_';
   return word.empty() ? std::string("device") : word;
 }
@@ -76,8 +87,8 @@ std::string UnitIdentity(const std::string& device) {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + device : device;
 }
 
-bool ParseDeviceList(std::string_view list_name, std::string_view text,
-                     std::vector<FleetUnit>& out, std::string& why) {
+bool ParseDeviceList(std::string_view list_name, std::string_view text, std::vector<FleetUnit>& out,
+                     std::string& why) {
   int line_number = 0;
   size_t pos = 0;
   while (pos < text.size()) {

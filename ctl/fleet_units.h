@@ -3,7 +3,8 @@
 // the list, {n}, and a word that may stand in a file name, {device}: a
 // device path's last name with every byte other than a letter, a digit,
 // "-", "_" or "." (and a leading ".") as "_" (/dev/ttyUSB0 -> ttyUSB0,
-// /dev/serial/by-id/usb-FTDI_X-if00-port0 -> usb-FTDI_X-if00-port0), and a
+// /dev/serial/by-id/usb-FTDI_X-if00-port0 -> usb-FTDI_X-if00-port0; a last
+// name that is a number alone goes with its folder's, /dev/pts/3 -> pts-3), and a
 // virtual repeater's name with ":" and "#" as "-" (virtual:ftdi#3 ->
 // virtual-ftdi-3).
 #ifndef CTL_FLEET_UNITS_H_
@@ -32,8 +33,8 @@ std::string UnitIdentity(const std::string& device);
 // A list file's devices: one a line; blank lines, and "#" at the start of a
 // line or after a blank to the line's end, are left out. False with why set
 // ("units.txt: no such file", "units.txt line 4: ...").
-bool ParseDeviceList(std::string_view list_name, std::string_view text,
-                     std::vector<FleetUnit>& out, std::string& why);
+bool ParseDeviceList(std::string_view list_name, std::string_view text, std::vector<FleetUnit>& out,
+                     std::string& why);
 
 // Whether a name holds {device} or {n}.
 bool HasUnitPattern(std::string_view name);

@@ -34,6 +34,8 @@ TEST(FleetUnits, EachDeviceGivesAWordAFileNameMayHold) {
       {"VIRTUAL:CDC-ACM#12", "virtual-cdc-acm-12"},
       {"virtual#3", "virtual-3"},
       {"/", "device"},
+      {"/dev/pts/3", "pts-3"},
+      {"7", "7"},
   };
   for (const Case& c : cases) EXPECT_EQ(DeviceWord(c.device), c.word) << c.device;
 }

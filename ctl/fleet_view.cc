@@ -100,7 +100,8 @@ void BeginFleetView(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units) {
   const int out = fileno(ctl.io.out);
   v.output_terminal = out >= 0 && ::isatty(out) == 1;
   v.label = 1;
-  for (const UnitRun& u : units) v.label = std::max(v.label, std::min(u.unit.word.size(), kMaxLabel));
+  for (const UnitRun& u : units)
+    v.label = std::max(v.label, std::min(u.unit.word.size(), kMaxLabel));
 }
 
 std::string UnitResultText(const UnitRun& u, bool dry_run) {
@@ -133,8 +134,10 @@ std::string UnitProgressText(const UnitRun& u, bool dry_run) {
   }
   if (u.asked) {
     std::string text = "waiting for the answer";
-    if (u.changes >= 0) text += u.changes == 0 ? " (no changes)" : " (" + std::to_string(u.changes) +
-                                                                       (u.changes == 1 ? " change)" : " changes)");
+    if (u.changes >= 0)
+      text += u.changes == 0
+                  ? " (no changes)"
+                  : " (" + std::to_string(u.changes) + (u.changes == 1 ? " change)" : " changes)");
     return text;
   }
   if (!u.pass.empty() && u.block > 0)
@@ -153,8 +156,8 @@ void ShowUnitEvent(Ctl& ctl, FleetView& v, const std::vector<UnitRun>& units, si
   switch (e.kind) {
     case FleetEventKind::kBlock:
       if (BlockWorthALine(u.block, u.blocks))
-        LogLine(ctl, u, u.pass + " block " + std::to_string(u.block) + " of " +
-                            std::to_string(u.blocks));
+        LogLine(ctl, u,
+                u.pass + " block " + std::to_string(u.block) + " of " + std::to_string(u.blocks));
       break;
     case FleetEventKind::kStep:
       LogLine(ctl, u, u.step);
@@ -239,8 +242,8 @@ std::vector<std::string> FleetPreviewLines(const std::vector<UnitRun>& units,
   for (const auto& g : groups) {
     const UnitRun& first = *g.front();
     if (first.changes == 0) {
-      out.push_back("No changes on " + UnitWords(g, 6) + ": " + (g.size() == 1 ? "it holds " : "they hold ") +
-                    files_name + " already.");
+      out.push_back("No changes on " + UnitWords(g, 6) + ": " +
+                    (g.size() == 1 ? "it holds " : "they hold ") + files_name + " already.");
       continue;
     }
     out.push_back("Changes on " + UnitWords(g, 6) + " (repeater -> file " + files_name + "):");
@@ -279,7 +282,8 @@ std::vector<std::string> FleetTableLines(const std::vector<UnitRun>& units, bool
   // The device gives way when the rest needs the room.
   size_t others = 0;
   for (size_t c = 0; c < width.size(); ++c) others += c == 1 ? 0 : width[c] + 2;
-  width[1] = std::max<size_t>(10, std::min(width[1], kLineColumns - std::min(others, kLineColumns - 10)));
+  width[1] =
+      std::max<size_t>(10, std::min(width[1], kLineColumns - std::min(others, kLineColumns - 10)));
   std::vector<std::string> out;
   for (const auto& r : rows) {
     std::string line;

@@ -26,8 +26,8 @@ struct UnitRun {
   std::string trace;
   // Its process, once started.
   pid_t pid = -1;
-  int events = -1;   // what it tells, read here
-  int answers = -1;  // the answer to the question, written here
+  int events = -1;      // what it tells, read here
+  int answers = -1;     // the answer to the question, written here
   std::string pending;  // a line not yet whole
   // What it told so far.
   std::string pass;  // the transfer under way: "Programming"
@@ -39,9 +39,9 @@ struct UnitRun {
   bool previewed = false;
   int changes = -1;
   std::vector<std::string> preview;
-  bool wrote = false;   // a programming began: the repeater may hold a part
-  std::string before;   // the copy of what it held, as the user names it
-  std::string restore;  // the command it said puts that back
+  bool wrote = false;               // a programming began: the repeater may hold a part
+  std::string before;               // the copy of what it held, as the user names it
+  std::string restore;              // the command it said puts that back
   std::vector<std::string> answer;  // its lines of the standard output
   std::string json;
   bool ended = false;
@@ -58,8 +58,8 @@ struct FleetView {
   bool output_terminal = false;  // the standard output shares it
   bool quiet = false;
   bool dry_run = false;
-  size_t drawn = 0;  // progress lines on the terminal now
-  size_t label = 8;  // columns of a unit's name in them
+  size_t drawn = 0;     // progress lines on the terminal now
+  size_t label = 8;     // columns of a unit's name in them
   size_t columns = 79;  // of a progress line
 };
 

@@ -57,11 +57,16 @@ TEST(FleetView, AResultNamesWhatBecameOfTheUnit) {
     bool dry_run;
     const char* result;
   } cases[] = {
-      {0, true, false, "done"},           {1, true, false, "differs (1)"},
-      {0, false, true, "no changes"},     {1, false, true, "would change (1)"},
-      {2, false, false, "refused (2)"},   {3, true, false, "bus failure (3)"},
-      {4, false, false, "no line (4)"},   {130, true, false, "interrupted (130)"},
-      {130, false, false, "not done (130)"}, {143, true, false, "ended (143)"},
+      {0, true, false, "done"},
+      {1, true, false, "differs (1)"},
+      {0, false, true, "no changes"},
+      {1, false, true, "would change (1)"},
+      {2, false, false, "refused (2)"},
+      {3, true, false, "bus failure (3)"},
+      {4, false, false, "no line (4)"},
+      {130, true, false, "interrupted (130)"},
+      {130, false, false, "not done (130)"},
+      {143, true, false, "ended (143)"},
   };
   for (const Case& c : cases) {
     UnitRun u = Unit(1, "/dev/ttyUSB0", c.status);

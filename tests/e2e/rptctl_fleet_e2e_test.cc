@@ -150,33 +150,22 @@ TEST_F(Fleet, AnInterruptToRptctlAloneReachesEveryUnit) {
   for (int times : {1, 2}) {
     SCOPED_TRACE(times);
     std::filesystem::remove_all(dir + "/history");
-    for (int n = 1; n <= 3; ++n) std::filesystem::remove(dir + "/repeater-" + std::to_string(n) + ".mem");
-    int err_pipe[2];
-    ASSERT_EQ(::pipe(err_pipe), 0);
+    for (int n = 1; n <= 3; ++n)
+      std::filesystem::remove(dir + "/repeater-" + std::to_string(n) + ".mem");
     std::vector<std::string> words = ProgramWords();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.c_str()) != 0) _exit(126);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(err_pipe[1], 2);
-      ::close(err_pipe[0]);
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ::close(err_pipe[1]);
+    words.insert(words.begin() + 1, {"-C", dir});
+    int err_fd = -1;
+    const pid_t pid = StartWithErrorPipe(words, "/dev/null", err_fd);
+    ASSERT_GT(pid, 0);
     std::string err;
     bool sent = false;
     bool again = false;
     char buf[4096];
-    for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n; (n = ::read(err_fd, buf, sizeof buf)) > 0;) {
       err.append(buf, static_cast<size_t>(n));
       bool all = true;
-      for (const std::string& w : kWords) all = all && err.find(w + ": Programming block 3 of") != std::string::npos;
+      for (const std::string& w : kWords)
+        all = all && err.find(w + ": Programming block 3 of") != std::string::npos;
       if (!sent && all) {
         ::kill(pid, SIGINT);
         sent = true;
@@ -188,7 +177,7 @@ TEST_F(Fleet, AnInterruptToRptctlAloneReachesEveryUnit) {
         again = true;
       }
     }
-    ::close(err_pipe[0]);
+    ::close(err_fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(sent) << err;
