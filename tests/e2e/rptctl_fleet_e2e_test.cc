@@ -185,7 +185,7 @@ TEST_F(Fleet, AnInterruptToRptctlAloneReachesEveryUnit) {
     EXPECT_EQ(WEXITSTATUS(status), 130) << err;
     EXPECT_NE(err.find("rptctl: interrupted, units: 3 interrupted"), std::string::npos) << err;
     for (const std::string& w : kWords) {
-      EXPECT_NE(err.find("  to put back what " + w + " held:\n    rptctl --device "),
+      EXPECT_NE(err.find("  to put back what " + w + " held:\n    rptctl -C " + dir + " --device "),
                 std::string::npos)
           << w << err;
       // Stopped after its block once; ended at once, without a word, twice.
