@@ -37,6 +37,7 @@ struct Fleet {
   bool asking = false;       // program: the previews and the question are still to come
   int forwarded = 0;         // Ctrl+C handed on so far
   sigset_t wait_mask{};      // the signals let through while waiting
+  struct sigaction unit_action {};  // how the program takes Ctrl+C, for each unit
 };
 
 bool AnyPattern(const std::vector<std::string>& names) {
@@ -102,8 +103,11 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
 // and progress sent to the fleet instead of printed.
 int RunUnit(Fleet& f, UnitRun& u, int events, int answers) {
   Ctl& ctl = f.ctl;
-  // Ctrl+C reaches it through the fleet only, once for each time pressed.
+  // Ctrl+C reaches it through the fleet only, once for each time pressed,
+  // and is taken as rptctl takes it alone.
   ::setpgid(0, 0);
+  sigaction(SIGINT, &f.unit_action, nullptr);
+  sigprocmask(SIG_SETMASK, &f.wait_mask, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   ctl.io.fleet_events = events;
   ctl.io.in = ::fdopen(answers, "r");
@@ -395,28 +399,29 @@ int RunFleet(Ctl& ctl, int (*verb)(Ctl&)) {
   if (!PlanUnits(f, list)) return kExitUsage;
   f.files_name = FilesName(ctl.opt.files);
   f.asking = ctl.opt.verb == "program";
+  if (Interrupted(ctl)) return CtlFail(ctl, kExitInterrupted, "interrupted: nothing was started");
   BeginFleetView(ctl, f.view, f.units);
   std::fflush(ctl.io.out);
   std::fflush(ctl.io.err);
-  for (size_t i = 0; i < f.units.size(); ++i) StartUnit(f, i);
 
-  // Ctrl+C is counted here from now on, and only let through while waiting,
-  // so that none is missed between a look and the wait.
-  g_interrupts = Interrupted(ctl) ? 1 : 0;
+  // Ctrl+C is counted here from now on, and let through only while
+  // waiting, so that none is missed between a look and the wait; each unit
+  // starts with the program's own handling of it.
+  g_interrupts = 0;
   struct sigaction sa {};
-  struct sigaction old {};
   sa.sa_handler = OnFleetInterrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  sigaction(SIGINT, &sa, &old);
+  sigaction(SIGINT, &sa, &f.unit_action);
   sigset_t intr;
   sigemptyset(&intr);
   sigaddset(&intr, SIGINT);
   sigprocmask(SIG_BLOCK, &intr, &f.wait_mask);
+  for (size_t i = 0; i < f.units.size(); ++i) StartUnit(f, i);
   DrawProgress(ctl, f.view, f.units);
   WaitForUnits(f);
   sigprocmask(SIG_SETMASK, &f.wait_mask, nullptr);
-  sigaction(SIGINT, &old, nullptr);
+  sigaction(SIGINT, &f.unit_action, nullptr);
   return FinishFleet(f);
 }
 
