@@ -8,7 +8,7 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tmux \
             libcli11-dev libtomlplusplus-dev nlohmann-json3-dev scdoc man-db dpkg-dev file clang-14 \
-            libclang-rt-14-dev lintian devscripts zsh fish
+            libclang-rt-14-dev lintian devscripts zsh fish openssh-server openssh-client
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 

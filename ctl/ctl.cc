@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "ctl/ctl_command_line.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet.h"
 #include "ctl/fleet_events.h"
+#include "ctl/remote_run.h"
 #include "platform/serial_port.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
@@ -143,6 +145,7 @@ int OutputChecked(Ctl& ctl, int code) {
 }  // namespace
 
 int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
+  if (IsServeCall(argc, argv)) return ServeCtl(ctl, argc, argv);
   int parsed = ParseCtlCommandLine(ctl, argc, argv);
   if (parsed >= 0) return OutputChecked(ctl, parsed);
   DirectoryKeeper keeper;
@@ -151,7 +154,7 @@ int RunCtl(Ctl& ctl, int argc, const char* const* argv) {
     if (::chdir(ctl.opt.folder.c_str()) != 0)
       return CtlFail(ctl, kExitUsage, "-C " + ctl.opt.folder + ": " + std::strerror(errno));
   }
-  const int status = RunVerb(ctl);
+  const int status = ctl.opt.remote.empty() ? RunVerb(ctl) : RunRemote(ctl, argc, argv);
   // Put back while still in the folder of -C: the virtual repeater's memory
   // file, written back now, is named from there.
   CloseSerialPorts(ctl.platform);

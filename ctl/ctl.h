@@ -20,6 +20,8 @@
 #include "platform/host_config.h"
 #include "platform/platform.h"
 
+struct ServeLink;
+
 enum CtlExit : int {
   kExitOk = 0,
   kExitDifferent = 1,
@@ -53,6 +55,12 @@ struct CtlOptions {
   bool yes = false;
   bool dry_run = false;  // program, restore: show what would change, change nothing
   bool json = false;     // info, probe, verify, diff, history, trace --stats
+  // --remote [USER@]HOST[:FOLDER]: run the verb by the rptctl there, through
+  // the remote shell command --rsh (RPTCTL_RSH, ssh), which runs the
+  // rptctl --remote-rptctl names there.
+  std::string remote;
+  std::string rsh;
+  std::string remote_rptctl;
 };
 
 struct CtlIo {
@@ -74,6 +82,10 @@ struct CtlIo {
   // For tests: called before each transfer with what it is for ("Reading",
   // "Programming"), so that a test can change the repeater in between.
   std::function<void(Platform&, std::string_view)> before_transfer;
+  // Set while this run is the far side of a remote run (ctl/ctl_serve.h):
+  // the streams above are the near side's, and so are the files the
+  // command line names.
+  ServeLink* link = nullptr;
 };
 
 // What a run found out about the repeater, for the fleet's table.

@@ -8,6 +8,7 @@
 #include "ctl/bus_result_names.h"
 #include "ctl/codeplug_fields.h"
 #include "ctl/fleet_events.h"
+#include "ctl/ctl_serve.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 #include "repeater/virtual_backend.h"
@@ -142,6 +143,7 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   Platform& p = ctl.platform;
   p.clock = ctl.io.clock;
   p.host = ctl.host;
+  if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
   UseVirtualRepeater(p);
   ctl.outcome.port = b.setup.port;
@@ -185,6 +187,15 @@ HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerV
   return e;
 }
 
+void AppendCtlIndexLine(Ctl& ctl, FileSystem& fs, const HostConfig& host, const HistoryEntry& e) {
+  HistoryResult h = AppendHistoryIndex(fs, host, e);
+  if (h.status != HistoryStatus::kFailed) return;
+  HistoryResult unindexed;
+  unindexed.index_path = h.path;
+  unindexed.index_io_code = h.io_code;
+  CtlWarn(ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
+}
+
 std::string HistoryWhy(const HistoryResult& r) {
   return HistoryNotice(r, IoResultMessage(r.io_code), 200);
 }
@@ -195,10 +206,20 @@ HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im
   rec.image = im;
   SetSystemDescription(rec, description);
   Platform& p = b.ctl.platform;
-  HistoryResult r = KeepHistoryRecord(p.files, p.host, p.clock->LocalDateTime(), kind, rec, entry);
+  const DateTime when = p.clock->LocalDateTime();
+  HistoryResult r = KeepHistoryRecord(p.files, p.host, when, kind, rec, entry);
   if (r.status == HistoryStatus::kFailed) CtlWarn(b.ctl, HistoryWhy(r));
   if (r.index_io_code != kIoOk)
     CtlWarn(b.ctl, HistoryIndexNotice(r, IoResultMessage(r.index_io_code), 200));
+  if (b.ctl.io.link != nullptr) {
+    // The near side keeps its own copy, whether this history kept one or not.
+    const bool kept = r.status == HistoryStatus::kKept;
+    const std::string file = kept ? r.path.substr(r.path.rfind('/') + 1) : std::string();
+    ArchiveBytes bytes{};
+    EncodeArchiveRecord(rec, bytes);
+    ServeRecord(*b.ctl.io.link, kind, kept ? r.path : std::string(),
+                EntryForRecord(entry, when, im, file), &bytes);
+  }
   return r;
 }
 

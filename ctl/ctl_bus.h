@@ -91,6 +91,10 @@ HistoryEntry CtlHistoryEntry(CtlBus& b, std::string_view verb, const ControllerV
 // judge.
 HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im,
                             std::string_view description, const HistoryEntry& entry);
+// Appends an index line without a record (a programming that did not go
+// through) to the history of host; one that could not be added is warned
+// of.
+void AppendCtlIndexLine(Ctl& ctl, FileSystem& fs, const HostConfig& host, const HistoryEntry& e);
 // The warning for a history that was not kept.
 std::string HistoryWhy(const HistoryResult& r);
 

@@ -9,6 +9,7 @@
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_json.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "platform/files.h"
@@ -46,7 +47,8 @@ int CheckReadOutput(Ctl& ctl, const std::string& output) {
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   std::string unwritable;
-  if (kind != CodeplugFileKind::kStandardStream && !OutputWritable(ctl.host, output, unwritable))
+  if (kind != CodeplugFileKind::kStandardStream &&
+      !OutputWritable(CommandLineFiles(ctl), output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
   return -1;
 }
@@ -79,11 +81,13 @@ int VerbRead(Ctl& ctl) {
                : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
-  if (!WriteOutputFile(ctl.platform.files, ctl.platform.host, output, bytes, why))
+  if (!WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output, bytes,
+                       why))
     return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
   CtlNote(ctl, output + " written");
   if (kind == CodeplugFileKind::kArchive) {
-    std::string unlisted = ArchiveListingWarning(ctl.host, b.setup.data_directory, output);
+    std::string unlisted =
+        ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
     if (!unlisted.empty()) CtlWarn(ctl, unlisted);
   }
   return kExitOk;
@@ -145,7 +149,7 @@ int VerbVerify(Ctl& ctl) {
   }
   if (block >= 0) {
     CtlNote(ctl, "the repeater does not hold " + name +
-                     (kept.empty() ? std::string() : "; what it holds is kept in " + kept));
+                     (kept.empty() ? std::string() : "; what it holds is kept in " + kept + ServedWhere(ctl)));
     return kExitDifferent;
   }
   CtlNote(ctl, "the repeater holds " + name + " (" + BlocksText(ModeCount(want)) + ")");

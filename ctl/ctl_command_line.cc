@@ -30,11 +30,16 @@ constexpr const char* kFooter =
     "serial device, or held by another program: nothing was sent), 130\n"
     "interrupted.\n"
     "\n"
+    "With --remote, the command is run by the rptctl on HOST, beside the repeater,\n"
+    "through ssh: the files named here travel over the connection, what it prints\n"
+    "comes back as it happens, and its history records are kept in this folder's\n"
+    "history too, named with the host.\n"
+    "\n"
     "Run \"rptctl COMMAND --help\" for a command's own options.";
 
 constexpr const char* kEveryCommand =
-    "Every command also takes -C FOLDER, --port, --device, --trace and --quiet\n"
-    "(see rptctl --help).";
+    "Every command also takes -C FOLDER, --port, --device, --trace, --quiet and\n"
+    "--remote HOST (see rptctl --help).";
 
 // What read, program and verify add: the fleet form.
 constexpr const char* kSeveralDevices =
@@ -232,8 +237,8 @@ std::string CommandList() {
 // The first word that is neither an option nor an option's value: what was
 // meant as the command.
 std::string FirstStrayWord(int argc, const char* const* argv) {
-  static constexpr std::string_view kWithValue[] = {"-C", "--port", "--device", "--devices",
-                                                    "--trace"};
+  static constexpr std::string_view kWithValue[] = {
+      "-C", "--port", "--device", "--devices", "--trace", "--remote", "--rsh", "--remote-rptctl"};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a.empty() || a[0] == '-') {
@@ -278,6 +283,12 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
       ->option_text("FILE");
   app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
   app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes (warnings still)");
+  app.add_option("--remote", opt.remote, "run it by the rptctl on HOST, beside the repeater")
+      ->option_text("[USER@]HOST[:FOLDER]");
+  app.add_option("--rsh", opt.rsh, "the remote shell command (RPTCTL_RSH, or ssh)")
+      ->option_text("CMD");
+  app.add_option("--remote-rptctl", opt.remote_rptctl, "the rptctl to run on HOST (rptctl)")
+      ->option_text("PATH");
   app.require_subcommand(1);
   app.fallthrough();
   for (const VerbDef& v : kVerbDefs) {
@@ -323,6 +334,14 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   }
   for (const VerbDef& v : kVerbDefs) {
     if (app.got_subcommand(v.name)) opt.verb = v.name;
+  }
+  // Given empty, each would quietly mean something else: a run here, ssh.
+  for (const char* name : {"--remote", "--rsh", "--remote-rptctl"}) {
+    const CLI::Option* o = app.get_option(name);
+    if (o->count() > 0 && o->as<std::string>().empty()) {
+      CtlSay(ctl, "rptctl: " + std::string(name) + " is empty\n(see rptctl --help)");
+      return kExitUsage;
+    }
   }
   opt.description_given = app.get_subcommand("read")->count("--description") > 0;
   for (std::string* p : {&pos.first, &pos.second}) {

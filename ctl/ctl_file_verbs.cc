@@ -20,7 +20,7 @@ constexpr std::string_view kStandardStream = "-";
 bool Writable(Ctl& ctl, const std::string& output) {
   if (output == kStandardStream) return true;
   std::string why;
-  if (OutputWritable(ctl.host, output, why)) return true;
+  if (OutputWritable(CommandLineFiles(ctl), output, why)) return true;
   CtlFail(ctl, kExitUsage, "-o " + output + ": " + why + "; nothing was written");
   return false;
 }
@@ -34,7 +34,7 @@ int Save(Ctl& ctl, const std::string& name, const std::vector<uint8_t>& bytes) {
     return kExitOk;
   }
   std::string why;
-  if (!WriteOutputFile(ctl.files, ctl.host, name, bytes, why))
+  if (!WriteOutputFile(ctl.files, CommandLineFiles(ctl), name, bytes, why))
     return CtlFail(ctl, kExitUsage, name + ": " + why + "; nothing was written");
   CtlNote(ctl, name + " written");
   return kExitOk;
@@ -44,7 +44,7 @@ int Save(Ctl& ctl, const std::string& name, const std::vector<uint8_t>& bytes) {
 
 bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out) {
   std::vector<std::string> messages;
-  if (LoadCodeplugFiles(ctl.host, names, out, messages)) return true;
+  if (LoadCodeplugFiles(CommandLineFiles(ctl), names, out, messages)) return true;
   for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);
   return false;
 }
@@ -63,7 +63,7 @@ int VerbExport(Ctl& ctl) {
   std::vector<std::string> messages;
   std::string text;
   std::vector<TextProblem> problems;
-  if (ReadTextFiles(ctl.host, ctl.opt.against, base, messages) &&
+  if (ReadTextFiles(CommandLineFiles(ctl), ctl.opt.against, base, messages) &&
       !CodeplugToTextAgainst(a, base, text, problems)) {
     for (const TextProblem& p : problems)
       messages.push_back(FormatTextProblem(FilesName(ctl.opt.against), p));
@@ -86,7 +86,8 @@ int VerbImport(Ctl& ctl) {
   CtlSetup setup;
   ReadInstallSetup(setup);
   if (code == kExitOk) {
-    std::string unlisted = ArchiveListingWarning(ctl.host, setup.data_directory, ctl.opt.output);
+    std::string unlisted =
+        ArchiveListingWarning(CommandLineFiles(ctl), setup.data_directory, ctl.opt.output);
     if (!unlisted.empty()) CtlWarn(ctl, unlisted);
   }
   return code;
@@ -116,7 +117,8 @@ int VerbTrace(Ctl& ctl) {
   const std::string& name = ctl.opt.files.at(0);
   std::string text;
   std::string why;
-  if (!ReadWholeFile(ctl.host, name, text, why)) return CtlFail(ctl, kExitUsage, name + ": " + why);
+  if (!ReadWholeFile(CommandLineFiles(ctl), name, text, why))
+    return CtlFail(ctl, kExitUsage, name + ": " + why);
   DecodedTrace t;
   TraceDecodeProblem problem;
   if (!DecodeBusTrace(text, t, problem))

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "ctl/codeplug_text.h"
+#include "ctl/ctl_serve.h"
 #include "platform/bounded_read.h"
 #include "platform/files.h"
 
@@ -73,6 +74,11 @@ std::string RealFolder(const std::string& path) {
                                                                         : std::string();
 }
 
+// A file of the near side of a remote run.
+bool FarSide(const FileRoute& route, std::string_view name) {
+  return route.link != nullptr && ServeNamesFile(*route.link, name);
+}
+
 std::string Shown(std::string_view name) {
   return name == kStandardStream ? "standard input" : std::string(name);
 }
@@ -86,20 +92,26 @@ CodeplugFileKind CodeplugFileKindOf(std::string_view name) {
   return CodeplugFileKind::kUnknown;
 }
 
-bool ReadWholeFile(const HostConfig& host, std::string_view name, std::string& out,
+bool ReadWholeFile(const FileRoute& route, std::string_view name, std::string& out,
                    std::string& why) {
   out.clear();
+  if (FarSide(route, name)) {
+    if (!ServeReadFile(*route.link, name, out, why)) return false;
+    if (out.size() <= kMaxInputFileSize) return true;
+    why = TooLargeWhy();
+    return false;
+  }
   if (name == kStandardStream) return ReadStandardInput(out, why);
   // A named file is opened as every file of the programs is: a FIFO or a
   // device in its place is refused, never waited for.
-  BoundedRead r = ReadBoundedFile(HostPathOf(host, name, ""), kMaxInputFileSize, out);
+  BoundedRead r = ReadBoundedFile(HostPathOf(route.host, name, ""), kMaxInputFileSize, out);
   if (r.status == BoundedReadStatus::kOk) return true;
   why = r.status == BoundedReadStatus::kTooLarge ? TooLargeWhy()
                                                  : BoundedReadReason(r, kMaxInputFileSize);
   return false;
 }
 
-bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& out,
+bool LoadCodeplug(const FileRoute& route, std::string_view name, ArchiveBytes& out,
                   std::vector<std::string>& messages) {
   const std::string shown = Shown(name);
   CodeplugFileKind kind = CodeplugFileKindOf(name);
@@ -111,7 +123,7 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
   }
   std::string content;
   std::string why;
-  if (!ReadWholeFile(host, name, content, why)) {
+  if (!ReadWholeFile(route, name, content, why)) {
     messages.push_back(shown + ": " + why);
     return false;
   }
@@ -133,7 +145,7 @@ bool LoadCodeplug(const HostConfig& host, std::string_view name, ArchiveBytes& o
   return true;
 }
 
-bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
+bool ReadTextFiles(const FileRoute& route, std::span<const std::string> names,
                    std::vector<TextFile>& out, std::vector<std::string>& messages) {
   bool ok = true;
   bool stream_read = false;
@@ -155,7 +167,7 @@ bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
     stream_read = stream_read || kind == CodeplugFileKind::kStandardStream;
     TextFile f{shown, {}};
     std::string why;
-    if (!ReadWholeFile(host, name, f.text, why)) {
+    if (!ReadWholeFile(route, name, f.text, why)) {
       messages.push_back(shown + ": " + why);
       ok = false;
       continue;
@@ -165,15 +177,15 @@ bool ReadTextFiles(const HostConfig& host, std::span<const std::string> names,
   return ok;
 }
 
-bool LoadCodeplugFiles(const HostConfig& host, std::span<const std::string> names,
+bool LoadCodeplugFiles(const FileRoute& route, std::span<const std::string> names,
                        ArchiveBytes& out, std::vector<std::string>& messages) {
   if (names.empty()) {
     messages.push_back("no codeplug file given");
     return false;
   }
-  if (names.size() == 1) return LoadCodeplug(host, names[0], out, messages);
+  if (names.size() == 1) return LoadCodeplug(route, names[0], out, messages);
   std::vector<TextFile> files;
-  if (!ReadTextFiles(host, names, files, messages)) return false;
+  if (!ReadTextFiles(route, names, files, messages)) return false;
   std::vector<TextProblem> problems;
   if (CodeplugFromTexts(files, out, problems)) return true;
   const std::string together = FilesName(names);
@@ -188,8 +200,9 @@ std::string FilesName(std::span<const std::string> names) {
   return out;
 }
 
-bool OutputWritable(const HostConfig& host, std::string_view name, std::string& why) {
-  const std::string path = HostPathOf(host, name, "");
+bool OutputWritable(const FileRoute& route, std::string_view name, std::string& why) {
+  if (FarSide(route, name)) return ServeOutputWritable(*route.link, name, why);
+  const std::string path = HostPathOf(route.host, name, "");
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     why = "is a folder; give a file name";
@@ -214,18 +227,21 @@ bool OutputWritable(const HostConfig& host, std::string_view name, std::string& 
   return true;
 }
 
-bool WriteOutputFile(FileSystem& fs, const HostConfig& host, std::string_view name,
+bool WriteOutputFile(FileSystem& fs, const FileRoute& route, std::string_view name,
                      std::span<const uint8_t> data, std::string& why) {
+  if (FarSide(route, name)) return ServeWriteOutput(*route.link, name, data, why);
   TakeIoResult(fs);
-  DosWriteFileSafely(fs, host, name, TemporaryPathOf(name), data);
+  DosWriteFileSafely(fs, route.host, name, TemporaryPathOf(name), data);
   int16_t code = TakeIoResult(fs);
   if (code == kIoOk) return true;
   why = fs.refusal.empty() ? IoWhy(code) : fs.refusal;
   return false;
 }
 
-std::string ArchiveListingWarning(const HostConfig& host, const std::string& data_directory,
+std::string ArchiveListingWarning(const FileRoute& route, const std::string& data_directory,
                                   std::string_view name) {
+  if (FarSide(route, name)) return ServeListingWarning(*route.link, name);
+  const HostConfig& host = route.host;
   const std::string path = HostPathOf(host, name, "");
   const size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

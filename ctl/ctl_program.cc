@@ -9,8 +9,10 @@
 #include "ctl/codeplug_fields.h"
 #include "ctl/ctl_bus.h"
 #include "ctl/ctl_files.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet_events.h"
+#include "ctl/shell_words.h"
 #include "files/history.h"
 #include "files/history_index.h"
 #include "platform/serial_port.h"
@@ -18,24 +20,6 @@
 #include "platform/visible_text.h"
 
 namespace {
-
-// Characters a shell takes as they stand.
-bool PlainWord(std::string_view w) {
-  if (w.empty()) return false;
-  for (char c : w) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    std::string_view("_./:=@%+,-").find(c) != std::string_view::npos;
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::string ShellWord(std::string_view w) {
-  if (PlainWord(w)) return std::string(w);
-  std::string out = "'";
-  for (char c : w) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string CurrentFolder() {
   char cwd[PATH_MAX];
@@ -96,15 +80,21 @@ std::string PutBack(const Run& r, const std::string& what_happened) {
   if (r.before_path.empty())
     return what_happened + "\n  no copy of what it held was kept (--no-backup)";
   return what_happened + "; what it held before is in " +
-         ShownHistoryPath(r.before_path, CurrentFolder()) + "\n  to put it back:";
+         ShownHistoryPath(r.before_path, CurrentFolder()) + ServedWhere(r.ctl) +
+         "\n  to put it back:";
 }
 
 // The command that puts back what the repeater held, whole on its line so
 // that it can be pasted; the status passed on.
 int SayRestoreCommand(const Run& r, int code) {
-  if (!r.before_path.empty())
-    CtlSayCommand(r.ctl, "    ",
-                  RestoreCommand(r.ctl.opt, ShownHistoryPath(r.before_path, CurrentFolder())));
+  if (r.before_path.empty()) return code;
+  // Served to a far rptctl: the command is the near side's own.
+  if (r.ctl.io.link != nullptr) {
+    ServePutBack(*r.ctl.io.link, r.before_path);
+    return code;
+  }
+  CtlSayCommand(r.ctl, "    ",
+                RestoreCommand(r.ctl.opt, ShownHistoryPath(r.before_path, CurrentFolder())));
   return code;
 }
 
@@ -114,12 +104,8 @@ void RecordUnfinished(Run& r, std::string_view result) {
   Platform& p = r.ctl.platform;
   HistoryEntry e = CtlHistoryEntry(r.bus, r.verb, r.version, result);
   e.time = DateTimeText(p.clock->LocalDateTime());
-  HistoryResult h = AppendHistoryIndex(p.files, p.host, e);
-  if (h.status != HistoryStatus::kFailed) return;
-  HistoryResult unindexed;
-  unindexed.index_path = h.path;
-  unindexed.index_io_code = h.io_code;
-  CtlWarn(r.ctl, HistoryIndexNotice(unindexed, IoResultMessage(h.io_code), 200));
+  AppendCtlIndexLine(r.ctl, p.files, p.host, e);
+  if (r.ctl.io.link != nullptr) ServeRecord(*r.ctl.io.link, std::nullopt, {}, e, nullptr);
 }
 
 // The changes programming makes, printed; true when there are any.
@@ -200,9 +186,12 @@ std::vector<std::string> PreviewLines(const std::vector<DiffLine>& changes) {
 std::string RestoreCommand(const CtlOptions& opt, std::string_view file) {
   std::string out = "rptctl";
   if (!opt.folder.empty()) out += " -C " + ShellWord(opt.folder);
+  if (!opt.remote.empty()) out += " --remote " + ShellWord(opt.remote);
+  if (!opt.rsh.empty()) out += " --rsh " + ShellWord(opt.rsh);
+  if (!opt.remote_rptctl.empty()) out += " --remote-rptctl " + ShellWord(opt.remote_rptctl);
   if (!opt.port.empty()) out += " --port " + ShellWord(opt.port);
   if (!opt.device.empty()) out += " --device " + ShellWord(opt.device);
-  return out + " restore " + ShellWord(file);
+  return out + " restore" + (file.empty() ? std::string() : " " + ShellWord(file));
 }
 
 std::string ShownHistoryPath(const std::string& path, const std::string& folder) {
@@ -275,7 +264,7 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
     if (InFleet(ctl))
       SendFleetEvent(ctl, FleetEventKind::kKept, {ShownHistoryPath(h.path, CurrentFolder())});
     CtlNote(ctl, "kept what the repeater held (" + BlocksText(ModeCount(held)) + ") in " +
-                     ShownHistoryPath(h.path, CurrentFolder()));
+                     ShownHistoryPath(h.path, CurrentFolder()) + ServedWhere(ctl));
   }
 
   ControllerVersion unused;
@@ -295,7 +284,7 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
     std::string consequence = "the repeater did not keep " + name;
     if (!r.before_path.empty())
       consequence += "; what it held before is in " +
-                     ShownHistoryPath(r.before_path, CurrentFolder());
+                     ShownHistoryPath(r.before_path, CurrentFolder()) + ServedWhere(ctl);
     for (size_t i = 0; i + 1 < lost.size(); ++i) CtlFail(ctl, kExitBus, lost[i]);
     ctl.warnings_told.insert(ctl.warnings_told.end(), lost.begin(), lost.end());
     return CtlFail(ctl, kExitBus, lost.back() + "\n  " + consequence);
@@ -316,7 +305,7 @@ int VerbRestore(Ctl& ctl) {
       return CtlFail(ctl, kExitUsage,
                      "no ...-before.UDT in " + folder + " to restore; name the FILE to restore");
     name = ShownHistoryPath(newest, CurrentFolder());
-    CtlNote(ctl, "restoring the newest copy of what the repeater held: " + name);
+    CtlNote(ctl, "restoring the newest copy of what the repeater held: " + name + ServedWhere(ctl));
   }
   const std::string names[] = {name};
   return ProgramCodeplugFiles(ctl, names, "restore");

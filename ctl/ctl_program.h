@@ -22,8 +22,10 @@ constexpr size_t kMaxPreviewLines = 20;
 std::vector<std::string> PreviewLines(const std::vector<DiffLine>& changes);
 
 // The command that programs file (as the user would name it) back into the
-// same repeater: "rptctl restore FILE", with the -C, --port and --device of
-// this run, each word quoted for the shell where it needs to be.
+// same repeater: "rptctl restore FILE", with the -C, --remote (and how it
+// is reached), --port and --device of this run, each word quoted for the
+// shell where it needs to be. Without a file, restore takes the newest
+// before-copy of the repeater's history.
 std::string RestoreCommand(const CtlOptions& opt, std::string_view file);
 
 // A history path as the user would name it from the run's folder: relative

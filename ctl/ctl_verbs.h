@@ -8,7 +8,12 @@
 #include <string>
 
 #include "ctl/ctl.h"
+#include "ctl/ctl_files.h"
 #include "files/archive_record.h"
+
+// The files a verb's command line names, as ctl/ctl_files.h takes them:
+// this computer's, or the near side's for a run served over a link.
+inline FileRoute CommandLineFiles(const Ctl& ctl) { return {ctl.host, ctl.io.link}; }
 
 // Reads the codeplug that a list of files makes (one file, or a base and
 // the files laid over it) for a verb; each thing wrong is reported as a

@@ -20,6 +20,8 @@ constexpr KindName kKindNames[] = {
 };
 
 constexpr std::string_view kHistoryExtension = ".UDT";
+// A host's name in a record's name is cut here, so that names stay short.
+constexpr size_t kMaxHostInName = 64;
 constexpr std::string_view kNoticeLead = "History not kept: ";
 constexpr std::string_view kIndexNoticeLead = "History index not updated: ";
 
@@ -76,8 +78,14 @@ std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
   return out + dir;
 }
 
-std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n) {
+std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n, std::string_view host) {
   std::string name = Stamp("%04d%02d%02d-%02d%02d%02d-", when);
+  for (char c : host.substr(0, kMaxHostInName)) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '.' || c == '-';
+    name += kept ? c : '_';
+  }
+  if (!host.empty()) name += '-';
   name += KindText(kind);
   if (n >= 2) name += "-" + std::to_string(n);
   name += kHistoryExtension;
@@ -93,7 +101,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
-  const std::string first = folder + "/" + HistoryFileName(when, kind, 1);
+  const std::string first = folder + "/" + HistoryFileName(when, kind, 1, entry.host);
   // The names as the file layer would open them on the host.
   auto host_path = [&](const std::string& name) {
     DosFile f;
@@ -115,14 +123,15 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   // A name that is taken refuses the commit and keeps the temporary for the
   // next name; any other refusal ends the search.
   for (int n = 1; n <= kMaxHistoryClashes; ++n) {
-    std::string name = folder + "/" + HistoryFileName(when, kind, n);
+    std::string name = folder + "/" + HistoryFileName(when, kind, n, entry.host);
     w.destination = host_path(name);
     if (CommitSafeWrite(w)) {
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
       HistoryResult index = AppendHistoryIndex(
-          fs, host, EntryForRecord(entry, when, rec.image, HistoryFileName(when, kind, n)));
+          fs, host,
+          EntryForRecord(entry, when, rec.image, HistoryFileName(when, kind, n, entry.host)));
       if (index.status == HistoryStatus::kFailed) {
         r.index_path = index.path;
         r.index_io_code = index.io_code;

@@ -62,13 +62,18 @@ constexpr int kMaxHistoryClashes = 99;
 std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs);
 
 // "20240131-235959-read.UDT"; the n-th clash of that name (n >= 2) is
-// "20240131-235959-read-2.UDT".
-std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n);
+// "20240131-235959-read-2.UDT". A record from a repeater at another
+// computer carries its host: "20240131-235959-hill3-read.UDT" (a byte
+// other than a letter, a digit, "." or "-" as "_"), which no search for
+// this computer's newest record takes for one of its own.
+std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n,
+                            std::string_view host = {});
 
 // Keeps rec (image and description as they stand) as a new archive file of
 // that kind in the history folder, making the folder when it is missing (its
 // parent must exist), and adds its line to the index: entry, with the time,
-// the record's checksum, mode count and file name filled in. The file
+// the record's checksum, mode count and file name filled in. The name
+// carries entry's host when it has one. The file
 // layer's result is left as the caller had it.
 HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const DateTime& when,
                                 HistoryKind kind, const ArchiveRecord& rec,
