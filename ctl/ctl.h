@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/archive_record.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
@@ -79,6 +80,9 @@ struct CtlIo {
   // In a unit's run of the fleet form: the pipe its events go to instead
   // of the output streams (ctl/fleet_events.h); -1 otherwise.
   int fleet_events = -1;
+  // There too: the codeplug its files make, read by the fleet before any
+  // unit started (LoadForVerb takes it).
+  const ArchiveBytes* preloaded = nullptr;
   // For tests: called before each transfer with what it is for ("Reading",
   // "Programming"), so that a test can change the repeater in between.
   std::function<void(Platform&, std::string_view)> before_transfer;

@@ -217,8 +217,8 @@ HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im
     const std::string file = kept ? r.path.substr(r.path.rfind('/') + 1) : std::string();
     ArchiveBytes bytes{};
     EncodeArchiveRecord(rec, bytes);
-    ServeRecord(*b.ctl.io.link, kind, kept ? r.path : std::string(),
-                EntryForRecord(entry, when, im, file), &bytes);
+    SendServedRecord(b.ctl, kind, kept ? r.path : std::string(),
+                     EntryForRecord(entry, when, im, file), &bytes);
   }
   return r;
 }

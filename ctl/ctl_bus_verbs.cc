@@ -11,6 +11,7 @@
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/fleet_events.h"
 #include "files/history.h"
 #include "platform/files.h"
 #include "platform/serial_port.h"
@@ -47,7 +48,8 @@ int CheckReadOutput(Ctl& ctl, const std::string& output) {
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   std::string unwritable;
-  if (kind != CodeplugFileKind::kStandardStream &&
+  // A unit of the fleet form: the fleet looked before any unit started.
+  if (kind != CodeplugFileKind::kStandardStream && !InFleet(ctl) &&
       !OutputWritable(CommandLineFiles(ctl), output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
   return -1;
@@ -81,15 +83,20 @@ int VerbRead(Ctl& ctl) {
                : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
-  if (!WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output, bytes,
-                       why))
-    return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
+  std::string unlisted;
+  // Served to a far rptctl, a unit of the fleet form writes through the
+  // fleet, which alone holds the connection.
+  const bool through_fleet = InFleet(ctl) && ctl.io.link != nullptr;
+  const bool written =
+      through_fleet
+          ? SaveThroughFleet(ctl, output, b.setup.data_directory, bytes, why, unlisted)
+          : WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output,
+                            bytes, why);
+  if (!written) return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
   CtlNote(ctl, output + " written");
-  if (kind == CodeplugFileKind::kArchive) {
-    std::string unlisted =
-        ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
-    if (!unlisted.empty()) CtlWarn(ctl, unlisted);
-  }
+  if (kind == CodeplugFileKind::kArchive && !through_fleet)
+    unlisted = ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
+  if (!unlisted.empty()) CtlWarn(ctl, unlisted);
   return kExitOk;
 }
 

@@ -90,7 +90,7 @@ int SayRestoreCommand(const Run& r, int code) {
   if (r.before_path.empty()) return code;
   // Served to a far rptctl: the command is the near side's own.
   if (r.ctl.io.link != nullptr) {
-    ServePutBack(*r.ctl.io.link, r.before_path);
+    SendServedPutBack(r.ctl, r.before_path);
     return code;
   }
   CtlSayCommand(r.ctl, "    ",
@@ -105,7 +105,7 @@ void RecordUnfinished(Run& r, std::string_view result) {
   HistoryEntry e = CtlHistoryEntry(r.bus, r.verb, r.version, result);
   e.time = DateTimeText(p.clock->LocalDateTime());
   AppendCtlIndexLine(r.ctl, p.files, p.host, e);
-  if (r.ctl.io.link != nullptr) ServeRecord(*r.ctl.io.link, std::nullopt, {}, e, nullptr);
+  SendServedRecord(r.ctl, std::nullopt, {}, e, nullptr);
 }
 
 // The changes programming makes, printed; true when there are any.
@@ -262,7 +262,8 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
       return CtlFail(ctl, kExitUsage, "nothing was programmed, as the copy was not kept");
     r.before_path = h.path;
     if (InFleet(ctl))
-      SendFleetEvent(ctl, FleetEventKind::kKept, {ShownHistoryPath(h.path, CurrentFolder())});
+      SendFleetEvent(ctl, FleetEventKind::kKept,
+                     {ShownHistoryPath(h.path, CurrentFolder()), h.path});
     CtlNote(ctl, "kept what the repeater held (" + BlocksText(ModeCount(held)) + ") in " +
                      ShownHistoryPath(h.path, CurrentFolder()) + ServedWhere(ctl));
   }

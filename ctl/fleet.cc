@@ -15,6 +15,7 @@
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_program.h"
+#include "ctl/ctl_serve.h"
 #include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet_events.h"
@@ -58,6 +59,12 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
                 "has its own; nothing was started");
     return false;
   }
+  if (ctl.io.link != nullptr && !ctl.opt.trace.empty()) {
+    CtlFail(ctl, kExitUsage,
+            "--trace over --remote works on one device; with several, HOST.INI's TRACE there "
+            "(with {device} or {n}) keeps each unit's trace there; nothing was started");
+    return false;
+  }
   if (std::find(ctl.opt.files.begin(), ctl.opt.files.end(), "-") != ctl.opt.files.end()) {
     CtlFail(ctl, kExitUsage,
             "- (the standard input) can be read only once, not by every unit: name a file; "
@@ -83,10 +90,14 @@ bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
     if (ctl.opt.verb == "read") {
       code = CheckReadOutput(ctl, r.output.empty() ? std::string("-") : r.output);
     } else if (own_files || u.n == 1) {
-      ArchiveBytes file{};
-      code = ctl.opt.verb == "program"         ? CheckProgramInput(ctl, r.files, "program", file)
-             : LoadForVerb(ctl, r.files, file) ? -1
-                                               : kExitUsage;
+      code = ctl.opt.verb == "program" ? CheckProgramInput(ctl, r.files, "program", r.codeplug)
+             : LoadForVerb(ctl, r.files, r.codeplug) ? -1
+                                                     : kExitUsage;
+      r.loaded = code < 0;
+    } else {
+      // The same files for every unit, read once.
+      r.codeplug = f.units.front().codeplug;
+      r.loaded = true;
     }
     if (code >= 0) {
       if (own_files || ctl.opt.verb == "read")
@@ -117,6 +128,17 @@ int RunUnit(Fleet& f, UnitRun& u, int events, int answers) {
     ctl.io.err = null;
   }
   ctl.io.error_is_terminal = false;
+  if (u.loaded) ctl.io.preloaded = &u.codeplug;
+  if (ctl.io.link != nullptr) {
+    // The connection is the fleet's alone: the unit keeps what its
+    // messages say of it, and sends the rest through the fleet.
+    static ServeLink unit_link;
+    unit_link.host = ctl.io.link->host;
+    unit_link.words = ctl.io.link->words;
+    unit_link.interrupted = ctl.io.interrupted;
+    unit_link.closed = true;
+    ctl.io.link = &unit_link;
+  }
   ctl.opt.device = u.unit.device;
   ctl.opt.devices.clear();
   ctl.opt.devices_file.clear();
@@ -174,6 +196,41 @@ void StartUnit(Fleet& f, size_t i) {
 
 int Number(const std::string& s) { return std::atoi(s.c_str()); }
 
+// A unit's history record, over the connection of a served run.
+void ForwardRecord(Fleet& f, const FleetEvent& e) {
+  if (f.ctl.io.link == nullptr || e.fields.size() != 4) return;
+  HistoryEntry entry;
+  if (!ParseHistoryIndexLine(e.fields[2], entry)) return;
+  std::optional<HistoryKind> kind;
+  HistoryKind k{};
+  if (RecordKindOf(static_cast<uint8_t>(Number(e.fields[0])), k)) kind = k;
+  ArchiveBytes bytes{};
+  const bool archive = e.fields[3].size() == bytes.size();
+  if (archive) std::copy(e.fields[3].begin(), e.fields[3].end(), bytes.begin());
+  ServeRecord(*f.ctl.io.link, kind, e.fields[1], entry, archive ? &bytes : nullptr);
+}
+
+// A unit's output, written as the run would write it; the answer goes back.
+void SaveForUnit(Fleet& f, size_t i, const FleetEvent& e) {
+  Ctl& ctl = f.ctl;
+  std::string why;
+  std::string unlisted;
+  bool written = false;
+  if (e.fields.size() == 3) {
+    const std::string& name = e.fields[0];
+    const auto* data = reinterpret_cast<const uint8_t*>(e.fields[2].data());
+    written = WriteOutputFile(ctl.files, CommandLineFiles(ctl), name,
+                              std::span<const uint8_t>(data, e.fields[2].size()), why);
+    if (written && CodeplugFileKindOf(name) == CodeplugFileKind::kArchive)
+      unlisted = ArchiveListingWarning(CommandLineFiles(ctl), e.fields[1], name);
+  }
+  const std::string answer =
+      EncodeFleetEvent({FleetEventKind::kSave, {written ? "1" : "0", written ? unlisted : why}});
+  if (::write(f.units[i].answers, answer.data(), answer.size()) < 0) {
+    // The unit is gone; its end says so.
+  }
+}
+
 void Apply(Fleet& f, size_t i, const FleetEvent& e) {
   UnitRun& u = f.units[i];
   auto field = [&e](size_t k) { return k < e.fields.size() ? e.fields[k] : std::string(); };
@@ -214,7 +271,16 @@ void Apply(Fleet& f, size_t i, const FleetEvent& e) {
       return;
     case FleetEventKind::kKept:
       u.before = field(0);
+      u.before_path = field(1);
       return;
+    case FleetEventKind::kRecord:
+      return ForwardRecord(f, e);
+    case FleetEventKind::kPutBack:
+      u.restore = field(0);
+      if (f.ctl.io.link != nullptr) ServePutBack(*f.ctl.io.link, field(0));
+      return;
+    case FleetEventKind::kSave:
+      return SaveForUnit(f, i, e);
     case FleetEventKind::kEnd:
       u.told_end = true;
       u.adapter = field(1);
@@ -314,6 +380,8 @@ void AskTheFleet(Fleet& f) {
   DrawProgress(ctl, f.view, f.units);
 }
 
+bool Served(const Fleet& f) { return f.ctl.io.link != nullptr; }
+
 void WaitForUnits(Fleet& f) {
   for (;;) {
     ForwardInterrupts(f);
@@ -328,7 +396,12 @@ void WaitForUnits(Fleet& f) {
       which.push_back(i);
     }
     if (fds.empty()) return;
-    if (::ppoll(fds.data(), fds.size(), nullptr, &f.wait_mask) <= 0) continue;
+    // Served to a far rptctl, its Ctrl+C (or the connection gone) comes
+    // as the run's own flag, set by the connection's reader.
+    const timespec look{0, 200 * 1000 * 1000};
+    const int ready = ::ppoll(fds.data(), fds.size(), Served(f) ? &look : nullptr, &f.wait_mask);
+    if (Served(f) && Interrupted(f.ctl) && g_interrupts == 0) g_interrupts = 1;
+    if (ready <= 0) continue;
     for (size_t k = 0; k < fds.size(); ++k) {
       if (fds[k].revents != 0) ReadEvents(f, which[k]);
     }
@@ -370,14 +443,20 @@ int FinishFleet(Fleet& f) {
     status = std::max(status, u.status);
     std::string restore = u.restore;
     // A unit ended at once (a second Ctrl+C) said nothing more; its copy is known.
+    const bool served = ctl.io.link != nullptr;
     if (restore.empty() && u.wrote && u.status != kExitOk && !u.before.empty()) {
       CtlOptions unit_options = ctl.opt;
       unit_options.device = u.unit.device;
-      restore = RestoreCommand(unit_options, u.before);
+      restore = served ? u.before_path : RestoreCommand(unit_options, u.before);
     }
     if (restore.empty()) continue;
     CtlSay(ctl, "  to put back what " + u.unit.word + " held:");
-    CtlSayCommand(ctl, "    ", restore);
+    // Served, the command is the near side's to print.
+    if (served) {
+      ServePutBack(*ctl.io.link, restore);
+    } else {
+      CtlSayCommand(ctl, "    ", restore);
+    }
   }
   return status;
 }

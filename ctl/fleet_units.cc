@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctl/ctl_files.h"
+#include "ctl/ctl_verbs.h"
 #include "platform/serial_port.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool FleetUnits(Ctl& ctl, std::vector<FleetUnit>& out) {
   if (!ctl.opt.devices_file.empty()) {
     std::string text;
     std::string why;
-    if (!ReadWholeFile(ctl.host, ctl.opt.devices_file, text, why) ||
+    if (!ReadWholeFile(CommandLineFiles(ctl), ctl.opt.devices_file, text, why) ||
         !ParseDeviceList(ctl.opt.devices_file, text, out, why)) {
       CtlFail(ctl, kExitUsage, "--devices " + ctl.opt.devices_file + ": " + why);
       return false;

@@ -18,12 +18,15 @@
 #include "ctl/ctl.h"
 #include "ctl/fleet_events.h"
 #include "ctl/fleet_units.h"
+#include "files/archive_record.h"
 
 struct UnitRun {
   FleetUnit unit;
   std::vector<std::string> files;  // its own names
   std::string output;
   std::string trace;
+  ArchiveBytes codeplug{};  // what its files make, read before it starts
+  bool loaded = false;
   // Its process, once started.
   pid_t pid = -1;
   int events = -1;      // what it tells, read here
@@ -41,6 +44,7 @@ struct UnitRun {
   std::vector<std::string> preview;
   bool wrote = false;               // a programming began: the repeater may hold a part
   std::string before;               // the copy of what it held, as the user names it
+  std::string before_path;          // the same copy's path
   std::string restore;              // the command it said puts that back
   std::vector<std::string> answer;  // its lines of the standard output
   std::string json;
