@@ -12,6 +12,8 @@
 #include "ctl/ctl_command_line.h"
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/fleet.h"
+#include "ctl/fleet_events.h"
 #include "ctl/remote_run.h"
 #include "platform/serial_port.h"
 #include "platform/text_wrap.h"
@@ -83,6 +85,14 @@ int RunVerb(Ctl& ctl) {
       for (const std::string& n : ctl.host.notices) CtlWarn(ctl, n);
     }
     if (!ctl.opt.trace.empty()) ctl.host.trace_file = ctl.opt.trace;
+    if (IsFleetRun(ctl.opt)) {
+      if (!IsFleetVerb(v.name))
+        return CtlFail(ctl, kExitUsage,
+                       "several devices: only read, program and verify work on each unit; " +
+                           ctl.opt.verb + " takes one --device");
+      return RunFleet(ctl, v.run);
+    }
+    if (!PutInSingleUnitNames(ctl)) return kExitUsage;
     return v.run(ctl);
   }
   return CtlFail(ctl, kExitUsage, "no such command: " + ctl.opt.verb);
@@ -93,6 +103,7 @@ int RunVerb(Ctl& ctl) {
 // A message may go on over indented lines of its own ("\n  ..."); every
 // other control byte in it is shown, and each line is broken to fit.
 void CtlSay(Ctl& ctl, const std::string& text) {
+  if (InFleet(ctl)) return SendFleetEvent(ctl, FleetEventKind::kSay, {text});
   std::fprintf(ctl.io.err, "%s\n", WrapText(VisibleLines(text)).c_str());
 }
 
@@ -111,10 +122,12 @@ void CtlWarn(Ctl& ctl, const std::string& message) {
 }
 
 void CtlPrint(Ctl& ctl, const std::string& line) {
+  if (InFleet(ctl)) return SendFleetEvent(ctl, FleetEventKind::kPrint, {line});
   std::fprintf(ctl.io.out, "%s\n", VisibleText(line).c_str());
 }
 
 void CtlSayCommand(Ctl& ctl, const std::string& indent, const std::string& command) {
+  if (InFleet(ctl)) return SendFleetEvent(ctl, FleetEventKind::kCommand, {indent, command});
   std::fprintf(ctl.io.err, "%s%s\n", indent.c_str(), VisibleText(command).c_str());
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/archive_record.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/platform.h"
@@ -37,6 +38,11 @@ struct CtlOptions {
   std::string folder;  // -C: run as if started there
   std::string port;    // --port COM1|COM2, empty: INSTALL.DTA's
   std::string device;  // --device, empty: HOST.INI's
+  // Every --device, in the order given, and --devices FILE: more than
+  // one device, or a list, is the fleet form (ctl/fleet.h); device is then
+  // each unit's own in its run.
+  std::vector<std::string> devices;
+  std::string devices_file;
   std::string trace;   // --trace, empty: HOST.INI's
   bool quiet = false;
   std::string description;  // --description for an archive that read writes
@@ -71,6 +77,12 @@ struct CtlIo {
   // Set when Ctrl+C was pressed (by the SIGINT handler main installs, or by
   // a test); a transfer stops at the next block.
   volatile std::sig_atomic_t* interrupted = nullptr;
+  // In a unit's run of the fleet form: the pipe its events go to instead
+  // of the output streams (ctl/fleet_events.h); -1 otherwise.
+  int fleet_events = -1;
+  // There too: the codeplug its files make, read by the fleet before any
+  // unit started (LoadForVerb takes it).
+  const ArchiveBytes* preloaded = nullptr;
   // For tests: called before each transfer with what it is for ("Reading",
   // "Programming"), so that a test can change the repeater in between.
   std::function<void(Platform&, std::string_view)> before_transfer;
@@ -80,8 +92,19 @@ struct CtlIo {
   ServeLink* link = nullptr;
 };
 
+// What a run found out about the repeater, for the fleet's table.
+struct CtlOutcome {
+  int port = 0;          // 0 COM1, 1 COM2, once the line was set up
+  bool line_set_up = false;
+  std::string version;   // the controller version read, "2.5"
+  std::string verify;    // "same", "differs", "off" (--no-verify); empty: not compared
+  int changes = -1;      // fields programming changes, once shown
+  uint64_t asked_us = 0; // how long the question waited for its answer
+};
+
 struct Ctl {
   CtlIo io;
+  CtlOutcome outcome;
   CtlOptions opt;
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;

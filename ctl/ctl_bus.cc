@@ -7,6 +7,7 @@
 #include "bus/codeplug_transfer.h"
 #include "ctl/bus_result_names.h"
 #include "ctl/codeplug_fields.h"
+#include "ctl/fleet_events.h"
 #include "ctl/ctl_serve.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
@@ -38,12 +39,13 @@ void CtlReport::Begin(std::string action) {
 }
 
 void CtlReport::EndLine() {
-  if (line_length_ == 0) return;
+  if (line_length_ == 0 || InFleet(ctl_)) return;
   std::fputc('\n', ctl_.io.err);
   line_length_ = 0;
 }
 
 void CtlReport::Finish(const std::string& summary) {
+  if (InFleet(ctl_)) return SendFleetEvent(ctl_, FleetEventKind::kStep, {summary});
   if (ctl_.opt.quiet) return;
   // The summary may name a file of the history folder.
   const std::string shown = VisibleText(summary);
@@ -75,11 +77,26 @@ void CtlReport::LineRefused(std::string_view why) {
   EndLine();
 }
 
-void CtlReport::TransferBegins(TransferDirection) { started_us_ = NowMicros(ctl_.platform); }
+void CtlReport::TransferBegins(TransferDirection d) {
+  started_us_ = NowMicros(ctl_.platform);
+  if (InFleet(ctl_))
+    SendFleetEvent(ctl_, FleetEventKind::kPass,
+                   {action_, d == TransferDirection::kProgram ? "writes" : "reads"});
+}
 
 void CtlReport::BlockDone(TransferDirection, int block, int count) {
   last_block = block;
   blocks = count;
+  const uint64_t elapsed = NowMicros(ctl_.platform) - started_us_;
+  const uint64_t left_us =
+      elapsed / static_cast<uint64_t>(block + 1) * static_cast<uint64_t>(count - block - 1);
+  const std::string left = std::to_string((left_us + kMicrosPerSecond - 1) / kMicrosPerSecond);
+  if (InFleet(ctl_)) {
+    // The fleet shows it, --quiet or not, as it shows every unit's.
+    SendFleetEvent(ctl_, FleetEventKind::kBlock,
+                   {action_, std::to_string(block + 1), std::to_string(count), left});
+    return;
+  }
   if (ctl_.opt.quiet) return;
   std::string text =
       action_ + " block " + std::to_string(block + 1) + " of " + std::to_string(count);
@@ -87,10 +104,7 @@ void CtlReport::BlockDone(TransferDirection, int block, int count) {
     std::fprintf(ctl_.io.err, "%s\n", text.c_str());
     return;
   }
-  const uint64_t elapsed = NowMicros(ctl_.platform) - started_us_;
-  const uint64_t left_us =
-      elapsed / static_cast<uint64_t>(block + 1) * static_cast<uint64_t>(count - block - 1);
-  text += ", " + std::to_string((left_us + kMicrosPerSecond - 1) / kMicrosPerSecond) + " s left";
+  text += ", " + left + " s left";
   std::string line = "\r" + text;
   if (text.size() < line_length_) line.append(line_length_ - text.size(), ' ');
   line_length_ = text.size();
@@ -132,6 +146,8 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
   UseVirtualRepeater(p);
+  ctl.outcome.port = b.setup.port;
+  ctl.outcome.line_set_up = true;
   b.bus.port = b.setup.port_word;
   b.bus.report = &b.report;
   BusRequest(p, b.bus.result, b.bus.data, kBusLineAddress, 0, kBusCmdCalibrate, b.bus.port);
@@ -201,8 +217,8 @@ HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im
     const std::string file = kept ? r.path.substr(r.path.rfind('/') + 1) : std::string();
     ArchiveBytes bytes{};
     EncodeArchiveRecord(rec, bytes);
-    ServeRecord(*b.ctl.io.link, kind, kept ? r.path : std::string(),
-                EntryForRecord(entry, when, im, file), &bytes);
+    SendServedRecord(b.ctl, kind, kept ? r.path : std::string(),
+                     EntryForRecord(entry, when, im, file), &bytes);
   }
   return r;
 }

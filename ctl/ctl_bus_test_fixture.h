@@ -12,6 +12,7 @@
 #include "codeplug/codeplug_image.h"
 #include "ctl/ctl_test_fixture.h"
 #include "files/archive_record.h"
+#include "files/history_index.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_memory.h"
 
@@ -46,6 +47,14 @@ struct BusFolder : CtlFixture {
     return names;
   }
 };
+
+// The history folder's index, read as rptctl history reads it.
+inline HistoryIndex IndexOf(const BusFolder& f) {
+  HistoryIndex index;
+  std::string why;
+  EXPECT_TRUE(ReadHistoryIndex(f.Path("history"), index, why)) << why;
+  return index;
+}
 
 inline ArchiveBytes Bytes(const std::string& s) {
   ArchiveBytes a{};

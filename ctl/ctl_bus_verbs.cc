@@ -12,6 +12,7 @@
 #include "ctl/ctl_json.h"
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/fleet_events.h"
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
@@ -42,17 +43,24 @@ Json LineJson(const CtlBus& b) {
 
 }  // namespace
 
-int VerbRead(Ctl& ctl) {
-  const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
+int CheckReadOutput(Ctl& ctl, const std::string& output) {
   CodeplugFileKind kind = CodeplugFileKindOf(output);
   if (kind == CodeplugFileKind::kUnknown)
     return CtlFail(ctl, kExitUsage,
                    "-o " + output + ": the name must end in .UDT or .toml, or be -");
   if (!ValidDescription(ctl)) return kExitUsage;
   std::string unwritable;
-  if (kind != CodeplugFileKind::kStandardStream &&
+  // A unit of the fleet form: the fleet looked before any unit started.
+  if (kind != CodeplugFileKind::kStandardStream && !InFleet(ctl) &&
       !OutputWritable(CommandLineFiles(ctl), output, unwritable))
     return CtlFail(ctl, kExitUsage, "-o " + output + ": " + unwritable + "; nothing was read");
+  return -1;
+}
+
+int VerbRead(Ctl& ctl) {
+  const std::string output = ctl.opt.output.empty() ? std::string(kStandardStream) : ctl.opt.output;
+  CodeplugFileKind kind = CodeplugFileKindOf(output);
+  if (int code = CheckReadOutput(ctl, output); code >= 0) return code;
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
@@ -60,6 +68,7 @@ int VerbRead(Ctl& ctl) {
   ControllerVersion version;
   TransferOutcome o = CtlTransfer(b, im, TransferDirection::kRead, version, "Reading");
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was written");
+  ctl.outcome.version = VersionText(version);
   b.report.Finish("Read " + BlocksText(ModeCount(im)) + ", controller version " +
                   std::to_string(version.major) + "." + std::to_string(version.minor));
   const std::string description =
@@ -76,15 +85,20 @@ int VerbRead(Ctl& ctl) {
                : CtlFail(ctl, kExitUsage, "cannot write the standard output");
   }
   std::string why;
-  if (!WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output, bytes,
-                       why))
-    return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
+  std::string unlisted;
+  // Served to a far rptctl, a unit of the fleet form writes through the
+  // fleet, which alone holds the connection.
+  const bool through_fleet = InFleet(ctl) && ctl.io.link != nullptr;
+  const bool written =
+      through_fleet
+          ? SaveThroughFleet(ctl, output, b.setup.data_directory, bytes, why, unlisted)
+          : WriteOutputFile(ctl.platform.files, FileRoute(ctl.platform.host, ctl.io.link), output,
+                            bytes, why);
+  if (!written) return CtlFail(ctl, kExitUsage, output + ": " + why + "; nothing was written");
   CtlNote(ctl, output + " written");
-  if (kind == CodeplugFileKind::kArchive) {
-    std::string unlisted =
-        ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
-    if (!unlisted.empty()) CtlWarn(ctl, unlisted);
-  }
+  if (kind == CodeplugFileKind::kArchive && !through_fleet)
+    unlisted = ArchiveListingWarning(CommandLineFiles(ctl), b.setup.data_directory, output);
+  if (!unlisted.empty()) CtlWarn(ctl, unlisted);
   return kExitOk;
 }
 
@@ -117,6 +131,8 @@ int VerbVerify(Ctl& ctl) {
 
   // The bytes decide; the fields only say where.
   const int block = FirstDifferingBlock(want, got);
+  ctl.outcome.version = VersionText(version);
+  ctl.outcome.verify = block < 0 ? "same" : "differs";
   std::vector<DiffLine> lines;
   std::string kept;
   if (block >= 0) {

@@ -41,6 +41,13 @@ constexpr const char* kEveryCommand =
     "Every command also takes -C FOLDER, --port, --device, --trace, --quiet and\n"
     "--remote HOST (see rptctl --help).";
 
+// What read, program and verify add: the fleet form.
+constexpr const char* kSeveralDevices =
+    "\n\nWith --device given more than once, or --devices FILE, every unit at\n"
+    "once, each on its own line, and a table at the end; {device} (the device's\n"
+    "last name, ttyUSB0) and {n} (its place in the list) in a file name make\n"
+    "each unit's own (see man rptctl, MANY UNITS AT ONCE).";
+
 // Positional arguments, gathered into CtlOptions::files after the parse:
 // the single ones first, then a list of files read as one codeplug.
 struct Positionals {
@@ -231,7 +238,7 @@ std::string CommandList() {
 // meant as the command.
 std::string FirstStrayWord(int argc, const char* const* argv) {
   static constexpr std::string_view kWithValue[] = {
-      "-C", "--port", "--device", "--trace", "--remote", "--rsh", "--remote-rptctl"};
+      "-C", "--port", "--device", "--devices", "--trace", "--remote", "--rsh", "--remote-rptctl"};
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a.empty() || a[0] == '-') {
@@ -267,8 +274,13 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   app.add_option("--port", opt.port, "the serial port instead of INSTALL.DTA's")
       ->option_text("COM1|COM2")
       ->check(CLI::IsMember({"COM1", "COM2"}, CLI::ignore_case));
-  app.add_option("--device", opt.device, "the device behind the port instead of HOST.INI's")
-      ->option_text("PATH|virtual[:KIND]");
+  app.add_option("--device", opt.devices,
+                 "the device behind the port instead of HOST.INI's\n"
+                 "(again: one more unit at once)")
+      ->option_text("PATH|virtual[:KIND][#N]")
+      ->allow_extra_args(false);
+  app.add_option("--devices", opt.devices_file, "every device listed in FILE at once, one a line")
+      ->option_text("FILE");
   app.add_option("--trace", opt.trace, "append the bus trace to FILE")->option_text("FILE");
   app.add_flag("-q,--quiet", opt.quiet, "no progress and no notes (warnings still)");
   app.add_option("--remote", opt.remote, "run it by the rptctl on HOST, beside the repeater")
@@ -282,7 +294,10 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   for (const VerbDef& v : kVerbDefs) {
     CLI::App* sub = app.add_subcommand(v.name, v.summary);
     sub->group("Commands");
-    sub->footer(std::string(v.description) + "\n\n" + kEveryCommand);
+    const bool fleet = std::string_view(v.name) == "read" || std::string_view(v.name) == "program" ||
+                       std::string_view(v.name) == "verify";
+    sub->footer(std::string(v.description) + (fleet ? kSeveralDevices : "") + "\n\n" +
+                kEveryCommand);
     v.setup(*sub, opt, pos);
   }
   app.footer(kFooter);
@@ -333,6 +348,7 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
     if (!p->empty()) opt.files.push_back(*p);
   }
   opt.files.insert(opt.files.end(), pos.list.begin(), pos.list.end());
+  if (opt.devices.size() == 1) opt.device = opt.devices.front();
   for (char& c : opt.port) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

@@ -43,6 +43,10 @@ int Save(Ctl& ctl, const std::string& name, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out) {
+  if (ctl.io.preloaded != nullptr) {
+    out = *ctl.io.preloaded;
+    return true;
+  }
   std::vector<std::string> messages;
   if (LoadCodeplugFiles(CommandLineFiles(ctl), names, out, messages)) return true;
   for (const std::string& m : messages) CtlFail(ctl, kExitUsage, m);

@@ -13,6 +13,8 @@
 #include "ctl/line_grants.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
+#include "platform/serial_port.h"
+#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -55,15 +57,19 @@ std::string DriverOf(const std::string& device) {
   return driver.substr(driver.rfind('/') + 1);
 }
 
-std::string VirtualDescription(const VirtualSettings& v) {
+std::string VirtualDescription(const VirtualSettings& v, const std::string& device) {
+  VirtualLineName name;
+  ParseVirtualLine(device, name);
   std::string out = "the virtual repeater";
+  if (name.unit > 0) out += " unit " + std::to_string(name.unit);
   if (!v.power) out += ", powered off";
   if (v.busy == VirtualBusy::kStuck) out += ", busy line stuck";
   if (v.busy == VirtualBusy::kAfterWrite) out += ", busy after every write";
   if (v.noise > 0) out += ", noise " + std::to_string(v.noise);
   if (v.drop > 0) out += ", drops " + std::to_string(v.drop);
   if (v.bad_check > 0) out += ", bad checks " + std::to_string(v.bad_check);
-  out += v.memory_file.empty() ? ", factory memory each run" : ", memory in " + v.memory_file;
+  const std::string memory = UnitMemoryFile(v.memory_file, name.unit);
+  out += memory.empty() ? ", factory memory each run" : ", memory in " + memory;
   return out;
 }
 
@@ -89,7 +95,7 @@ int VerbInfo(Ctl& ctl) {
   std::string device = setup.device;
   Json device_json = {{"path", setup.device}, {"virtual", IsVirtualDevice(setup.device)}};
   if (IsVirtualDevice(device)) {
-    const std::string what = VirtualDescription(ctl.host.virtual_repeater);
+    const std::string what = VirtualDescription(ctl.host.virtual_repeater, device);
     device += ": " + what;
     device_json["description"] = what;
     device_json["driver"] = nullptr;

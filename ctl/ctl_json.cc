@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ctl/bus_result_names.h"
+#include "ctl/fleet_events.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::string Hex4(uint16_t v) {
 
 void PrintJson(Ctl& ctl, const Json& doc) {
   const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
+  if (InFleet(ctl)) return SendFleetEvent(ctl, FleetEventKind::kJson, {text});
   std::fprintf(ctl.io.out, "%s\n", text.c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -10,6 +11,7 @@
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
+#include "ctl/fleet_events.h"
 #include "ctl/shell_words.h"
 #include "files/history.h"
 #include "files/history_index.h"
@@ -24,15 +26,25 @@ std::string CurrentFolder() {
   return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
 }
 
-// Asks on the terminal; true for "y" or "yes".
+}  // namespace
+
 bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
-  // The answer is typed after the last line's blank, within the 80 columns.
-  std::fputs((WrapText(VisibleText(question) + " [y/N]", "  ", kTerminalColumns - 1) + " ").c_str(),
-             ctl.io.err);
-  std::fflush(ctl.io.err);
+  if (InFleet(ctl)) {
+    // The fleet asks once for every unit and sends each the answer.
+    SendFleetEvent(ctl, FleetEventKind::kAsk, {question});
+  } else {
+    // The answer is typed after the last line's blank, within the 80 columns.
+    std::fputs(
+        (WrapText(VisibleText(question) + " [y/N]", "  ", kTerminalColumns - 1) + " ").c_str(),
+        ctl.io.err);
+    std::fflush(ctl.io.err);
+  }
   char answer[64] = {};
   interrupted = false;
-  if (std::fgets(answer, sizeof answer, ctl.io.in) == nullptr) {
+  const uint64_t asked_at = ctl.io.clock != nullptr ? ctl.io.clock->NowMicros() : 0;
+  char* got = std::fgets(answer, sizeof answer, ctl.io.in);
+  if (ctl.io.clock != nullptr) ctl.outcome.asked_us += ctl.io.clock->NowMicros() - asked_at;
+  if (got == nullptr) {
     interrupted = Interrupted(ctl);
     std::fputc('\n', ctl.io.err);
     return false;
@@ -44,6 +56,8 @@ bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted) {
   }
   return a == "y" || a == "yes";
 }
+
+namespace {
 
 std::string Modes(int n) { return std::to_string(n) + (n == 1 ? " mode" : " modes"); }
 
@@ -76,7 +90,7 @@ int SayRestoreCommand(const Run& r, int code) {
   if (r.before_path.empty()) return code;
   // Served to a far rptctl: the command is the near side's own.
   if (r.ctl.io.link != nullptr) {
-    ServePutBack(*r.ctl.io.link, r.before_path);
+    SendServedPutBack(r.ctl, r.before_path);
     return code;
   }
   CtlSayCommand(r.ctl, "    ",
@@ -91,12 +105,22 @@ void RecordUnfinished(Run& r, std::string_view result) {
   HistoryEntry e = CtlHistoryEntry(r.bus, r.verb, r.version, result);
   e.time = DateTimeText(p.clock->LocalDateTime());
   AppendCtlIndexLine(r.ctl, p.files, p.host, e);
-  if (r.ctl.io.link != nullptr) ServeRecord(*r.ctl.io.link, std::nullopt, {}, e, nullptr);
+  SendServedRecord(r.ctl, std::nullopt, {}, e, nullptr);
 }
 
 // The changes programming makes, printed; true when there are any.
 bool ShowChanges(Run& r, const CodeplugImage& held) {
   const bool same = FirstDifferingBlock(r.image, held) < 0;
+  if (InFleet(r.ctl)) {
+    std::vector<DiffLine> changes;
+    if (!same) changes = DiffCodeplugs(ArchiveOf(held, ""), ArchiveOf(r.image, ""), kRepeaterScope);
+    r.ctl.outcome.changes = same ? 0 : std::max<int>(1, static_cast<int>(changes.size()));
+    std::vector<std::string> fields = {std::to_string(r.ctl.outcome.changes)};
+    for (std::string& line : PreviewLines(changes)) fields.push_back(std::move(line));
+    if (!same && changes.empty()) fields.push_back("Blocks differ in bytes no page shows");
+    SendFleetEvent(r.ctl, FleetEventKind::kChanges, std::move(fields));
+    return !same;
+  }
   if (same) {
     CtlPrint(r.ctl, "No changes: the repeater on " + PortName(r.bus.setup.port) + " holds " +
                         r.name + " already.");
@@ -115,6 +139,7 @@ bool ShowChanges(Run& r, const CodeplugImage& held) {
 int ReadBack(Run& r) {
   Ctl& ctl = r.ctl;
   if (ctl.opt.no_verify) {
+    ctl.outcome.verify = "off";
     KeepCtlRecord(r.bus, HistoryKind::kProgrammed, r.image, r.description,
                   CtlHistoryEntry(r.bus, r.verb, r.version, history_result::kProgrammed));
     return kExitOk;
@@ -126,6 +151,7 @@ int ReadBack(Run& r) {
   std::string_view result = o != TransferOutcome::kDone ? history_result::kProgrammed
                             : same                      ? history_result::kVerified
                                                         : history_result::kDiffers;
+  if (o == TransferOutcome::kDone) ctl.outcome.verify = same ? "same" : "differs";
   KeepCtlRecord(r.bus, HistoryKind::kProgrammed, r.image, r.description,
                 CtlHistoryEntry(r.bus, r.verb, r.version, result));
   if (o != TransferOutcome::kDone)
@@ -174,17 +200,15 @@ std::string ShownHistoryPath(const std::string& path, const std::string& folder)
   return path.substr(folder.size() + 1);
 }
 
-int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::string_view verb) {
+int CheckProgramInput(Ctl& ctl, std::span<const std::string> names, std::string_view verb,
+                      ArchiveBytes& file) {
   const std::string name = FilesName(names);
-  ArchiveBytes file{};
   if (!LoadForVerb(ctl, names, file)) return kExitUsage;
-  CodeplugImage image = ImageOf(file);
-  const int n = ModeCount(image);
+  const int n = ModeCount(ImageOf(file));
   if (n > kLastBlock)
     return CtlFail(ctl, kExitUsage,
                    name + ": its mode count is " + std::to_string(n) +
                        ", beyond the 131 blocks an image holds");
-  SetChecksum(image);  // as it will go to the repeater
   if (!ctl.opt.yes && !ctl.opt.dry_run && !ctl.io.input_is_terminal)
     return CtlFail(ctl, kExitUsage,
                    "the input is not a terminal, so nobody can be asked: give --yes to " +
@@ -194,6 +218,16 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
     return CtlFail(ctl, kExitUsage,
                    "HISTORY is off in HOST.INI, so what the repeater holds cannot be kept; "
                    "nothing was programmed (--no-backup programs without keeping it)");
+  return -1;
+}
+
+int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::string_view verb) {
+  const std::string name = FilesName(names);
+  ArchiveBytes file{};
+  if (int code = CheckProgramInput(ctl, names, verb, file); code >= 0) return code;
+  CodeplugImage image = ImageOf(file);
+  const int n = ModeCount(image);
+  SetChecksum(image);  // as it will go to the repeater
 
   CtlBus b(ctl);
   int code = kExitOk;
@@ -206,6 +240,7 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
   TransferOutcome o =
       CtlTransfer(b, held, TransferDirection::kRead, r.version, "Reading what it holds:");
   if (o != TransferOutcome::kDone) return TransferStopped(b, o, "nothing was programmed");
+  ctl.outcome.version = VersionText(r.version);
   b.report.Finish("Read what it holds: " + BlocksText(ModeCount(held)));
   const bool changes = ShowChanges(r, held);
   if (ctl.opt.dry_run) return changes ? kExitDifferent : kExitOk;
@@ -226,6 +261,9 @@ int ProgramCodeplugFiles(Ctl& ctl, std::span<const std::string> names, std::stri
     if (h.status != HistoryStatus::kKept)
       return CtlFail(ctl, kExitUsage, "nothing was programmed, as the copy was not kept");
     r.before_path = h.path;
+    if (InFleet(ctl))
+      SendFleetEvent(ctl, FleetEventKind::kKept,
+                     {ShownHistoryPath(h.path, CurrentFolder()), h.path});
     CtlNote(ctl, "kept what the repeater held (" + BlocksText(ModeCount(held)) + ") in " +
                      ShownHistoryPath(h.path, CurrentFolder()) + ServedWhere(ctl));
   }

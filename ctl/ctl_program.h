@@ -12,6 +12,7 @@
 
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl.h"
+#include "files/archive_record.h"
 
 // At most this many changes are printed before the question.
 constexpr size_t kMaxPreviewLines = 20;
@@ -30,6 +31,18 @@ std::string RestoreCommand(const CtlOptions& opt, std::string_view file);
 // A history path as the user would name it from the run's folder: relative
 // to it when the history lies inside.
 std::string ShownHistoryPath(const std::string& path, const std::string& folder);
+
+// Asks on the terminal (in a unit of the fleet form, the fleet: it asks
+// once for every unit); true for "y" or "yes". interrupted tells a Ctrl+C
+// at the question from an answer.
+bool Confirmed(Ctl& ctl, const std::string& question, bool& interrupted);
+
+// What program checks before it touches the line: the files make a
+// codeplug the image holds, somebody can be asked (or --yes), the history
+// can keep the copy. -1 when it may go on, with the codeplug in file;
+// otherwise the exit status, after saying why.
+int CheckProgramInput(Ctl& ctl, std::span<const std::string> names, std::string_view verb,
+                      ArchiveBytes& file);
 
 // program and restore: programs the codeplug the files make (one, or a base
 // and the files laid over it); verb names the run in the history

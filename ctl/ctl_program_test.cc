@@ -59,13 +59,6 @@ std::vector<std::string> CommandIn(const std::string& text) {
   return {};
 }
 
-HistoryIndex IndexOf(const BusFolder& f) {
-  HistoryIndex index;
-  std::string why;
-  EXPECT_TRUE(ReadHistoryIndex(f.Path("history"), index, why)) << why;
-  return index;
-}
-
 int WriteFrames(const std::string& trace) {
   DecodedTrace t;
   TraceDecodeProblem problem;

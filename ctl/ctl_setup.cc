@@ -49,22 +49,31 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
 
   std::string& device = ctl.host.com[static_cast<size_t>(setup.port)];
   if (!ctl.opt.device.empty()) {
-    std::string kind;
-    const bool is_virtual = IsVirtualLine(ctl.opt.device, kind);
-    if (is_virtual && ctl.opt.device.size() > std::string_view("virtual").size()) {
-      if (FindAdapterModel(kind) == nullptr) {
-        std::string kinds;
-        for (const AdapterModelCosts& m : AdapterModels()) {
-          kinds += kinds.empty() ? "" : ", ";
-          kinds += m.name;
-        }
-        CtlFail(ctl, kExitUsage,
-                "--device " + ctl.opt.device + ": no such adapter model (one of " + kinds + ")");
-        return false;
+    VirtualLineName name;
+    const bool is_virtual = ParseVirtualLine(ctl.opt.device, name);
+    const bool kind_given = is_virtual && ctl.opt.device.size() > std::string_view("virtual").size() &&
+                            ctl.opt.device[std::string_view("virtual").size()] == ':';
+    if (kind_given && FindAdapterModel(name.model) == nullptr) {
+      std::string kinds;
+      for (const AdapterModelCosts& m : AdapterModels()) {
+        kinds += kinds.empty() ? "" : ", ";
+        kinds += m.name;
       }
-      device = "virtual:" + kind;
+      CtlFail(ctl, kExitUsage,
+              "--device " + ctl.opt.device + ": no such adapter model (one of " + kinds + ")");
+      return false;
+    }
+    if (is_virtual && name.unit < 0) {
+      CtlFail(ctl, kExitUsage,
+              "--device " + ctl.opt.device + ": no such virtual unit (#1 to #" +
+                  std::to_string(kMaxVirtualUnit) + ")");
+      return false;
+    }
+    if (is_virtual) {
+      device = kind_given ? "virtual:" + name.model : "virtual";
+      if (name.unit > 0) device += "#" + std::to_string(name.unit);
     } else {
-      device = is_virtual ? "virtual" : ctl.opt.device;
+      device = ctl.opt.device;
     }
   }
   setup.device = device;

@@ -111,6 +111,11 @@ struct CtlFixture {
          at = shown.find("[y/N] ", at + 1)) {
       shown.insert(at + 6, "\n");
     }
+    // A command to paste is printed whole on a line of its own, however long.
+    for (size_t at = shown.find("\n    rptctl "); at != std::string::npos;
+         at = shown.find("\n    rptctl ", at + 1)) {
+      shown.erase(at + 1, shown.find('\n', at + 1) - at - 1);
+    }
     ExpectLinesFit(shown, "rptctl's messages");
     // Tests look for a message whole, as it was before it was wrapped.
     r.err = Unwrapped(said);

@@ -20,6 +20,10 @@ inline FileRoute CommandLineFiles(const Ctl& ctl) { return {ctl.host, ctl.io.lin
 // usage failure.
 bool LoadForVerb(Ctl& ctl, std::span<const std::string> names, ArchiveBytes& out);
 
+// What read checks before it touches the line: the output's name and the
+// description. -1 when it may go on, else the exit status after saying why.
+int CheckReadOutput(Ctl& ctl, const std::string& output);
+
 int VerbExport(Ctl& ctl);
 int VerbImport(Ctl& ctl);
 int VerbDiff(Ctl& ctl);

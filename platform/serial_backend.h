@@ -115,6 +115,9 @@ struct VirtualLineRequest {
   const std::string& port_name;  // "COM1"
   // The adapter model after "virtual:", in lower case; empty for "virtual".
   std::string_view model;
+  // The unit of "virtual#N" (several distinct virtual repeaters at once), 0
+  // for the one repeater of plain "virtual".
+  int unit;
   const VirtualSettings& settings;
   const LineSettings& pc_line;
   Clock& clock;
@@ -124,7 +127,7 @@ struct VirtualLineRequest {
 };
 
 // Makes the backend of a port whose HOST.INI entry is "virtual" or
-// "virtual:KIND". The virtual repeater is a device above the host layer: a
+// "virtual:KIND", either with "#N". The virtual repeater is a device above the host layer: a
 // program that offers it puts its maker into SerialPorts::make_virtual.
 using VirtualBackendMaker = std::unique_ptr<SerialBackend> (*)(const VirtualLineRequest& request);
 

@@ -38,12 +38,15 @@ SerialLine& Line(Platform& p, int port) {
   if (!line.backend) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
     const std::string& what = p.host.com[static_cast<size_t>(port)];
-    std::string model;
-    bool virtual_line = IsVirtualLine(what, model);
-    if (virtual_line && p.serial.make_virtual != nullptr) {
+    VirtualLineName name;
+    bool virtual_line = ParseVirtualLine(what, name);
+    if (virtual_line && name.unit < 0) {
+      line.backend = MakeRefusedLine(line.name + " = " + what + ": no such virtual unit (#1 to #" +
+                                     std::to_string(kMaxVirtualUnit) + ")");
+    } else if (virtual_line && p.serial.make_virtual != nullptr) {
       line.backend = p.serial.make_virtual(VirtualLineRequest{
-          line.name, model, p.host.virtual_repeater, line.active, *p.clock, p.serial.notices,
-          p.serial.warnings});
+          line.name, name.model, name.unit, p.host.virtual_repeater, line.active, *p.clock,
+          p.serial.notices, p.serial.warnings});
     } else if (virtual_line) {
       line.backend = MakeRefusedLine(line.name + " = " + what + ": no virtual repeater in this program");
     } else {
@@ -250,16 +253,35 @@ bool SerialPortInUse(const Platform& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
 }
 
-bool IsVirtualLine(std::string_view what, std::string& model) {
+bool ParseVirtualLine(std::string_view what, VirtualLineName& name) {
   constexpr std::string_view kVirtual = "virtual";
   auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   if (what.size() < kVirtual.size()) return false;
   for (size_t i = 0; i < kVirtual.size(); ++i) {
     if (lower(what[i]) != kVirtual[i]) return false;
   }
-  model.clear();
-  if (what.size() == kVirtual.size()) return true;
-  if (what[kVirtual.size()] != ':') return false;
-  for (char c : what.substr(kVirtual.size() + 1)) model += lower(c);
+  std::string_view rest = what.substr(kVirtual.size());
+  if (!rest.empty() && rest[0] != ':' && rest[0] != '#') return false;
+  name = {};
+  const size_t hash = rest.find('#');
+  if (!rest.empty() && rest[0] == ':') {
+    for (char c : rest.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1))
+      name.model += lower(c);
+  }
+  if (hash == std::string_view::npos) return true;
+  std::string_view digits = rest.substr(hash + 1);
+  int unit = digits.empty() || digits.size() > 3 ? -1 : 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') unit = -1;
+    if (unit >= 0) unit = unit * 10 + (c - '0');
+  }
+  name.unit = unit >= 1 && unit <= kMaxVirtualUnit ? unit : -1;
+  return true;
+}
+
+bool IsVirtualLine(std::string_view what, std::string& model) {
+  VirtualLineName name;
+  if (!ParseVirtualLine(what, name)) return false;
+  model = name.model;
   return true;
 }

@@ -121,9 +121,17 @@ int ReportWarningsAtExit(std::string_view program, const std::vector<std::string
 // The port (0 for COM1, 1 for COM2) of a register address, or -1.
 int PortOfAddress(uint16_t address);
 
-// Whether a line's setting names the virtual repeater: "virtual", or
-// "virtual:" and an adapter model, any case; the model comes back in lower
-// case.
+// A line's setting that names the virtual repeater, taken apart: "virtual"
+// or "virtual:" and an adapter model, any case, either followed by "#N" for
+// unit N of several distinct virtual repeaters that run at once.
+struct VirtualLineName {
+  std::string model;  // in lower case; empty for plain "virtual"
+  int unit = 0;       // 0 without "#N"; -1 when N is not 1 to kMaxVirtualUnit
+};
+constexpr int kMaxVirtualUnit = 999;
+bool ParseVirtualLine(std::string_view what, VirtualLineName& name);
+// Whether a line's setting names the virtual repeater (ParseVirtualLine);
+// the model comes back in lower case.
 bool IsVirtualLine(std::string_view what, std::string& model);
 // The backend of a port, made now if it does not exist yet.
 SerialBackend& SerialBackendOf(Platform& p, int port);

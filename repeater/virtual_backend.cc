@@ -52,13 +52,23 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
   return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
+std::string UnitMemoryFile(const std::string& memory_file, int unit) {
+  if (memory_file.empty() || unit <= 0) return memory_file;
+  const size_t name_at = memory_file.rfind('/') == std::string::npos ? 0 : memory_file.rfind('/') + 1;
+  size_t dot = memory_file.rfind('.');
+  if (dot == std::string::npos || dot <= name_at) dot = memory_file.size();
+  return memory_file.substr(0, dot) + "-" + std::to_string(unit) + memory_file.substr(dot);
+}
+
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
+  VirtualSettings settings = rq.settings;
+  settings.memory_file = UnitMemoryFile(settings.memory_file, rq.unit);
   if (rq.model.empty()) {
-    return MakeVirtualBackend(rq.settings, rq.pc_line, rq.notices, rq.warnings);
+    return MakeVirtualBackend(settings, rq.pc_line, rq.notices, rq.warnings);
   }
   const AdapterModelCosts* costs = FindAdapterModel(rq.model);
   if (costs != nullptr) {
-    return MakeAdapterModelBackend(rq.port_name, *costs, rq.settings, rq.clock, rq.notices,
+    return MakeAdapterModelBackend(rq.port_name, *costs, settings, rq.clock, rq.notices,
                                    nullptr, &rq.warnings);
   }
   return MakeRefusedLine(rq.port_name + " = virtual:" + std::string(rq.model) +

@@ -115,36 +115,22 @@ class RptctlE2e : public testing::Test {
   // rptctl -C dir ARGS, with SIGINT sent once its standard error has said
   // `cue`, as Ctrl+C in a terminal would.
   Outcome InterruptWhen(const std::vector<std::string>& args, const std::string& cue) {
-    int err_pipe[2];
-    EXPECT_EQ(::pipe(err_pipe), 0);
     std::vector<std::string> words = {BuildDir() + "/rptctl", "-C", dir};
     words.insert(words.end(), args.begin(), args.end());
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      int out = ::open((dir + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(null, 0);
-      ::dup2(out, 1);
-      ::dup2(err_pipe[1], 2);
-      ::close(err_pipe[0]);
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ::close(err_pipe[1]);
+    int err_fd = -1;
+    const pid_t pid = StartWithErrorPipe(words, dir + "/out.txt", err_fd);
+    EXPECT_GT(pid, 0);
     Outcome o;
     bool sent = false;
     char buf[512];
-    for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n; (n = ::read(err_fd, buf, sizeof buf)) > 0;) {
       o.err.append(buf, static_cast<size_t>(n));
       if (!sent && o.err.find(cue) != std::string::npos) {
         ::kill(pid, SIGINT);
         sent = true;
       }
     }
-    ::close(err_pipe[0]);
+    ::close(err_fd);
     int status = 0;
     ::waitpid(pid, &status, 0);
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

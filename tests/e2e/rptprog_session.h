@@ -4,6 +4,8 @@
 #ifndef TESTS_E2E_RPTPROG_SESSION_H_
 #define TESTS_E2E_RPTPROG_SESSION_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Starts words[0] with the arguments words, its standard input /dev/null,
+// its standard output into the file out_path and its error output into a
+// pipe, whose reading end comes back in err. The process's id.
+pid_t StartWithErrorPipe(std::vector<std::string> words, const std::string& out_path, int& err);
 
 // The codeplug records (*.UDT) of the history folder under dir, by name.
 std::vector<std::string> HistoryRecords(const std::string& dir);
