@@ -112,8 +112,8 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   w.no_replace = true;
   ArchiveBytes bytes{};
   EncodeArchiveRecord(rec, bytes);
-  if (!PrepareSafeWrite(w, bytes)) {
-    int16_t code = IoCodeForErrno(w.error);
+  if (const Status prepared = PrepareSafeWrite(w, bytes); !prepared.ok()) {
+    int16_t code = IoCodeForErrno(prepared.sys_errno());
     if (w.failed != SafeWriteStep::kCreate) return HistoryFailure(HistoryStep::kWrite, code, first);
     // The folder is there but refuses files, or was never made.
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
@@ -125,7 +125,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   for (int n = 1; n <= kMaxHistoryClashes; ++n) {
     std::string name = folder + "/" + HistoryFileName(when, kind, n, entry.host);
     w.destination = host_path(name);
-    if (CommitSafeWrite(w)) {
+    if (CommitSafeWrite(w).ok()) {
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
@@ -138,10 +138,10 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
       }
       return r;
     }
-    if (w.error != EEXIST) break;
+    if (w.status.code() != StatusCode::kExists) break;
   }
   AbandonSafeWrite(w);
-  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.error), first);
+  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.status.sys_errno()), first);
 }
 
 HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,

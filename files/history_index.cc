@@ -182,8 +182,9 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   text += HistoryIndexLine(e);
   SafeWrite w = DosSafeWrite(fs, path, TemporaryPathOf(path));
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-  if (!WriteFileSafely(w, std::span<const uint8_t>(data, text.size())))
-    return HistoryFailure(HistoryStep::kWrite, IoCodeForErrno(w.error), path);
+  if (const Status written = WriteFileSafely(w, std::span<const uint8_t>(data, text.size()));
+      !written.ok())
+    return HistoryFailure(HistoryStep::kWrite, IoCodeForErrno(written.sys_errno()), path);
   HistoryResult ok;
   ok.status = HistoryStatus::kKept;
   ok.path = path;

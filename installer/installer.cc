@@ -308,11 +308,11 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
   w.temp = path + ".tmp-XXXXXX";
   w.unique_temp = true;
   auto bytes = std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size());
-  if (!PrepareSafeWrite(w, bytes)) {
+  if (const Status prepared = PrepareSafeWrite(w, bytes); !prepared.ok()) {
     if (w.failed == SafeWriteStep::kCreate) {
-      Error("cannot create a file beside " + path + ": " + Reason(w.error));
+      Error("cannot create a file beside " + path + ": " + prepared.reason());
     } else {
-      Error("cannot write " + path + ": " + SafeWriteReason(w));
+      Error("cannot write " + path + ": " + prepared.reason());
     }
     return false;
   }
@@ -325,8 +325,8 @@ bool ReplaceFile(const std::string& path, const std::string& content, bool backu
       return false;
     }
   }
-  if (!CommitSafeWrite(w)) {
-    Error("cannot put " + path + " in place: " + Reason(w.error));
+  if (const Status committed = CommitSafeWrite(w); !committed.ok()) {
+    Error("cannot put " + path + " in place: " + committed.reason());
     return false;
   }
   return true;

@@ -446,16 +446,18 @@ void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view
   const FileIdentity none;
   w.no_replace = rule == Overwrite::kNone;
   if (rule == Overwrite::kAgreed) w.replace_only = agreed != nullptr ? agreed : &none;
-  if (WriteFileSafely(w, bytes)) return;
+  const Status written = WriteFileSafely(w, bytes);
+  if (written.ok()) return;
   AbandonSafeWrite(w);
-  if (w.failed == SafeWriteStep::kRename && w.error == EEXIST && rule != Overwrite::kAny) {
+  if (w.failed == SafeWriteStep::kRename && written.code() == StatusCode::kExists &&
+      rule != Overwrite::kAny) {
     Fail(fs, kIoFileExists);
-  } else if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
+  } else if (w.failed == SafeWriteStep::kCreate && written.sys_errno() == ENOENT) {
     // A file being created cannot be missing: its directory is.
     Fail(fs, kIoPathNotFound);
   } else {
-    if (w.failed == SafeWriteStep::kOwner) fs.refusal = SafeWriteReason(w);
-    FailErrno(fs, w.error);
+    if (w.failed == SafeWriteStep::kOwner) fs.refusal = written.reason();
+    FailErrno(fs, written.sys_errno());
   }
 }
 
