@@ -244,45 +244,42 @@ class DeviceBackend final : public SerialBackend {
   void Refuse(const std::string& why) { refusal_ = name_ + " = " + path_ + ": " + why; }
 
   // Whom the system names as holding the device, for a refused open.
-  std::string HeldText() {
+  Status Held() {
     int pid = os_->LockHolder(path_);
-    return InUseText(pid, pid > 0 ? os_->ProcessName(pid) : "");
+    return Status::Error(StatusCode::kBusy, InUseText(pid, pid > 0 ? os_->ProcessName(pid) : ""),
+                         EBUSY);
   }
 
+  // A failed open or lock: held by someone, or the device's own error.
+  Status Refused(int error) { return error == EBUSY ? Held() : DeviceOpenError(error); }
+
   // Opens and locks the device; on any failure nothing of it is kept and
-  // the reason is the line's refusal. The UUCP lock comes first, so that a
-  // terminal program that holds the line never sees DTR move.
+  // the reason is the line's refusal.
   void Open() {
     refusal_.clear();
     if (path_.empty()) {
       refusal_ = name_ + ": no serial device named in HOST.INI";
       return;
     }
-    std::string held_by;
-    if (!TakeUucpLock(*os_, os_->Identify(path_).node, uucp_, held_by)) {
-      Refuse(held_by);
-      return;
+    if (Status opened = OpenAndLock(); !opened.ok()) Refuse(opened.reason());
+  }
+
+  // The UUCP lock comes first, so that a terminal program that holds the
+  // line never sees DTR move.
+  Status OpenAndLock() {
+    if (Status locked = TakeUucpLock(*os_, os_->Identify(path_).node, uucp_); !locked.ok()) {
+      return locked;
     }
     int fd = -1;
-    if (int error = os_->Open(path_, fd); error != 0) {
-      GiveUp(-1, error == EBUSY ? HeldText() : DeviceErrorText(error));
-      return;
-    }
+    if (int error = os_->Open(path_, fd); error != 0) return GiveUp(-1, Refused(error));
     // flock stops our own programs, root's among them; exclusive use set by
     // anyone else stops all but root, so root looks for it.
-    if (int error = os_->Lock(fd); error != 0) {
-      GiveUp(fd, error == EBUSY ? HeldText() : DeviceErrorText(error));
-      return;
-    }
+    if (int error = os_->Lock(fd); error != 0) return GiveUp(fd, Refused(error));
     if (bool exclusive = false; os_->ExclusiveHeld(fd, exclusive) == 0 && exclusive) {
       os_->Close(fd);  // our own flock must not be named as the holder's
-      GiveUp(-1, HeldText());
-      return;
+      return GiveUp(-1, Held());
     }
-    if (os_->GetAttr(fd, saved_) != 0) {
-      GiveUp(fd, DeviceErrorText(ENOTTY));
-      return;
-    }
+    if (os_->GetAttr(fd, saved_) != 0) return GiveUp(fd, DeviceOpenError(ENOTTY));
     os_->Exclusive(fd, true);
     fd_ = fd;
     opened_once_ = true;
@@ -301,6 +298,7 @@ class DeviceBackend final : public SerialBackend {
     LowerDtrAndRts();
     AskLowLatency();
     LowerRxTrigger();
+    return Status::Ok();
   }
 
   // A native 16550 tells of received bytes once its FIFO holds the trigger
@@ -326,10 +324,10 @@ class DeviceBackend final : public SerialBackend {
     rx_trigger_tty_.clear();
   }
 
-  void GiveUp(int fd, const std::string& why) {
+  Status GiveUp(int fd, Status why) {
     if (fd >= 0) os_->Close(fd);
     ReleaseUucpLock(*os_, uucp_);
-    Refuse(why);
+    return why;
   }
 
   void LowerDtrAndRts() {
@@ -465,6 +463,10 @@ class DeviceBackend final : public SerialBackend {
 };
 
 }  // namespace
+
+Status DeviceOpenError(int error) {
+  return Status::Error(StatusCodeForErrno(error), DeviceErrorText(error), error);
+}
 
 std::string DeviceErrorText(int error) {
   for (const ErrorText& e : kErrorTexts) {

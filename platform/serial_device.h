@@ -50,6 +50,7 @@
 #include "platform/clock.h"
 #include "platform/serial_backend.h"
 #include "platform/serial_os.h"
+#include "platform/status.h"
 
 // How long the look after our own release of DTR may wait for a caching
 // adapter to report it.
@@ -69,5 +70,7 @@ std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const 
 
 // The text after "COM1 = path: " for an errno from opening a device.
 std::string DeviceErrorText(int error);
+// The same as a failure: the errno's kind, that text as the reason.
+Status DeviceOpenError(int error);
 
 #endif  // PLATFORM_SERIAL_DEVICE_H_

@@ -176,6 +176,9 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(DeviceErrorText(EACCES), "permission denied");
   EXPECT_EQ(DeviceErrorText(EBUSY), "in use by another program");
+  EXPECT_EQ(DeviceOpenError(EACCES).code(), StatusCode::kDenied);
+  EXPECT_EQ(DeviceOpenError(ENOTTY).code(), StatusCode::kUnusable);
+  EXPECT_EQ(DeviceOpenError(ENOTTY).reason(), "not a serial device");
 }
 
 TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
