@@ -191,16 +191,13 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   return ok;
 }
 
-bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string& why) {
+Status ReadHistoryIndex(const std::string& folder, HistoryIndex& out) {
   out = {};
   const std::string path = folder + "/" + std::string(kHistoryIndexName);
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHistoryIndexBytes, text);
-  if (r.status == BoundedReadStatus::kMissing) return true;
-  if (r.status != BoundedReadStatus::kOk) {
-    why = BoundedReadReason(r, kMaxHistoryIndexBytes);
-    return false;
-  }
+  if (r.status == BoundedReadStatus::kMissing) return Status::Ok();
+  if (r.status != BoundedReadStatus::kOk) return BoundedReadResult(r, kMaxHistoryIndexBytes);
   out.found = true;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -215,5 +212,5 @@ bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string&
       ++out.bad_lines;
     }
   }
-  return true;
+  return Status::Ok();
 }

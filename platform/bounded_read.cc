@@ -64,3 +64,18 @@ std::string BoundedReadReason(const BoundedRead& r, size_t max_bytes) {
   }
   return std::strerror(r.error);
 }
+
+Status BoundedReadResult(const BoundedRead& r, size_t max_bytes) {
+  switch (r.status) {
+    case BoundedReadStatus::kOk:
+      return Status::Ok();
+    case BoundedReadStatus::kNotRegular:
+      return Status::Error(StatusCode::kNotRegular, BoundedReadReason(r, max_bytes));
+    case BoundedReadStatus::kTooLarge:
+      return Status::Error(StatusCode::kTooLarge, BoundedReadReason(r, max_bytes));
+    case BoundedReadStatus::kMissing:
+    case BoundedReadStatus::kFailed:
+      break;
+  }
+  return Status::FromErrno(r.error);
+}
