@@ -24,6 +24,7 @@
 #include "platform/bounded_read.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
+#include "platform/host_ini_line.h"
 #include "platform/safe_file.h"
 #include "platform/serial_port.h"
 #include "platform/text_wrap.h"
@@ -162,22 +163,20 @@ bool CheckRecordText(std::string_view option, std::string_view value) {
 // ends, and no "#" where it would start a comment.
 bool CheckIniValue(std::string_view option, std::string_view value) {
   std::string why;
-  const std::string line_start = IniKeyOfOption(option) + " = ";
+  const size_t line_length = HostIniLineText(IniKeyOfOption(option), value).size();
   if (value.empty()) {
     why = "is empty";
   } else if (!ControlIn(value).empty()) {
     why = ControlIn(value);
-  } else if (line_start.size() + value.size() > kMaxHostIniLine) {
+  } else if (line_length > kMaxHostIniLine) {
     // The programs ignore a longer line, value and all.
-    Error(std::string(option) + ": a HOST.INI line of " +
-          std::to_string(line_start.size() + value.size()) + " characters; " +
+    Error(std::string(option) + ": a HOST.INI line of " + std::to_string(line_length) +
+          " characters; " +
           std::to_string(kMaxHostIniLine) + " at most");
     return false;
-  } else if (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
-             value.back() == '\t') {
+  } else if (HostIniValueHasEndBlank(value)) {
     why = "begins or ends with a blank";
-  } else if (value.front() == '#' || value.find(" #") != std::string_view::npos ||
-             value.find("\t#") != std::string_view::npos) {
+  } else if (HostIniValueHasComment(value)) {
     why = "has a \"#\" that HOST.INI would read as a comment";
   }
   if (why.empty()) return true;
@@ -213,16 +212,19 @@ std::string HostIni(const InstallerOptions& o) {
       "# HOST.INI, written by rptinst " RPT_VERSION ": what stands for the PC's COM\n"
       "# ports and drives on this computer. One KEY = VALUE a line; keys are\n"
       "# case-insensitive; \"#\" at the start or after a blank begins a comment.\n";
-  s += "COM1 = " + o.com1 + "\n";
-  s += "COM2 = " + o.com2 + "\n";
-  for (const auto& d : o.drives) s += std::string(1, d.first) + ": = " + d.second + "\n";
-  if (!o.trace.empty()) s += "TRACE = " + o.trace + "\n";
-  if (!o.virtual_memory.empty()) s += "VIRTUAL.MEMORY = " + o.virtual_memory + "\n";
-  s += "HISTORY = " + o.history + "\n";
-  s += "VERIFY = " + o.verify + "\n";
-  s += "BACKUP = " + o.backup + "\n";
-  if (!o.keys.empty()) s += "KEYS = " + o.keys + "\n";
-  if (!o.frames.empty()) s += "FRAMES = " + o.frames + "\n";
+  auto put = [&s](std::string_view key, const std::string& value) {
+    s += HostIniLineText(key, value) + "\n";
+  };
+  put("COM1", o.com1);
+  put("COM2", o.com2);
+  for (const auto& d : o.drives) put(std::string(1, d.first) + ":", d.second);
+  if (!o.trace.empty()) put("TRACE", o.trace);
+  if (!o.virtual_memory.empty()) put("VIRTUAL.MEMORY", o.virtual_memory);
+  put("HISTORY", o.history);
+  put("VERIFY", o.verify);
+  put("BACKUP", o.backup);
+  if (!o.keys.empty()) put("KEYS", o.keys);
+  if (!o.frames.empty()) put("FRAMES", o.frames);
   return s;
 }
 
@@ -250,20 +252,7 @@ std::vector<std::pair<std::string, std::string>> NamedIniSettings(const Installe
 
 // The key of a HOST.INI line as the programs read it, upper case; empty for
 // a comment, a blank line or a line without "=".
-std::string IniKeyOf(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
-      line = line.substr(0, i);
-      break;
-    }
-  }
-  size_t eq = line.find('=');
-  if (eq == std::string_view::npos) return "";
-  std::string_view key = line.substr(0, eq);
-  while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
-  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
-  return Upper(key);
-}
+std::string IniKeyOf(std::string_view line) { return Upper(SplitHostIniLine(line).key); }
 
 // An existing HOST.INI with the named settings changed where they stand
 // (every line of such a key takes the new value) and those it lacked added
@@ -281,7 +270,7 @@ std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {
     const std::string key = IniKeyOf(cr ? std::string_view(line).substr(0, line.size() - 1) : line);
     for (size_t i = 0; i < settings.size() && !key.empty(); ++i) {
       if (settings[i].first != key) continue;
-      line = settings[i].first + " = " + settings[i].second + (cr ? "\r" : "");
+      line = HostIniLineText(settings[i].first, settings[i].second) + (cr ? "\r" : "");
       placed[i] = true;
     }
     out += line;
@@ -289,7 +278,7 @@ std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {
   }
   if (!out.empty() && out.back() != '\n') out += '\n';
   for (size_t i = 0; i < settings.size(); ++i) {
-    if (!placed[i]) out += settings[i].first + " = " + settings[i].second + "\n";
+    if (!placed[i]) out += HostIniLineText(settings[i].first, settings[i].second) + "\n";
   }
   return out;
 }
