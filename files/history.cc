@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "files/history_index.h"
+#include "platform/dos_directory.h"
+#include "platform/dos_safe_write.h"
 
 namespace {
 

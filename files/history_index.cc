@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/bounded_read.h"
+#include "platform/dos_directory.h"
+#include "platform/dos_safe_write.h"
 #include "platform/folder_lock.h"
 #include "platform/safe_file.h"
 #include "platform/serial_port.h"
