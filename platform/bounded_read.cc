@@ -15,7 +15,7 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t max_bytes, std::stri
   RegularFile opened = OpenRegularFile(path, O_RDONLY);
   if (opened.not_regular != 0) return {BoundedReadStatus::kNotRegular, 0, opened.not_regular};
   if (opened.fd < 0) {
-    const int err = opened.error;
+    const int err = opened.status.sys_errno();
     return {err == ENOENT ? BoundedReadStatus::kMissing : BoundedReadStatus::kFailed, err};
   }
   const int fd = opened.fd;

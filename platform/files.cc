@@ -69,7 +69,7 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     return false;
   }
   if (opened.fd < 0) {
-    FailErrno(fs, opened.error);
+    FailErrno(fs, opened.status.sys_errno());
     return false;
   }
   const int fd = opened.fd;
