@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -11,34 +10,10 @@
 #include "platform/lock_holder.h"
 #include "platform/platform.h"
 #include "platform/serial_adapter.h"
+#include "platform/serial_device_errors.h"
 #include "platform/uucp_lock.h"
 
 namespace {
-
-struct ErrorText {
-  int error;
-  const char* text;
-};
-
-constexpr std::array<ErrorText, 9> kErrorTexts = {{
-    {EACCES, "permission denied"},
-    {EPERM, "permission denied"},
-    {ENOENT, "no such device"},
-    {ENXIO, "no such device"},
-    {ENODEV, "no such device"},
-    {EBUSY, "in use by another program"},
-    {EWOULDBLOCK, "in use by another program"},
-    {ENOTTY, "not a serial device"},
-    {EISDIR, "not a serial device"},
-}};
-
-// What a call fails with once the device has gone: a hung-up tty gives EIO,
-// an unplugged USB adapter ENODEV or ENXIO.
-constexpr std::array<int, 3> kGoneErrors = {EIO, ENODEV, ENXIO};
-
-bool Gone(int error) {
-  return std::find(kGoneErrors.begin(), kGoneErrors.end(), error) != kGoneErrors.end();
-}
 
 struct Speed {
   uint32_t baud;
@@ -222,7 +197,7 @@ class DeviceBackend final : public SerialBackend {
   }
 
   void Check(int error) {
-    if (fd_ >= 0 && Gone(error)) Lost();
+    if (fd_ >= 0 && DeviceGone(error)) Lost();
   }
 
   // The adapter has shown our release of DTR: its RI count moved, or, where
@@ -463,19 +438,6 @@ class DeviceBackend final : public SerialBackend {
 };
 
 }  // namespace
-
-Status DeviceOpenError(int error) {
-  return Status::Error(StatusCodeForErrno(error), DeviceErrorText(error), error);
-}
-
-std::string DeviceErrorText(int error) {
-  for (const ErrorText& e : kErrorTexts) {
-    if (e.error == error) return e.text;
-  }
-  std::string text = std::strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const std::string& path,
                                                  std::vector<std::string>& notices, Clock& clock,

@@ -50,7 +50,6 @@
 #include "platform/clock.h"
 #include "platform/serial_backend.h"
 #include "platform/serial_os.h"
-#include "platform/status.h"
 
 // How long the look after our own release of DTR may wait for a caching
 // adapter to report it.
@@ -67,10 +66,5 @@ std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const 
                                                  std::vector<std::string>& notices, Clock& clock,
                                                  std::unique_ptr<SerialOs> os,
                                                  const std::string* far_refusal = nullptr);
-
-// The text after "COM1 = path: " for an errno from opening a device.
-std::string DeviceErrorText(int error);
-// The same as a failure: the errno's kind, that text as the reason.
-Status DeviceOpenError(int error);
 
 #endif  // PLATFORM_SERIAL_DEVICE_H_

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/serial_device_errors.h"
 #include "platform/serial_port.h"
 #include "tests/harness/test_platform.h"
 
