@@ -166,7 +166,9 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   const std::string path = f.host_path;
   DosBind(fs, host, f, folder);
   FolderLock lock(f.host_path);
-  if (!lock.held()) return HistoryFailure(HistoryStep::kFolder, IoCodeForErrno(lock.error()), folder);
+  if (!lock.held()) {
+    return HistoryFailure(HistoryStep::kFolder, IoCodeForErrno(lock.status().sys_errno()), folder);
+  }
 
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHistoryIndexBytes, text);
