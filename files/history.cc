@@ -41,17 +41,6 @@ std::string Stamp(const char* format, const DateTime& t) {
   return text;
 }
 
-// The file layer's result as the caller left it, put back on the way out:
-// keeping a history neither hides nor adds a failure of the caller's.
-struct PendingResult {
-  explicit PendingResult(FileSystem& f) : fs(f), code(TakeIoResult(f)) {}
-  ~PendingResult() { fs.result = code; }
-  PendingResult(const PendingResult&) = delete;
-  PendingResult& operator=(const PendingResult&) = delete;
-  FileSystem& fs;
-  int16_t code;
-};
-
 // Makes the folder when it is not there. One that exists, or cannot be made
 // for want of permission, is code 5 either way; which it was shows at the
 // first file made in it, so that code is passed on rather than judged here.
@@ -99,7 +88,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
                                 const HistoryEntry& entry) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
@@ -150,7 +139,7 @@ HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateT
                              std::string_view text) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
@@ -229,7 +218,7 @@ bool ParseRecordName(std::string_view name, HistoryKind kind, std::string& stamp
 std::string NewestHistoryRecord(FileSystem& fs, const HostConfig& host, HistoryKind kind) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   std::vector<DirEntry> entries;
   DosListFiles(fs, host, folder, entries);
   TakeIoResult(fs);

@@ -151,12 +151,7 @@ HistoryEntry EntryForRecord(HistoryEntry e, const DateTime& when, const Codeplug
 HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const HistoryEntry& e) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  const int16_t pending = TakeIoResult(fs);
-  struct PutBack {
-    FileSystem& fs;
-    int16_t code;
-    ~PutBack() { fs.result = code; }
-  } put_back{fs, pending};
+  IoResultAside pending(fs);
 
   DosMakeDirectory(fs, host, folder);
   const int16_t made = TakeIoResult(fs);

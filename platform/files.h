@@ -132,6 +132,21 @@ int16_t TakeIoResult(FileSystem& fs);
 void KeepIoFailure(FileSystem& fs, int16_t code);
 // The IoResultCode for a host errno.
 int16_t IoCodeForErrno(int err);
+
+// The result as the caller left it, taken aside for the life of this and
+// put back on the way out: calls the caller did not ask for (keeping a
+// history) neither hide nor add a failure of the caller's.
+class IoResultAside {
+ public:
+  explicit IoResultAside(FileSystem& fs) : fs_(fs), code_(TakeIoResult(fs)) {}
+  ~IoResultAside() { fs_.result = code_; }
+  IoResultAside(const IoResultAside&) = delete;
+  IoResultAside& operator=(const IoResultAside&) = delete;
+
+ private:
+  FileSystem& fs_;
+  int16_t code_;
+};
 // The host refuses a name with a NUL byte in it at the NUL; a DOS name with
 // one (a field read from a file) must not open a shorter name instead.
 bool HostNameUsable(const std::string& host_path);

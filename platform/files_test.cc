@@ -245,6 +245,27 @@ TEST_F(FilesTest, TheFirstFailureStaysUntilTakenWhileLaterCallsStillRun) {
   EXPECT_EQ(TakeIoResult(files), kIoOk);
 }
 
+// A step the caller did not ask for runs with the caller's result aside,
+// and leaves it as it was, failure or none.
+TEST_F(FilesTest, AResultSetAsideComesBackAsItWas) {
+  DosFile missing;
+  DosBind(files, host, missing, "NONE.DAT");
+  DosOpenExisting(files, missing, 1);
+  {
+    IoResultAside aside(files);
+    EXPECT_EQ(files.result, kIoOk);
+    DosOpenText(files, missing);
+    EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+    DosOpenText(files, missing);
+  }
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+  {
+    IoResultAside aside(files);
+    DosOpenText(files, missing);
+  }
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+}
+
 TEST_F(FilesTest, StateErrorsOfTheFileVariable) {
   DosFile unbound;
   DosOpenExisting(files, unbound, 1);
