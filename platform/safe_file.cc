@@ -90,11 +90,8 @@ bool ChooseDestination(SafeWrite& w, mode_t& mode) {
   }
   WriteTarget t = ResolveWriteTarget(w.target);
   if (!WriteTargetUsable(t)) {
-    const bool read_only = t.status == WriteTargetStatus::kReadOnly;
-    const bool not_regular = t.status == WriteTargetStatus::kNotRegular;
-    const int err = read_only ? EACCES : not_regular ? EISDIR : t.error;
     w.failed = SafeWriteStep::kTarget;
-    w.status = Status::FromErrno(err, WriteTargetReason(t));
+    w.status = t.refusal;
     return false;
   }
   if (t.path != w.target) w.temp = DirectoryOfPath(t.path) + "/" + BaseNameOf(w.temp);

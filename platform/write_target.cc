@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -37,19 +36,19 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
         t.status = WriteTargetStatus::kNew;
         t.mode = NewFileMode();
       } else {
-        t.error = errno;
+        t.refusal = Status::FromErrno(errno);
       }
       return t;
     }
     if (S_ISLNK(st.st_mode)) {
       if (links == kMaxLinks) {
-        t.error = ELOOP;
+        t.refusal = Status::FromErrno(ELOOP);
         return t;
       }
       char buf[PATH_MAX];
       ssize_t n = ::readlink(t.path.c_str(), buf, sizeof buf);
       if (n < 0 || static_cast<size_t>(n) == sizeof buf) {
-        t.error = n < 0 ? errno : ENAMETOOLONG;
+        t.refusal = Status::FromErrno(n < 0 ? errno : ENAMETOOLONG);
         return t;
       }
       std::string to(buf, static_cast<size_t>(n));
@@ -58,6 +57,7 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
       t.status = WriteTargetStatus::kNotRegular;
+      t.refusal = Status::Error(StatusCode::kNotRegular, "not a regular file", EISDIR);
       return t;
     }
     t.mode = st.st_mode & 07777;
@@ -71,7 +71,10 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
     } else if (errno == EACCES || errno == EROFS) {
       t.status = WriteTargetStatus::kReadOnly;
     } else {
-      t.error = errno;
+      t.refusal = Status::FromErrno(errno);
+    }
+    if (t.status == WriteTargetStatus::kReadOnly) {
+      t.refusal = Status::Error(StatusCode::kDenied, "read-only", EACCES);
     }
     return t;
   }
@@ -79,19 +82,4 @@ WriteTarget ResolveWriteTarget(const std::string& path) {
 
 bool WriteTargetUsable(const WriteTarget& t) {
   return t.status == WriteTargetStatus::kNew || t.status == WriteTargetStatus::kReplace;
-}
-
-std::string WriteTargetReason(const WriteTarget& t) {
-  switch (t.status) {
-    case WriteTargetStatus::kNew:
-    case WriteTargetStatus::kReplace:
-      return "";
-    case WriteTargetStatus::kReadOnly:
-      return "read-only";
-    case WriteTargetStatus::kNotRegular:
-      return "not a regular file";
-    case WriteTargetStatus::kFailed:
-      break;
-  }
-  return std::strerror(t.error);
 }

@@ -12,12 +12,14 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 enum class WriteTargetStatus {
   kNew,         // nothing there yet: the file is made
   kReplace,     // a regular file that may be written: it is replaced
   kReadOnly,    // a regular file without write permission
   kNotRegular,  // a directory, FIFO, device or socket
-  kFailed,      // the path cannot be looked at: `error`
+  kFailed,      // the path cannot be looked at
 };
 
 struct WriteTarget {
@@ -28,15 +30,16 @@ struct WriteTarget {
   // keeps; -1 for a new one.
   uid_t uid = static_cast<uid_t>(-1);
   gid_t gid = static_cast<gid_t>(-1);
-  int error = 0;     // the errno of kFailed (ELOOP for a ring of links)
+  // Why the file may not be written, ok for kNew and kReplace: "read-only"
+  // (EACCES), "not a regular file" (EISDIR), or the host's text for the
+  // errno of kFailed (ELOOP for a ring of links).
+  Status refusal;
 };
 
 // Looks at path as it stands now.
 WriteTarget ResolveWriteTarget(const std::string& path);
 // Whether a target may be written: kNew or kReplace.
 bool WriteTargetUsable(const WriteTarget& t);
-// "read-only", "not a regular file" or the host's text for the errno.
-std::string WriteTargetReason(const WriteTarget& t);
 
 // The directory a file lies in ("." for a bare name).
 std::string DirectoryOfPath(const std::string& path);

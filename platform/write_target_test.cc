@@ -51,7 +51,8 @@ TEST_F(WriteTargetTest, AReplacedFileKeepsItsModeAndAReadOnlyOneIsRefused) {
   WriteTarget ro = ResolveWriteTarget(Put("RO", 0444));
   EXPECT_EQ(ro.status, WriteTargetStatus::kReadOnly);
   EXPECT_FALSE(WriteTargetUsable(ro));
-  EXPECT_EQ(WriteTargetReason(ro), "read-only");
+  EXPECT_EQ(ro.refusal.code(), StatusCode::kDenied);
+  EXPECT_EQ(ro.refusal.reason(), "read-only");
 }
 
 TEST_F(WriteTargetTest, LinksAreFollowedToTheFileTheyName) {
@@ -92,7 +93,7 @@ TEST_F(WriteTargetTest, WhatCannotBeReplacedByAFileIsNamed) {
   for (const Case& c : cases) {
     WriteTarget t = ResolveWriteTarget(c.path);
     EXPECT_EQ(t.status, c.status) << c.path;
-    EXPECT_EQ(WriteTargetReason(t), c.reason) << c.path;
+    EXPECT_EQ(t.refusal.reason(), c.reason) << c.path;
   }
 }
 
