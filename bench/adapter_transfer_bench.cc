@@ -32,8 +32,8 @@
 #include "bench/bench_transfer.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/serial_adapter.h"
-#include "platform/serial_port.h"
+#include "serial/serial_adapter.h"
+#include "serial/serial_port.h"
 #include "repeater/adapter_model.h"
 #include "repeater/virtual_backend.h"
 

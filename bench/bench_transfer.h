@@ -25,8 +25,8 @@
 #include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
-#include "platform/serial_backend.h"
-#include "platform/uart.h"
+#include "serial/serial_backend.h"
+#include "serial/uart.h"
 
 struct ProtocolMinimum {
   int blocks = 0;

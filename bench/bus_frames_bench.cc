@@ -19,8 +19,8 @@
 #include "bus/frame_request.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/serial_port.h"
-#include "platform/terminal.h"
+#include "serial/serial_port.h"
+#include "console/terminal.h"
 #include "repeater/virtual_backend.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "ctl/trace_decode.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "bench/pty_responder.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/virtual_backend.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bus/frame_request.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/timer_ticks.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bus/late_byte.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/crc8.h"
 
 namespace {

@@ -109,7 +109,7 @@ struct Ctl {
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
   Platform platform;  // for the bus: no screen, no terminal
-  // Warnings of the line (platform/serial_port.h) a verb has told of
+  // Warnings of the line (serial/serial_port.h) a verb has told of
   // already: the end of the run does not say them again.
   std::vector<std::string> warnings_told;
 };

@@ -16,7 +16,7 @@
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 namespace {

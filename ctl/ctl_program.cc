@@ -15,7 +15,7 @@
 #include "ctl/shell_words.h"
 #include "files/history.h"
 #include "files/history_index.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 

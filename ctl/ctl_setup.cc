@@ -4,7 +4,7 @@
 
 #include "files/install_file.h"
 #include "platform/bounded_read.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/startup_checks.h"
 #include "repeater/adapter_model.h"
 

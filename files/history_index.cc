@@ -7,7 +7,7 @@
 #include "platform/bounded_read.h"
 #include "platform/folder_lock.h"
 #include "platform/safe_file.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <curses.h>
 
-#include "platform/serial_os.h"
+#include "serial/serial_os.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/exit_guard.h"
 
-#include "platform/bus_trace.h"
+#include "serial/bus_trace.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -13,14 +13,14 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/esc_digit.h"
+#include "console/esc_digit.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
-#include "platform/keyboard.h"
-#include "platform/realtime.h"
-#include "platform/screen.h"
-#include "platform/serial_port.h"
-#include "platform/terminal.h"
+#include "console/keyboard.h"
+#include "serial/realtime.h"
+#include "console/screen.h"
+#include "serial/serial_port.h"
+#include "console/terminal.h"
 
 // How long a look for a key may sleep when none is waiting. Long enough that
 // a prompt redrawn in a loop costs nothing, short enough to feel immediate.
@@ -68,7 +68,7 @@ void PresentIfDue(Platform& p);
 // True when a key is waiting. When none is, the screen is presented and the
 // call sleeps up to kIdlePollMs for input first. Never takes the key. With
 // HOST.INI's KEYS = esc-digit an Esc is waiting only once the key after it,
-// or a second without one, has shown what it was (platform/esc_digit.h).
+// or a second without one, has shown what it was (console/esc_digit.h).
 bool KeyPressed(Platform& p);
 // True when a key is waiting, looking without any wait.
 bool KeyWaitingNow(Platform& p);
@@ -92,7 +92,7 @@ void UnmaskInterrupts(Platform& p);
 
 // The bus line was set up for use or put back: while one is open the
 // program runs at the lowest latency the host grants and HOST.INI's LATENCY
-// allows (platform/realtime.h).
+// allows (serial/realtime.h).
 void BusLineOpened(Platform& p);
 void BusLineClosed(Platform& p);
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

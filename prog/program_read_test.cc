@@ -14,7 +14,7 @@
 
 #include "prog/programmer.h"
 #include "prog/programmer_tables.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "repeater/virtual_repeater.h"
 #include "shell/menu.h"

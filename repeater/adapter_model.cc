@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "platform/exit_guard.h"
-#include "platform/serial_device.h"
+#include "serial/serial_device.h"
 
 namespace {
 

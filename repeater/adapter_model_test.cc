@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/exit_guard.h"
-#include "platform/serial_device.h"
-#include "platform/serial_port.h"
+#include "serial/serial_device.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/serial_device.h"
-#include "platform/serial_port.h"
+#include "serial/serial_device.h"
+#include "serial/serial_port.h"
 #include "repeater/adapter_model.h"
 
 namespace {

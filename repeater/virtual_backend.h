@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/serial_backend.h"
+#include "serial/serial_backend.h"
 #include "repeater/virtual_repeater.h"
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,

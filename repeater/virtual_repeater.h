@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/host_config.h"
-#include "platform/serial_backend.h"
+#include "serial/serial_backend.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_alignment.h"
 #include "repeater/repeater_faults.h"

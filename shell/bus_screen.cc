@@ -4,7 +4,7 @@
 
 #include "bus/bus_driver.h"
 #include "bus/bus_result.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "shell/host_notices.h"
 #include "shell/keys.h"
 #include "shell/messages.h"

@@ -19,7 +19,7 @@ void ShowBusResult(Shell& sh, int16_t code);
 // As ShowBusResult for a failure, with text as the alert, which stays.
 void HoldAlert(Shell& sh, std::string_view text);
 
-// The ports' warnings (work that was lost, platform/serial_port.h), shown
+// The ports' warnings (work that was lost, serial/serial_port.h), shown
 // once the screen that ran the requests is done: each on the notice line
 // until a key is pressed, which only acknowledges (a Ctrl+C asks the exit
 // question instead); row 25 is blank afterwards. One too long loses the

@@ -8,7 +8,7 @@
 #include "bus/bus_requests.h"
 #include "bus/bus_result.h"
 #include "bus/bus_test_fixture.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "prog/programmer_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "platform/exit_guard.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "shell/messages.h"
 
 namespace {

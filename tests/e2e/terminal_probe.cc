@@ -7,10 +7,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/curses_terminal.h"
+#include "console/curses_terminal.h"
 #include "platform/exit_guard.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 
 int main() {
   std::setlocale(LC_ALL, "");

@@ -22,7 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/platform.h"
-#include "platform/terminal.h"
+#include "console/terminal.h"
 
 struct ScriptEnded {};
 
