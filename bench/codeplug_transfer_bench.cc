@@ -21,7 +21,7 @@
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 #include "serial/serial_port.h"
 #include "console/terminal.h"
 #include "serial/uart.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "bus/bus_report.h"
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 #include "protocol/crc8.h"
 
 // What a bus request does; a number outside the table is refused with 6.
@@ -98,7 +98,7 @@ struct BusData {
 // it. An unknown command gives 6 and leaves the UART alone. The ports'
 // notices go to report at the end; without one they wait for a request that
 // has one.
-void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+void BusRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                 BusCommand command, uint16_t& port, BusReport* report = nullptr);
 
 // The calibration's arithmetic: the wait count from N, the loop iterations
@@ -106,13 +106,13 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
 uint32_t CalibrationWaitCount(uint32_t n);
 
 // Register access and waits for the frame requests.
-uint8_t ReadRegister(Platform& p, const BusWorkspace& ws, BusRegister r);
-void WriteRegister(Platform& p, const BusWorkspace& ws, BusRegister r, uint8_t value);
+uint8_t ReadRegister(BusHost& p, const BusWorkspace& ws, BusRegister r);
+void WriteRegister(BusHost& p, const BusWorkspace& ws, BusRegister r, uint8_t value);
 // `units` wait units in one.
-void WaitUnits(Platform& p, const BusWorkspace& ws, int units);
+void WaitUnits(BusHost& p, const BusWorkspace& ws, int units);
 // Polls for a received byte for up to `units` wait units: the wait ends at
 // the byte's arrival, as polling unit by unit and looking at LSR after each
 // would, in one sleep instead of one for every unit.
-void PollUnits(Platform& p, const BusWorkspace& ws, int units);
+void PollUnits(BusHost& p, const BusWorkspace& ws, int units);
 
 #endif  // BUS_BUS_DRIVER_H_

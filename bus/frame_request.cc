@@ -47,7 +47,7 @@ const FrameCommand* FindCommand(BusCommand command) {
 }
 
 struct Request {
-  Platform& p;
+  BusHost& p;
   uint16_t& result;
   BusData& data;
   BusWorkspace& ws;
@@ -306,7 +306,7 @@ bool RunAttempt(Request& rq) {
 
 }  // namespace
 
-void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+void RunFrameRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                      BusCommand command) {
   const FrameCommand* c = FindCommand(command);
   Request rq{p, result, data, data.workspace, address, 0, false, false, {}, false};

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "platform/exit_guard.h"
 #include "console/key_decoder.h"
+#include "console/terminal_guard.h"
+#include "platform/exit_guard.h"
 
 #include <curses.h>
 
@@ -72,6 +73,7 @@ ColorScheme SetUpColors() {
 }  // namespace
 
 CursesTerminal::CursesTerminal() {
+  ExitGuardTakeTerminal();
   EnsureUtf8Locale();
   const char* term = std::getenv("TERM");
   if (term == nullptr) term = "unset";

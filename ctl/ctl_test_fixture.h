@@ -130,7 +130,7 @@ struct CtlFixture {
   bool output_full = false;  // the standard output is /dev/full: every write fails
   bool output_closed = false;  // the standard output was closed at the start
   bool realtime_wanted = false;  // as the program's main asks; tests leave it off
-  std::function<void(Platform&, std::string_view)> before_transfer;
+  std::function<void(BusHost&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;
 };

@@ -124,7 +124,7 @@ bool ParseHistoryIndexLine(std::string_view line, HistoryEntry& e) {
   return true;
 }
 
-HistoryEntry EntryForLine(Platform& p, int port, std::string_view program, std::string_view verb) {
+HistoryEntry EntryForLine(BusHost& p, int port, std::string_view program, std::string_view verb) {
   const int line = port == 1 ? 1 : 0;
   HistoryEntry e;
   e.program = std::string(program);

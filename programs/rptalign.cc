@@ -11,7 +11,7 @@
 #include "console/curses_terminal.h"
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "shell/program_start.h"

@@ -10,7 +10,7 @@
 #include "console/curses_terminal.h"
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 #include "serial/serial_port.h"
 #include "prog/programmer.h"
 #include "repeater/virtual_backend.h"

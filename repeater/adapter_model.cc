@@ -9,7 +9,7 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/exit_guard.h"
+#include "serial/serial_guard.h"
 #include "serial/serial_device.h"
 
 namespace {

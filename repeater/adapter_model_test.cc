@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit_guard.h"
+#include "serial/serial_guard.h"
 #include "serial/serial_device.h"
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"

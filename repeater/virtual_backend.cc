@@ -22,9 +22,9 @@ class VirtualBackend final : public SerialBackend {
   void Transmit(uint8_t byte, uint64_t t) override { RepeaterTransmit(r_, byte, t); }
   bool TakeByte(uint64_t t, uint8_t& byte) override { return RepeaterTakeByte(r_, t, byte); }
   uint8_t ModemStatus(uint64_t t) override { return RepeaterRing(r_, t) ? 0x40 : 0x00; }
-  uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
+  uint64_t WaitForByte(Clock& clock, uint64_t from, uint64_t deadline) override {
     uint64_t t = std::min(deadline, std::max(from, RepeaterNextArrival(r_)));
-    if (t > NowMicros(p) + SleepSlackUs()) p.clock->SleepUntil(t);
+    if (t > clock.NowMicros() + SleepSlackUs()) clock.SleepUntil(t);
     return t;
   }
   // Lateness of a few milliseconds is made good within the frame; only a
@@ -75,9 +75,9 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
                          ": no such adapter model");
 }
 
-void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualLine; }
+void UseVirtualRepeater(BusHost& p) { p.serial.make_virtual = MakeVirtualLine; }
 
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
+VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port) {
   SerialBackend& backend = SerialBackendOf(p, port);
   if (auto* plain = dynamic_cast<VirtualBackend*>(&backend)) return &plain->Repeater();
   if (auto* model = dynamic_cast<AdapterModel*>(backend.Os())) return &model->Repeater();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 #include "serial/serial_backend.h"
 #include "repeater/virtual_repeater.h"
 
@@ -32,11 +32,11 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& request
 std::string UnitMemoryFile(const std::string& memory_file, int unit);
 
 // Makes "virtual" and "virtual:KIND" ports of p virtual repeaters.
-void UseVirtualRepeater(Platform& p);
+void UseVirtualRepeater(BusHost& p);
 
 // The repeater behind a port whose backend is the virtual repeater, plain
 // or behind a model adapter, or null. Makes the port's backend when there is
 // none yet.
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
+VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port);
 
 #endif  // REPEATER_VIRTUAL_BACKEND_H_

@@ -16,7 +16,6 @@
 
 class Clock;
 class SerialOs;
-struct Platform;
 struct VirtualSettings;
 
 // The PC's UART clock: 1.8432 MHz over 16, so divisor 12 gives 9600 baud.
@@ -78,7 +77,7 @@ class SerialBackend {
   // Waits from bus time `from` until `deadline`, or only until a received
   // byte is ready when that comes first, and returns the bus time the wait
   // ended at. It sleeps on the Clock as SleepSlackUs allows.
-  virtual uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) = 0;
+  virtual uint64_t WaitForByte(Clock& clock, uint64_t from, uint64_t deadline) = 0;
   // How far bus time may fall behind the clock before it is brought up to
   // date: a late wake-up within it is made good by the following waits.
   virtual uint64_t MaxLagUs() const = 0;
@@ -96,7 +95,7 @@ class SerialBackend {
   // After the PC released DTR: waits until the line as MSR shows it can
   // have followed, where the device shows it late (an adapter that reports
   // the modem lines now and then), and returns the bus time the wait ended.
-  virtual uint64_t WaitForLineReport(Platform&, uint64_t t) { return t; }
+  virtual uint64_t WaitForLineReport(Clock&, uint64_t t) { return t; }
   // What stands behind the line, for the trace's header: "virtual", or the
   // kind of adapter a device turned out to be.
   virtual std::string AdapterName() const { return "virtual"; }

@@ -8,8 +8,8 @@
 #include <span>
 
 #include "platform/exit_guard.h"
+#include "serial/serial_guard.h"
 #include "serial/lock_holder.h"
-#include "platform/platform.h"
 #include "serial/serial_adapter.h"
 #include "serial/uucp_lock.h"
 
@@ -160,24 +160,24 @@ class DeviceBackend final : public SerialBackend {
     return msr;
   }
 
-  uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
+  uint64_t WaitForByte(Clock& clock, uint64_t from, uint64_t deadline) override {
     if (rx_pos_ < rx_len_) return from;
     Sync(from);
     if (fd_ < 0) {
-      p.clock->SleepUntil(deadline);
+      clock.SleepUntil(deadline);
       return deadline;
     }
-    uint64_t now = NowMicros(p);
+    uint64_t now = clock.NowMicros();
     if (now >= deadline) return deadline;
     PollOutcome outcome = os_->Poll(fd_, deadline - now);
-    if (outcome == PollOutcome::kReadable) return std::clamp(NowMicros(p), from, deadline);
+    if (outcome == PollOutcome::kReadable) return std::clamp(clock.NowMicros(), from, deadline);
     if (outcome == PollOutcome::kHangup) Lost();
     // Timed out, or the device hung up: the rest of the wait is plain time.
-    p.clock->SleepUntil(deadline);
+    clock.SleepUntil(deadline);
     return deadline;
   }
 
-  uint64_t WaitForLineReport(Platform&, uint64_t t) override {
+  uint64_t WaitForLineReport(Clock&, uint64_t t) override {
     if (!report_pending_ || fd_ < 0) return t;
     report_pending_ = false;
     Sync(t);

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/platform.h"
 #include "serial/serial_device.h"
 #include "platform/visible_text.h"
 
 namespace {
 
-bool WholeFrames(const Platform& p, const SerialLine& line) {
+UartBus UartBusOf(SerialPorts& s) { return {s.bus_time_us, s.trace, s.notices}; }
+
+bool WholeFrames(const BusHost& p, const SerialLine& line) {
   switch (p.host.frames) {
     case FrameForm::kWhole:
       return true;
@@ -25,7 +26,7 @@ bool WholeFrames(const Platform& p, const SerialLine& line) {
   return line.backend->WholeFramesByDefault();
 }
 
-void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
+void TraceHeader(BusHost& p, SerialLine& line, const std::string& what) {
   if (p.serial.trace.path.empty()) return;
   std::string text = p.serial.program.empty() ? "-" : p.serial.program;
   text += " " + DateTimeText(p.clock->LocalDateTime()) + " " + line.name + " = " + what + " adapter " +
@@ -33,7 +34,7 @@ void TraceHeader(Platform& p, SerialLine& line, const std::string& what) {
   TraceComment(p.serial.trace, text, p.serial.notices);
 }
 
-SerialLine& Line(Platform& p, int port) {
+SerialLine& Line(BusHost& p, int port) {
   SerialLine& line = p.serial.lines[static_cast<size_t>(port)];
   if (!line.backend) {
     if (p.serial.trace.path.empty()) p.serial.trace.path = p.host.trace_file;
@@ -89,7 +90,7 @@ namespace {
 // took, so that the time-out after it runs whole; the fixed wait after it
 // counts that time.
 template <typename Access>
-auto Timed(Platform& p, SerialLine& line, Access&& access) {
+auto Timed(BusHost& p, SerialLine& line, Access&& access) {
   if (!line.backend->CallsTakeTime()) {
     p.serial.blocked_us = 0;
     return access();
@@ -104,58 +105,58 @@ auto Timed(Platform& p, SerialLine& line, Access&& access) {
 
 }  // namespace
 
-uint8_t PortIn(Platform& p, uint16_t address) {
+uint8_t PortIn(BusHost& p, uint16_t address) {
   int port = PortOfAddress(address);
   if (port < 0) return 0xFF;
   SerialLine& line = Line(p, port);
-  return Timed(p, line, [&] { return UartRead(p.serial, line, address & 7); });
+  return Timed(p, line, [&] { return UartRead(UartBusOf(p.serial), line, address & 7); });
 }
 
-void PortOut(Platform& p, uint16_t address, uint8_t value) {
+void PortOut(BusHost& p, uint16_t address, uint8_t value) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   SerialLine& line = Line(p, port);
   Timed(p, line, [&] {
-    UartWrite(p.serial, line, address & 7, value);
+    UartWrite(UartBusOf(p.serial), line, address & 7, value);
     return 0;
   });
 }
 
-void SerialSendBurst(Platform& p, uint16_t address, std::span<const uint8_t> bytes) {
+void SerialSendBurst(BusHost& p, uint16_t address, std::span<const uint8_t> bytes) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   SerialLine& line = Line(p, port);
   Timed(p, line, [&] {
-    UartTransmitBurst(p.serial, line, bytes);
+    UartTransmitBurst(UartBusOf(p.serial), line, bytes);
     return 0;
   });
 }
 
-bool SerialWholeFrames(Platform& p, uint16_t address) {
+bool SerialWholeFrames(BusHost& p, uint16_t address) {
   int port = PortOfAddress(address);
   return port >= 0 && WholeFrames(p, Line(p, port));
 }
 
-uint64_t SerialEchoLatencyUs(Platform& p, uint16_t address) {
+uint64_t SerialEchoLatencyUs(BusHost& p, uint16_t address) {
   int port = PortOfAddress(address);
   return port < 0 ? 0 : Line(p, port).backend->EchoLatencyUs();
 }
 
-void SerialTraceEvent(Platform& p, uint16_t address, std::string_view event) {
+void SerialTraceEvent(BusHost& p, uint16_t address, std::string_view event) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   SerialLine& line = Line(p, port);
   TraceEvent(p.serial.trace, p.serial.bus_time_us - line.opened_at_us, event, p.serial.notices);
 }
 
-void SerialNotice(Platform& p, uint16_t address, std::string_view text) {
+void SerialNotice(BusHost& p, uint16_t address, std::string_view text) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   p.serial.notices.push_back(p.serial.lines[static_cast<size_t>(port)].name + ": " +
                              std::string(text));
 }
 
-void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
+void SerialWait(BusHost& p, uint16_t address, uint32_t us, bool until_data) {
   int port = PortOfAddress(address);
   SerialLine* line = port >= 0 ? &Line(p, port) : nullptr;
   uint64_t blocked = std::exchange(p.serial.blocked_us, 0);
@@ -167,17 +168,17 @@ void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data) {
     p.serial.bus_time_us = deadline;
     return;
   }
-  UartReceive(p.serial, *line);
+  UartReceive(UartBusOf(p.serial), *line);
   if ((line->uart.lsr & kLsrDataReady) != 0) return;
-  p.serial.bus_time_us = line->backend->WaitForByte(p, p.serial.bus_time_us, deadline);
-  UartReceive(p.serial, *line);
+  p.serial.bus_time_us = line->backend->WaitForByte(*p.clock, p.serial.bus_time_us, deadline);
+  UartReceive(UartBusOf(p.serial), *line);
 }
 
-void SerialAwaitLineReport(Platform& p, uint16_t address) {
+void SerialAwaitLineReport(BusHost& p, uint16_t address) {
   int port = PortOfAddress(address);
   if (port < 0) return;
   SerialLine& line = Line(p, port);
-  uint64_t end = line.backend->WaitForLineReport(p, p.serial.bus_time_us);
+  uint64_t end = line.backend->WaitForLineReport(*p.clock, p.serial.bus_time_us);
   // What the last access blocked counts no more once the line was waited for.
   if (end > p.serial.bus_time_us) {
     p.serial.bus_time_us = end;
@@ -185,21 +186,21 @@ void SerialAwaitLineReport(Platform& p, uint16_t address) {
   }
 }
 
-uint64_t BusTimeUs(const Platform& p) { return p.serial.bus_time_us; }
+uint64_t BusTimeUs(const BusHost& p) { return p.serial.bus_time_us; }
 
-void SerialCatchUp(Platform& p) {
+void SerialCatchUp(BusHost& p) {
   if (p.serial.bus_time_us > NowMicros(p)) p.clock->SleepUntil(p.serial.bus_time_us);
 }
 
-std::vector<std::string> TakeSerialNotices(Platform& p) {
+std::vector<std::string> TakeSerialNotices(BusHost& p) {
   return std::exchange(p.serial.notices, {});
 }
 
-std::vector<std::string> TakeSerialWarnings(Platform& p) {
+std::vector<std::string> TakeSerialWarnings(BusHost& p) {
   return std::exchange(p.serial.warnings, {});
 }
 
-void CloseSerialPorts(Platform& p) {
+void CloseSerialPorts(BusHost& p) {
   for (SerialLine& line : p.serial.lines) line.backend.reset();
 }
 
@@ -211,9 +212,9 @@ int ReportWarningsAtExit(std::string_view program, const std::vector<std::string
   return warnings.empty() ? 0 : 1;
 }
 
-SerialBackend& SerialBackendOf(Platform& p, int port) { return *Line(p, port).backend; }
+SerialBackend& SerialBackendOf(BusHost& p, int port) { return *Line(p, port).backend; }
 
-std::string SerialLineRefusal(const Platform& p, int port) {
+std::string SerialLineRefusal(const BusHost& p, int port) {
   const SerialLine& line = p.serial.lines[static_cast<size_t>(port)];
   return line.backend ? line.backend->Refusal() : std::string();
 }
@@ -229,8 +230,8 @@ class RefusedLine final : public SerialBackend {
   void Transmit(uint8_t, uint64_t) override {}
   bool TakeByte(uint64_t, uint8_t&) override { return false; }
   uint8_t ModemStatus(uint64_t) override { return 0; }
-  uint64_t WaitForByte(Platform& p, uint64_t, uint64_t deadline) override {
-    p.clock->SleepUntil(deadline);
+  uint64_t WaitForByte(Clock& clock, uint64_t, uint64_t deadline) override {
+    clock.SleepUntil(deadline);
     return deadline;
   }
   uint64_t MaxLagUs() const override { return 500; }
@@ -249,39 +250,7 @@ std::unique_ptr<SerialBackend> MakeRefusedLine(std::string refusal) {
   return std::make_unique<RefusedLine>(std::move(refusal));
 }
 
-bool SerialPortInUse(const Platform& p, int port) {
+bool SerialPortInUse(const BusHost& p, int port) {
   return p.serial.lines[static_cast<size_t>(port)].backend != nullptr;
 }
 
-bool ParseVirtualLine(std::string_view what, VirtualLineName& name) {
-  constexpr std::string_view kVirtual = "virtual";
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
-  if (what.size() < kVirtual.size()) return false;
-  for (size_t i = 0; i < kVirtual.size(); ++i) {
-    if (lower(what[i]) != kVirtual[i]) return false;
-  }
-  std::string_view rest = what.substr(kVirtual.size());
-  if (!rest.empty() && rest[0] != ':' && rest[0] != '#') return false;
-  name = {};
-  const size_t hash = rest.find('#');
-  if (!rest.empty() && rest[0] == ':') {
-    for (char c : rest.substr(1, hash == std::string_view::npos ? std::string_view::npos : hash - 1))
-      name.model += lower(c);
-  }
-  if (hash == std::string_view::npos) return true;
-  std::string_view digits = rest.substr(hash + 1);
-  int unit = digits.empty() || digits.size() > 3 ? -1 : 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') unit = -1;
-    if (unit >= 0) unit = unit * 10 + (c - '0');
-  }
-  name.unit = unit >= 1 && unit <= kMaxVirtualUnit ? unit : -1;
-  return true;
-}
-
-bool IsVirtualLine(std::string_view what, std::string& model) {
-  VirtualLineName name;
-  if (!ParseVirtualLine(what, name)) return false;
-  model = name.model;
-  return true;
-}

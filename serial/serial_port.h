@@ -23,13 +23,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+#include "platform/virtual_line_name.h"
 #include "serial/bus_trace.h"
+#include "serial/realtime.h"
 #include "serial/serial_backend.h"
 #include "serial/serial_os.h"
 #include "platform/timer_ticks.h"
 #include "serial/uart.h"
-
-struct Platform;
 
 constexpr uint16_t kCom1Base = 0x3F8;
 constexpr uint16_t kCom2Base = 0x2F8;
@@ -69,51 +70,58 @@ struct SerialPorts {
   VirtualBackendMaker make_virtual = nullptr;
 };
 
+// What the bus takes of the host: the core's host record and the serial
+// ports, with the real-time hold of an open line.
+struct BusHost : Host {
+  SerialPorts serial;
+  RealtimeState realtime;  // asked for while a bus line is open, when wanted
+};
+
 // An address outside both ports reads 0xFF, as an empty I/O port does, and
 // takes writes without effect.
-uint8_t PortIn(Platform& p, uint16_t address);
-void PortOut(Platform& p, uint16_t address, uint8_t value);
+uint8_t PortIn(BusHost& p, uint16_t address);
+void PortOut(BusHost& p, uint16_t address, uint8_t value);
 
 // Waits us microseconds of bus time on the port that `address` belongs to.
 // With until_data the wait ends as soon as that port's UART holds a received
 // byte, at the byte's arrival, so an echo is taken the moment it comes; such
 // a wait is a time-out and runs whole from the end of the access before it.
 // A fixed wait (without until_data) counts the time that access blocked.
-void SerialWait(Platform& p, uint16_t address, uint32_t us, bool until_data);
+void SerialWait(BusHost& p, uint16_t address, uint32_t us, bool until_data);
 
 // The bytes of a frame written to the THR at `address` in one go, so that
 // they leave back to back (FRAMES = whole; serial/uart.h).
-void SerialSendBurst(Platform& p, uint16_t address, std::span<const uint8_t> bytes);
+void SerialSendBurst(BusHost& p, uint16_t address, std::span<const uint8_t> bytes);
 // Whether the port of `address` sends its frames whole: HOST.INI's FRAMES,
 // or, left to the line, whole on a device and paced on plain "virtual".
-bool SerialWholeFrames(Platform& p, uint16_t address);
+bool SerialWholeFrames(BusHost& p, uint16_t address);
 // What the port's line may add to an echo's character time with nothing
 // amiss (SerialBackend::EchoLatencyUs).
-uint64_t SerialEchoLatencyUs(Platform& p, uint16_t address);
+uint64_t SerialEchoLatencyUs(BusHost& p, uint16_t address);
 // An event of the driver's own ("RESEND") in the port's trace, at the
 // current bus time.
-void SerialTraceEvent(Platform& p, uint16_t address, std::string_view event);
+void SerialTraceEvent(BusHost& p, uint16_t address, std::string_view event);
 // A notice about the port of `address`: "COM1: " and the text.
-void SerialNotice(Platform& p, uint16_t address, std::string_view text);
+void SerialNotice(BusHost& p, uint16_t address, std::string_view text);
 
 // After the PC released DTR, waits until MSR can show the line as it is
 // now: at once on a UART, up to a few milliseconds on an adapter that
 // reports its modem lines late (SerialBackend::WaitForLineReport).
-void SerialAwaitLineReport(Platform& p, uint16_t address);
+void SerialAwaitLineReport(BusHost& p, uint16_t address);
 
-uint64_t BusTimeUs(const Platform& p);
+uint64_t BusTimeUs(const BusHost& p);
 // Sleeps until the Clock has reached bus time: a wait may leave the Clock a
 // little behind (see SerialBackend::SleepSlackUs), a request never does.
-void SerialCatchUp(Platform& p);
+void SerialCatchUp(BusHost& p);
 
 // The notices gathered so far, oldest first; the list is empty afterwards.
-std::vector<std::string> TakeSerialNotices(Platform& p);
+std::vector<std::string> TakeSerialNotices(BusHost& p);
 // The same for the warnings.
-std::vector<std::string> TakeSerialWarnings(Platform& p);
+std::vector<std::string> TakeSerialWarnings(BusHost& p);
 // Ends every port's backend as the end of the run does (a device put back,
 // the virtual repeater's memory written back), so that what fails at the
 // end is in the warnings while the program can still tell of it.
-void CloseSerialPorts(Platform& p);
+void CloseSerialPorts(BusHost& p);
 // At the very end, with the terminal put back: each warning on stderr after
 // the program's name; the exit status, 1 when there were any.
 int ReportWarningsAtExit(std::string_view program, const std::vector<std::string>& warnings);
@@ -121,27 +129,15 @@ int ReportWarningsAtExit(std::string_view program, const std::vector<std::string
 // The port (0 for COM1, 1 for COM2) of a register address, or -1.
 int PortOfAddress(uint16_t address);
 
-// A line's setting that names the virtual repeater, taken apart: "virtual"
-// or "virtual:" and an adapter model, any case, either followed by "#N" for
-// unit N of several distinct virtual repeaters that run at once.
-struct VirtualLineName {
-  std::string model;  // in lower case; empty for plain "virtual"
-  int unit = 0;       // 0 without "#N"; -1 when N is not 1 to kMaxVirtualUnit
-};
-constexpr int kMaxVirtualUnit = 999;
-bool ParseVirtualLine(std::string_view what, VirtualLineName& name);
-// Whether a line's setting names the virtual repeater (ParseVirtualLine);
-// the model comes back in lower case.
-bool IsVirtualLine(std::string_view what, std::string& model);
 // The backend of a port, made now if it does not exist yet.
-SerialBackend& SerialBackendOf(Platform& p, int port);
+SerialBackend& SerialBackendOf(BusHost& p, int port);
 // Why the port's line cannot be used (SerialBackend::Refusal), empty when
 // it can or nothing has touched the port yet.
-std::string SerialLineRefusal(const Platform& p, int port);
+std::string SerialLineRefusal(const BusHost& p, int port);
 // A line with nothing attached that says why: a port whose HOST.INI entry
 // names nothing this program can stand behind it.
 std::unique_ptr<SerialBackend> MakeRefusedLine(std::string refusal);
 // Whether anything has touched the port's registers yet.
-bool SerialPortInUse(const Platform& p, int port);
+bool SerialPortInUse(const BusHost& p, int port);
 
 #endif  // SERIAL_SERIAL_PORT_H_

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "serial/serial_port.h"
 
 uint32_t LineBaud(const LineSettings& s) {
   uint32_t divisor = s.divisor == 0 ? 65536u : s.divisor;
@@ -47,18 +46,18 @@ LineSettings UartLineSettings(const Uart& u) {
 
 namespace {
 
-uint64_t TraceTime(const SerialPorts& ports, const SerialLine& line) {
+uint64_t TraceTime(const UartBus& ports, const SerialLine& line) {
   return ports.bus_time_us - line.opened_at_us;
 }
 
-void Trace(SerialPorts& ports, SerialLine& line, std::string_view event) {
+void Trace(const UartBus& ports, SerialLine& line, std::string_view event) {
   TraceEvent(ports.trace, TraceTime(ports, line), event, ports.notices);
 }
 
 // The line takes the settings now in the divisor latch and LCR. The first
 // time since it was put back this is OPEN; getting the old settings back is
 // CLOSE.
-void ApplySettings(SerialPorts& ports, SerialLine& line) {
+void ApplySettings(const UartBus& ports, SerialLine& line) {
   LineSettings s = UartLineSettings(line.uart);
   uint64_t t = ports.bus_time_us;
   std::string text = "OPEN " + std::to_string(LineBaud(s)) + " " + LineFramingText(s);
@@ -84,7 +83,7 @@ void ApplySettings(SerialPorts& ports, SerialLine& line) {
 
 }  // namespace
 
-void UartReceive(SerialPorts& ports, SerialLine& line) {
+void UartReceive(const UartBus& ports, SerialLine& line) {
   Uart& u = line.uart;
   bool queues = line.backend->QueuesReceivedBytes();
   if (queues && (u.lsr & kLsrDataReady) != 0) return;
@@ -98,7 +97,7 @@ void UartReceive(SerialPorts& ports, SerialLine& line) {
   }
 }
 
-uint8_t UartRead(SerialPorts& ports, SerialLine& line, int offset) {
+uint8_t UartRead(const UartBus& ports, SerialLine& line, int offset) {
   Uart& u = line.uart;
   bool latch = (u.lcr & kLcrDivisorLatch) != 0;
   switch (offset) {
@@ -137,14 +136,14 @@ uint8_t UartRead(SerialPorts& ports, SerialLine& line, int offset) {
   }
 }
 
-void UartTransmitBurst(SerialPorts& ports, SerialLine& line, std::span<const uint8_t> bytes) {
+void UartTransmitBurst(const UartBus& ports, SerialLine& line, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return;
   line.uart.thr = bytes.back();
   TraceBytes(ports.trace, TraceTime(ports, line), "TX", bytes, ports.notices);
   line.backend->TransmitBurst(bytes, ports.bus_time_us);
 }
 
-void UartWrite(SerialPorts& ports, SerialLine& line, int offset, uint8_t value) {
+void UartWrite(const UartBus& ports, SerialLine& line, int offset, uint8_t value) {
   Uart& u = line.uart;
   bool latch = (u.lcr & kLcrDivisorLatch) != 0;
   switch (offset) {

@@ -15,10 +15,19 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "serial/bus_trace.h"
 #include "serial/serial_backend.h"
 
-struct SerialPorts;
+// What a register access is recorded against: the bus time it happens at
+// (a look at MSR takes some), the bus trace and the notices a trace that
+// cannot be written leaves.
+struct UartBus {
+  uint64_t& bus_time_us;
+  BusTrace& trace;
+  std::vector<std::string>& notices;
+};
 
 // Register offsets from the port's base address.
 enum UartOffset : int {
@@ -81,15 +90,15 @@ LineSettings UartLineSettings(const Uart& u);
 
 // One register read or write at the line's current bus time; the line's
 // backend must exist.
-uint8_t UartRead(SerialPorts& ports, SerialLine& line, int offset);
-void UartWrite(SerialPorts& ports, SerialLine& line, int offset, uint8_t value);
+uint8_t UartRead(const UartBus& ports, SerialLine& line, int offset);
+void UartWrite(const UartBus& ports, SerialLine& line, int offset, uint8_t value);
 
 // Bytes written to THR one after the other with nothing between them, as a
 // 16550's transmit FIFO takes them: one TX line in the trace, one write to
 // the backend.
-void UartTransmitBurst(SerialPorts& ports, SerialLine& line, std::span<const uint8_t> bytes);
+void UartTransmitBurst(const UartBus& ports, SerialLine& line, std::span<const uint8_t> bytes);
 
 // Moves a byte that has arrived by the current bus time into RBR.
-void UartReceive(SerialPorts& ports, SerialLine& line);
+void UartReceive(const UartBus& ports, SerialLine& line);
 
 #endif  // SERIAL_UART_H_

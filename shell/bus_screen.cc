@@ -62,3 +62,5 @@ void ShellBusReport::Notice(std::string_view text) {
 void ShellBusReport::LineRefused(std::string_view why) { HoldMessage(sh_, why, false); }
 
 void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }
+
+void ShellBusReport::Waiting() { PresentIfDue(*sh_.platform); }

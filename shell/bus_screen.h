@@ -37,6 +37,8 @@ class ShellBusReport : public BusReport {
   void Notice(std::string_view text) override;
   void LineRefused(std::string_view why) override;
   void TransferFailed(int16_t code) override;
+  // The screen is brought up to date while the bus waits.
+  void Waiting() override;
 
   // Every notice drawn since the caller last emptied it: a screen that is
   // redrawn after the requests would wipe them unread.

@@ -6,7 +6,7 @@
 #include <vector>
 #include <span>
 
-#include "platform/exit_guard.h"
+#include "console/terminal_guard.h"
 #include "serial/serial_port.h"
 #include "shell/messages.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/curses_terminal.h"
+#include "console/terminal_guard.h"
 #include "platform/exit_guard.h"
 #include "console/keyboard.h"
 #include "console/screen.h"

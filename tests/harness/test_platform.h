@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 #include "console/terminal.h"
 
 struct ScriptEnded {};

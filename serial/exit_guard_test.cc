@@ -1,6 +1,7 @@
 #include "platform/exit_guard.h"
 
 #include "serial/bus_trace.h"
+#include "serial/serial_guard.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
