@@ -75,22 +75,6 @@ uint32_t CalibrationWaitCount(uint32_t n) {
   return w;
 }
 
-uint8_t ReadRegister(BusHost& p, const BusWorkspace& ws, BusRegister r) {
-  return PortIn(p, ws.registers[static_cast<size_t>(r)]);
-}
-
-void WriteRegister(BusHost& p, const BusWorkspace& ws, BusRegister r, uint8_t value) {
-  PortOut(p, ws.registers[static_cast<size_t>(r)], value);
-}
-
-void WaitUnits(BusHost& p, const BusWorkspace& ws, int units) {
-  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, false);
-}
-
-void PollUnits(BusHost& p, const BusWorkspace& ws, int units) {
-  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, true);
-}
-
 // Calibration runs unmasked, as it must on the PC to see the tick count
 // advance; here the count it reads is a model that runs on its own.
 void BusRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "bus/bus_driver.h"
+#include "bus/bus_registers.h"
 #include "protocol/bus_protocol.h"
 
 // The state field holds one of these at a time.

@@ -11,7 +11,6 @@
 #include "ctl/ctl_serve.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
-#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -145,7 +144,6 @@ bool OpenCtlBus(CtlBus& b, int& code) {
   p.host = ctl.host;
   if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
-  UseVirtualRepeater(p);
   ctl.outcome.port = b.setup.port;
   ctl.outcome.line_set_up = true;
   b.bus.port = b.setup.port_word;

@@ -14,7 +14,6 @@
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
 #include "serial/serial_port.h"
-#include "repeater/virtual_backend.h"
 
 namespace {
 

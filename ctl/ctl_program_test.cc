@@ -14,7 +14,7 @@
 #include "ctl/trace_decode.h"
 #include "files/history_index.h"
 #include "repeater/virtual_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 

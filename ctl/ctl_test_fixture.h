@@ -21,6 +21,7 @@
 
 #include "ctl/ctl.h"
 #include "platform/clock.h"
+#include "repeater/virtual_backend.h"
 #include "tests/harness/line_width.h"
 
 struct CtlRun {
@@ -85,6 +86,7 @@ struct CtlFixture {
       ctl->io.error_is_terminal = error_terminal;
       ctl->io.output_closed = output_closed;
       ctl->io.clock = &clock;
+      UseVirtualRepeater(ctl->platform);
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
       ctl->platform.realtime.wanted = realtime_wanted;

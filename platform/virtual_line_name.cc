@@ -34,3 +34,11 @@ bool IsVirtualLine(std::string_view what, std::string& model) {
   model = name.model;
   return true;
 }
+
+std::string UnitMemoryFile(const std::string& memory_file, int unit) {
+  if (memory_file.empty() || unit <= 0) return memory_file;
+  const size_t name_at = memory_file.rfind('/') == std::string::npos ? 0 : memory_file.rfind('/') + 1;
+  size_t dot = memory_file.rfind('.');
+  if (dot == std::string::npos || dot <= name_at) dot = memory_file.size();
+  return memory_file.substr(0, dot) + "-" + std::to_string(unit) + memory_file.substr(dot);
+}

@@ -20,4 +20,10 @@ bool ParseVirtualLine(std::string_view what, VirtualLineName& name);
 // the model comes back in lower case.
 bool IsVirtualLine(std::string_view what, std::string& model);
 
+// The memory file of unit N ("virtual#N"): the file of VIRTUAL.MEMORY with
+// "-N" before its extension, "repeater.mem" -> "repeater-3.mem", so that
+// each unit keeps a memory of its own beside the others. Empty (factory
+// contents each run) stays empty; unit 0 is the file itself.
+std::string UnitMemoryFile(const std::string& memory_file, int unit);
+
 #endif  // PLATFORM_VIRTUAL_LINE_NAME_H_

@@ -16,7 +16,7 @@
 #include "prog/programmer_tables.h"
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 #include "shell/menu.h"
 #include "tests/harness/test_platform.h"
 

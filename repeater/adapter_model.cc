@@ -11,6 +11,7 @@
 
 #include "serial/serial_guard.h"
 #include "serial/serial_device.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 

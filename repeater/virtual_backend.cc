@@ -5,6 +5,7 @@
 #include "serial/serial_device.h"
 #include "serial/serial_port.h"
 #include "repeater/adapter_model.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
   return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
-std::string UnitMemoryFile(const std::string& memory_file, int unit) {
-  if (memory_file.empty() || unit <= 0) return memory_file;
-  const size_t name_at = memory_file.rfind('/') == std::string::npos ? 0 : memory_file.rfind('/') + 1;
-  size_t dot = memory_file.rfind('.');
-  if (dot == std::string::npos || dot <= name_at) dot = memory_file.size();
-  return memory_file.substr(0, dot) + "-" + std::to_string(unit) + memory_file.substr(dot);
-}
-
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
   VirtualSettings settings = rq.settings;
   settings.memory_file = UnitMemoryFile(settings.memory_file, rq.unit);
@@ -75,7 +68,11 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
                          ": no such adapter model");
 }
 
-void UseVirtualRepeater(BusHost& p) { p.serial.make_virtual = MakeVirtualLine; }
+void UseVirtualRepeater(BusHost& p) {
+  p.serial.make_virtual = MakeVirtualLine;
+  p.serial.virtual_models.clear();
+  for (const AdapterModelCosts& m : AdapterModels()) p.serial.virtual_models.emplace_back(m.name);
+}
 
 VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port) {
   SerialBackend& backend = SerialBackendOf(p, port);

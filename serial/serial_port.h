@@ -68,6 +68,9 @@ struct SerialPorts {
   // Makes the backend of a "virtual" port; without one such a port is a
   // line with nothing attached.
   VirtualBackendMaker make_virtual = nullptr;
+  // The adapter models ("ftdi", ...) that maker offers after "virtual:", in
+  // its order, for a command line that checks a name before it is used.
+  std::vector<std::string> virtual_models;
 };
 
 // What the bus takes of the host: the core's host record and the serial
