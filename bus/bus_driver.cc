@@ -7,6 +7,7 @@
 #include "serial/serial_port.h"
 #include "platform/timer_ticks.h"
 #include "serial/bus_hold.h"
+#include "serial/uart.h"
 
 namespace {
 
@@ -25,19 +26,19 @@ void OpenLine(BusHost& p, BusWorkspace& ws) {
   ws.saved_ier = ReadRegister(p, ws, kRegIer);
   WriteRegister(p, ws, kRegIer, 0x00);
   ws.saved_lcr = ReadRegister(p, ws, kRegLcr);
-  WriteRegister(p, ws, kRegLcr, 0x83);
+  WriteRegister(p, ws, kRegLcr, kLcrDivisorLatch | kBusLineSettings.framing);
   ws.saved_dlm = ReadRegister(p, ws, kRegDlm);
-  WriteRegister(p, ws, kRegDlm, 0x00);
+  WriteRegister(p, ws, kRegDlm, static_cast<uint8_t>(kBusLineSettings.divisor >> 8));
   ws.saved_dll = ReadRegister(p, ws, kRegDll);
-  WriteRegister(p, ws, kRegDll, 0x0C);  // 9600 baud
-  WriteRegister(p, ws, kRegLcr, 0x03);  // 8N1, latch closed
+  WriteRegister(p, ws, kRegDll, static_cast<uint8_t>(kBusLineSettings.divisor & 0xFF));  // 9600 baud
+  WriteRegister(p, ws, kRegLcr, kBusLineSettings.framing);  // 8N1, latch closed
 }
 
 void CloseLine(BusHost& p, BusWorkspace& ws) {
-  WriteRegister(p, ws, kRegLcr, ws.saved_lcr | 0x80);
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr | kLcrDivisorLatch);
   WriteRegister(p, ws, kRegDlm, ws.saved_dlm);
   WriteRegister(p, ws, kRegDll, ws.saved_dll);
-  WriteRegister(p, ws, kRegLcr, ws.saved_lcr & 0x7F);
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr & static_cast<uint8_t>(~kLcrDivisorLatch));
   WriteRegister(p, ws, kRegIer, ws.saved_ier);
 }
 

@@ -7,6 +7,7 @@
 
 #include "bus/late_byte.h"
 #include "serial/serial_port.h"
+#include "serial/uart.h"
 #include "protocol/crc8.h"
 
 namespace {
@@ -63,9 +64,9 @@ void SetResult(Request& rq, BusResult code) {
   rq.result = static_cast<uint16_t>((rq.result & 0xFF00) | static_cast<uint8_t>(code));
 }
 
-void Assert(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, 0x01); }
+void Assert(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, kMcrDtr); }
 void Release(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, 0x00); }
-bool BusyLine(Request& rq) { return (ReadRegister(rq.p, rq.ws, kRegMsr) & 0x40) != 0; }
+bool BusyLine(Request& rq) { return (ReadRegister(rq.p, rq.ws, kRegMsr) & kMsrRing) != 0; }
 
 void PutAddress(Request& rq) {
   rq.ws.frame[0] = static_cast<uint8_t>(rq.address >> 8);
@@ -115,7 +116,7 @@ void SendPaced(Request& rq, uint8_t byte, bool first) {
 void DropRestOfEchoes(Request& rq, int received) {
   for (int k = received; k < 5; ++k) {
     PollUnits(rq.p, rq.ws, kTimeoutByte);
-    if ((ReadRegister(rq.p, rq.ws, kRegLsr) & 0x01) == 0) return;
+    if ((ReadRegister(rq.p, rq.ws, kRegLsr) & kLsrDataReady) == 0) return;
     ReadRegister(rq.p, rq.ws, kRegRbr);
   }
 }
@@ -291,7 +292,7 @@ bool RunAttempt(Request& rq) {
     if (ws.state == kStateDone) return false;
     if (ws.state == kStateNextAttempt) return true;
     PollUnits(rq.p, ws, ws.timeout_count);
-    if ((ReadRegister(rq.p, ws, kRegLsr) & 0x01) != 0) {
+    if ((ReadRegister(rq.p, ws, kRegLsr) & kLsrDataReady) != 0) {
       HandleReceivedByte(rq);
     } else if (ws.state == kStateSending) {
       SetResult(rq, kBusNoEcho);
