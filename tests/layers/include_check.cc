@@ -121,9 +121,11 @@ std::string Upward(const Layers& layers, const std::string& from, const std::str
   if (t == layers.folders.end()) return to + "/ is not in the order of the folders";
   if (f->second.only) {
     if (f->second.allowed.count(to) != 0) return {};
-    return from + "/ may include only its own folder and those its line names";
+    std::string names;
+    for (const std::string& a : f->second.allowed) names += " " + a + "/";
+    return from + "/ includes only its own folder and" + (names.empty() ? " no other" : names);
   }
-  if (t->second.rank > f->second.rank) return to + "/ stands above " + from + "/";
+  if (t->second.rank > f->second.rank) return "it points up: " + to + "/ stands above " + from + "/";
   return {};
 }
 
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
       if (inc.target.find('/') == std::string::npos) continue;  // a header beside a generated one
       std::string why = Upward(layers, FolderOf(rel), FolderOf(inc.target));
       if (!why.empty()) {
-        std::printf("%s:%d: #include \"%s\" points up: %s\n", rel.c_str(), inc.line, inc.target.c_str(),
+        std::printf("%s:%d: #include \"%s\": %s\n", rel.c_str(), inc.line, inc.target.c_str(),
                     why.c_str());
         ++failures;
       }
