@@ -7,7 +7,6 @@
 #define PLATFORM_EXIT_GUARD_H_
 
 #include <signal.h>
-#include <termios.h>
 
 #include <atomic>
 #include <cstddef>
