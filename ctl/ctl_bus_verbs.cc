@@ -16,7 +16,7 @@
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 namespace {
@@ -169,7 +169,7 @@ int VerbProbe(Ctl& ctl) {
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
-  Platform& p = ctl.platform;
+  BusHost& p = ctl.platform;
   if (!BusOpen(p, b.bus)) {
     BusClose(p, b.bus);
     return LineRefusedFail(b, "the repeater was not asked");
@@ -188,6 +188,8 @@ int VerbProbe(Ctl& ctl) {
   char address[8];
   std::snprintf(address, sizeof address, "%04X", failed_at);
   const std::string_view hint = BusResultHint(result);
+  const bool whole =
+      SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
   if (ctl.opt.json) {
     Json doc = LineJson(b);
     doc["answers"] = result == kBusOk;
@@ -199,13 +201,13 @@ int VerbProbe(Ctl& ctl) {
                                              {"name", BusResultName(result)},
                                              {"address", address},
                                              {"hint", TextOrNull(std::string(hint))}};
+    doc["line"] = LineGrantJson(ctl.host, whole, p.realtime.granted);
     PrintJson(ctl, doc);
   }
   if (result == kBusOk) {
     if (!ctl.opt.json) {
       CtlPrint(ctl, Where(b) + ": the repeater answers; controller version " +
                         std::to_string(version[0]) + "." + std::to_string(version[1]));
-      bool whole = SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
       for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
         CtlPrint(ctl, label + std::string(16 - std::min<size_t>(label.size(), 15), ' ') + value);
       }

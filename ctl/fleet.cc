@@ -21,7 +21,7 @@
 #include "ctl/fleet_events.h"
 #include "ctl/fleet_units.h"
 #include "ctl/fleet_view.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -13,46 +13,10 @@
 #ifndef INSTALLER_INSTALLER_H_
 #define INSTALLER_INSTALLER_H_
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-#include "files/install_file.h"
+#include "installer/installer_options.h"
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 2;
-constexpr std::string_view kDefaultProgramDirectory = "C:\\QVNL\\LUMENAR";
-
-// What the command line asks for.
-struct InstallerOptions {
-  std::string folder;
-  uint16_t port_word = kDefaultPortWord;
-  std::string data_directory = std::string(kDefaultDataDirectory);
-  std::string program_directory = std::string(kDefaultProgramDirectory);
-  std::string com1 = "/dev/ttyS0";
-  std::string com2 = "/dev/ttyS1";
-  std::vector<std::pair<char, std::string>> drives;
-  std::string trace;
-  std::string virtual_memory;
-  std::string history = "history";
-  std::string verify = "on";
-  std::string backup = "on";
-  std::string keys;  // empty: no KEYS line in a new HOST.INI
-  std::string frames;  // empty: FRAMES left out, so the line decides
-  std::string help_file;
-  bool force = false;
-  // The options the command line named, as "--port": a folder laid out
-  // before keeps every setting that none of them names.
-  std::vector<std::string> named;
-};
-
-enum class InstallerParse { kRun, kDone, kError };
-
-// Reads the command line into o. --help and --version print and give kDone;
-// a bad option is named on stderr and gives kError.
-InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o);
 
 // Lays out the folder as o says; the exit status.
 int RunInstaller(const InstallerOptions& o);

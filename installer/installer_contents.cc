@@ -15,23 +15,6 @@
 
 namespace {
 
-struct IniOption {
-  std::string_view option;
-  std::string_view key;
-};
-constexpr IniOption kIniOptions[] = {
-    {"--com1", "COM1"},
-    {"--com2", "COM2"},
-    {"--trace", "TRACE"},
-    {"--virtual-memory", "VIRTUAL.MEMORY"},
-    {"--history", "HISTORY"},
-    {"--verify", "VERIFY"},
-    {"--keys", "KEYS"},
-    {"--backup", "BACKUP"},
-    {"--frames", "FRAMES"},
-};
-constexpr std::string_view kDriveOption = "--drive ";
-
 // The HOST.INI settings the options name, as KEY and value.
 std::vector<std::pair<std::string, std::string>> NamedIniSettings(const InstallerOptions& o) {
   const std::pair<std::string_view, const std::string*> settings[] = {
@@ -60,14 +43,6 @@ std::string EncodeInstall(const InstallRecord& rec) {
 
 }  // namespace
 
-std::string IniKeyOfOption(std::string_view option) {
-  if (option.rfind(kDriveOption, 0) == 0) return std::string(option.substr(kDriveOption.size()));
-  for (const IniOption& o : kIniOptions) {
-    if (o.option == option) return std::string(o.key);
-  }
-  return std::string(option);
-}
-
 std::string HostIni(const InstallerOptions& o) {
   std::string s =
       "# HOST.INI, written by rptinst " RPT_VERSION ": what stands for the PC's COM\n"
@@ -87,13 +62,6 @@ std::string HostIni(const InstallerOptions& o) {
   if (!o.keys.empty()) put("KEYS", o.keys);
   if (!o.frames.empty()) put("FRAMES", o.frames);
   return s;
-}
-
-bool Named(const InstallerOptions& o, std::string_view option) {
-  for (const std::string& n : o.named) {
-    if (n == option) return true;
-  }
-  return false;
 }
 
 std::string MergeHostIni(const std::string& old, const InstallerOptions& o) {

@@ -8,12 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "installer/installer.h"
-
-// The HOST.INI key an option sets: "--com1" COM1, "--drive C:" C:.
-std::string IniKeyOfOption(std::string_view option);
-// Whether the command line named the option ("--port").
-bool Named(const InstallerOptions& o, std::string_view option);
+#include "installer/installer_options.h"
 
 // A new folder's files.
 std::string InstallDta(const InstallerOptions& o);

@@ -1,4 +1,5 @@
-// rptinst's command line: the options, their checks and the defaults.
+#include "installer/installer_options.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 #include "files/install_file.h"
-#include "installer/installer.h"
-#include "installer/installer_contents.h"
 #include "installer/installer_texts.h"
 #include "platform/host_config.h"
 #include "platform/host_ini_line.h"
@@ -27,6 +26,24 @@
 #endif
 
 namespace {
+
+// The HOST.INI key an option sets.
+struct IniOption {
+  std::string_view option;
+  std::string_view key;
+};
+constexpr IniOption kIniOptions[] = {
+    {"--com1", "COM1"},
+    {"--com2", "COM2"},
+    {"--trace", "TRACE"},
+    {"--virtual-memory", "VIRTUAL.MEMORY"},
+    {"--history", "HISTORY"},
+    {"--verify", "VERIFY"},
+    {"--keys", "KEYS"},
+    {"--backup", "BACKUP"},
+    {"--frames", "FRAMES"},
+};
+constexpr std::string_view kDriveOption = "--drive ";
 
 constexpr const char* kAbout =
     "Lays out FOLDER for rptprog and rptalign: writes INSTALL.DTA (serial port,\n"
@@ -153,6 +170,21 @@ CLI::Option* AddChoiceOption(CLI::App& app, const std::string& name, std::string
 }
 
 }  // namespace
+
+std::string IniKeyOfOption(std::string_view option) {
+  if (option.rfind(kDriveOption, 0) == 0) return std::string(option.substr(kDriveOption.size()));
+  for (const IniOption& o : kIniOptions) {
+    if (o.option == option) return std::string(o.key);
+  }
+  return std::string(option);
+}
+
+bool Named(const InstallerOptions& o, std::string_view option) {
+  for (const std::string& n : o.named) {
+    if (n == option) return true;
+  }
+  return false;
+}
 
 InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o) {
   std::string folder;

@@ -6,8 +6,8 @@
 
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
-#include "platform/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "serial/serial_port.h"
 
 void StartFullScreen(FullScreenRun& run, std::string_view program) {
   std::setlocale(LC_ALL, "");

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "console/curses_terminal.h"
 #include "platform/clock.h"
-#include "platform/curses_terminal.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 
 // What a full-screen run holds; static in main, made after the start check,
 // so that it outlives the program's own record. The clock comes first, so

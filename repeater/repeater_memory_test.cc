@@ -18,7 +18,7 @@
 
 #include "protocol/crc8.h"
 #include "repeater/memory_lock.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 

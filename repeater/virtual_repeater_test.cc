@@ -1,4 +1,4 @@
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 
 #include <gtest/gtest.h>
 
