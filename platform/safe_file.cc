@@ -15,24 +15,6 @@
 
 namespace {
 
-std::string UserName(uid_t uid);
-std::string GroupName(gid_t gid);
-
-// Why the step failed, in words: the owner who would lose a file a writer
-// may not give back, else the host's text.
-Status Fail(SafeWrite& w, SafeWriteStep step, int err) {
-  w.failed = step;
-  if (step == SafeWriteStep::kOwner && (err == EPERM || err == EINVAL)) {
-    w.status = Status::Error(StatusCode::kDenied,
-                             "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
-                                 "), who would lose it",
-                             err);
-  } else {
-    w.status = Status::FromErrno(err);
-  }
-  return w.status;
-}
-
 std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -130,6 +112,21 @@ std::string GroupName(gid_t gid) {
   group* found = nullptr;
   if (::getgrgid_r(gid, &gr, buf, sizeof buf, &found) == 0 && found != nullptr) return gr.gr_name;
   return std::to_string(gid);
+}
+
+// Why the step failed, in words: the owner who would lose a file a writer
+// may not give back, else the host's text.
+Status Fail(SafeWrite& w, SafeWriteStep step, int err) {
+  w.failed = step;
+  if (step == SafeWriteStep::kOwner && (err == EPERM || err == EINVAL)) {
+    w.status = Status::Error(StatusCode::kDenied,
+                             "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
+                                 "), who would lose it",
+                             err);
+  } else {
+    w.status = Status::FromErrno(err);
+  }
+  return w.status;
 }
 
 FileIdentity IdentityOf(const struct stat& st) {
