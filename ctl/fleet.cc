@@ -303,6 +303,9 @@ void EndUnit(Fleet& f, size_t i) {
   // The process's own end is the unit's status, also when it was ended at
   // once (a second Ctrl+C) before it could tell.
   u.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // Ended at once by our own SIGTERM for the second Ctrl+C: interrupted.
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM && f.forwarded >= 2)
+    u.status = kExitInterrupted;
   u.ended = true;
   if (!f.ctl.opt.json) ShowAnswerLines(f.ctl, f.view, f.units, u.answer);
   ShowUnitEvent(f.ctl, f.view, f.units, i, {FleetEventKind::kEnd, {}});
@@ -323,13 +326,18 @@ void ReadEvents(Fleet& f, size_t i) {
   }
 }
 
+// The first Ctrl+C goes on as SIGINT, so each unit stops after its block.
+// The second goes on as SIGTERM, which the unit's exit guard takes as an end
+// at once: two SIGINTs sent before a busy unit runs would reach it as one,
+// and it would carry on to its block's end. Later ones add nothing.
 void ForwardInterrupts(Fleet& f) {
   while (f.forwarded < g_interrupts) {
     ++f.forwarded;
+    if (f.forwarded > 2) continue;
     bool running = false;
     for (const UnitRun& u : f.units) {
       if (u.ended || u.pid <= 0) continue;
-      ::kill(u.pid, SIGINT);
+      ::kill(u.pid, f.forwarded == 1 ? SIGINT : SIGTERM);
       running = true;
     }
     if (!running) continue;
