@@ -48,8 +48,7 @@ struct Headless {
     bus.port = 0x0101;
     bus.report = &report;
     BusRequest(p, bus.result, bus.data, kBusLineAddress, 0, kBusCmdCalibrate, bus.port);
-    EditorState ed;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   }
   VirtualRepeater& Repeater() { return *VirtualRepeaterOf(p, 0); }
   bool Transfer(TransferDirection d) { return RunCodeplugTransfer(p, bus, im, d, version); }

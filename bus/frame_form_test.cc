@@ -174,7 +174,7 @@ TEST(FrameFormTest, AfterAWholeFramesEchoDiffersItsOtherEchoesAreTakenInFirst) {
 // is).
 struct PausedTransfer {
   PausedTransfer(FrameForm form, std::string_view kind) {
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     im.bytes[kModeCountByte] = 3;
     for (int b = 1; b <= 3; ++b) {
       for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = static_cast<uint8_t>(b * 37 + j);
@@ -197,7 +197,6 @@ struct PausedTransfer {
   BusFixture f;
   BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
-  EditorState ed;
   ControllerVersion version;
 };
 

@@ -7,6 +7,7 @@
 #include "prog/editor_display.h"
 #include "prog/field_editing.h"
 #include "prog/modes.h"
+#include "prog/page_values.h"
 #include "shell/help.h"
 #include "shell/keys.h"
 #include "shell/messages.h"

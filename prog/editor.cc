@@ -5,6 +5,7 @@
 #include "codeplug/parameter_pages.h"
 #include "prog/editor_context.h"
 #include "prog/editor_display.h"
+#include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "shell/help.h"
 #include "shell/menu.h"
@@ -49,7 +50,8 @@ void VisitPage(Editor& e, EditorPage page) {
   StorePageValues(e.im, ed, page);
   SyncModeBlocks(e.im);
   if (v.resets_records) {
-    InitCodeplugBlocks(e.im, ed, ModeCount(e.im) + 1, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(e.im, ModeCount(e.im) + 1, kLastBlock, 0, kBlockSize - 1);
+    ForgetResetRecords(ed);
   }
 }
 

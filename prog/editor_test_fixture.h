@@ -44,7 +44,7 @@ struct ScratchDirectory {
 struct EditorFixture : ::testing::Test {
   EditorFixture() {
     tp.p.files.current_directory = dir.path;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     SetCursor(sh, 0);  // as the program starts
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/editor_test_fixture.h"
+#include "prog/page_values.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(FieldEditingTest, TypingTheModeCount) {
     Shell s2{&fresh.p, &kProgrammerTables, {}};
     Editor e2{s2, im, ed};
     ed = EditorState{};
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     ed.page = kGlobalPage;
     DrawEditorFrame(e2, kGlobalPage);
     DrawParameterPage(e2, 3, 0, false);

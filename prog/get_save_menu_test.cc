@@ -241,7 +241,7 @@ TEST_F(GetSaveMenuTest, SaveListGetRenameAndDeleteAsATechnicianDoes) {
 TEST_F(GetSaveMenuTest, SaveThenGetGivesTheSameImageWithAFreshChecksum) {
   auto saver = AtGetSave();
   CodeplugImage& im = saver->pg->image;
-  InitCodeplugBlocks(im, saver->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   im.bytes[kModeCountByte] = 3;
   ImageByte(im, 2, 0) = 'S';
   ImageByte(im, 3, 14) = 2;
@@ -311,7 +311,7 @@ TEST_F(GetSaveMenuTest, ARejectedFileLeavesTheCodeplugButItsDescription) {
   other.bytes.fill(1);
   PutData("OTHER.UDT", FileOf(other, "OTHER SHOP"));
   auto s = AtGetSave();
-  InitCodeplugBlocks(s->pg->image, s->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(s->pg->image, 0, kLastBlock, 0, kBlockSize - 1);
   const CodeplugImage before = s->pg->image;
   s->Line("other");
   s->Keys({Ch('n')});
@@ -337,7 +337,7 @@ TEST_F(GetSaveMenuTest, FilesThatCannotBeTakenLeaveTheCodeplug) {
   };
   for (const Case& c : cases) {
     auto s = AtGetSave();
-    InitCodeplugBlocks(s->pg->image, s->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(s->pg->image, 0, kLastBlock, 0, kBlockSize - 1);
     const CodeplugImage before = s->pg->image;
     s->Line(c.name);
     EXPECT_FALSE(s->RunGetSave(kChoiceF2)) << c.name;

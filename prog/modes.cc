@@ -4,6 +4,8 @@
 
 #include "codeplug/parameter_pages.h"
 #include "prog/editor_display.h"
+#include "prog/page_layout.h"
+#include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 #include "shell/messages.h"

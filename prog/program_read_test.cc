@@ -111,8 +111,7 @@ TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
   EXPECT_EQ(s.Version(), std::string(19, ' '));
   CodeplugImage fresh;
-  EditorState ed;
-  InitCodeplugBlocks(fresh, ed, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(fresh, 0, kLastBlock, 0, kBlockSize - 1);
   EXPECT_EQ(s.pg->image.bytes, fresh.bytes);
 }
 
