@@ -129,7 +129,7 @@ Outcome RunUnits(Set set, int units, const Options& opt) {
     std::string device = "virtual:ftdi#" + std::to_string(n);
     if (set == Set::kPty) {
       PtyResponder& r = responders[static_cast<size_t>(n - 1)];
-      if (!StartResponder(r, true)) return o;
+      if (!StartResponder(r, {.with_memory = true})) return o;
       device = r.slave;
     }
     args.insert(args.end(), {"--device", device});
@@ -141,10 +141,9 @@ Outcome RunUnits(Set set, int units, const Options& opt) {
     if (set == Set::kFtdi) {
       memory = Slurp(dir + "/unit-" + std::to_string(n) + ".mem");
     } else {
-      auto figures = std::make_unique<ResponderFigures>();
-      std::vector<uint8_t> got;
-      if (StopResponder(responders[static_cast<size_t>(n - 1)], *figures, &got))
-        memory.assign(got.begin(), got.end());
+      ResponderResult got;
+      if (StopResponder(responders[static_cast<size_t>(n - 1)], got))
+        memory.assign(got.memory.begin(), got.memory.end());
     }
     const int differ = DifferingBytes(memory, image, opt.modes);
     o.equal += differ == 0 ? 1 : 0;

@@ -1,16 +1,10 @@
 // The 128-mode codeplug programmed and read back over a real pseudo-terminal,
 // the serial device code on the real clock, with a responder of ours in
-// another process on the master side, paced and whole frames side by side,
-// for an idle machine and with every core busy (one spinning process a
-// core). The responder stands for the repeater on its wire: each byte it
-// hears takes a character time on the wire, after the one before; its echo
-// goes back when it has passed (slept to shortly before, the rest spun, so
-// the responder's own lateness is not counted against the program), and a
-// byte that starts more than two character times after the one before
-// breaks its frame, as the repeater's receiver does. A read frame is
-// answered a reply delay after its check byte's echo, a character time a
-// byte. It keeps what write frames carry, so the read-back shows every
-// write it lost.
+// another process on the master side (bench/pty_responder.h: it keeps the
+// repeater's two-character rule and what write frames carry, so the
+// read-back shows every write it lost), paced and whole frames side by
+// side, for an idle machine and with every core busy (one spinning process
+// a core).
 //
 // Printed per form: the times against the protocol's minimum (median and
 // worst of the rounds), the bytes the read-backs found other than
@@ -25,11 +19,7 @@
 // for SCHED_FIFO (the responder above the program). A byte through a pty is
 // handed over by the kernel's shared unbound workqueue, an ordinary thread:
 // its delays under other work stay in the figures.
-#include <fcntl.h>
-#include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,143 +31,18 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
+#include "bench/pty_responder.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"
 #include "protocol/bus_protocol.h"
-#include "protocol/crc8.h"
-#include "repeater/repeater_memory.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
 
-constexpr uint64_t kReplyDelayUs = 1000;
-constexpr uint64_t kSpinUs = 150;  // the last stretch before an echo is spun
-constexpr size_t kMaxSamples = 1u << 20;
-constexpr int kResponderPriority = 30;
 constexpr int kMaxRounds = 100;
-
-// On time to a few microseconds: sleep to shortly before, spin the rest.
-void WaitUntilUs(uint64_t t) {
-  if (t > NowUs() + kSpinUs) SleepUntilUs(t - kSpinUs);
-  while (NowUs() < t) {
-  }
-}
-
-volatile sig_atomic_t g_stop = 0;
-void OnStop(int) { g_stop = 1; }
-
-struct ResponderFigures {
-  bool realtime = false;
-  uint32_t frames = 0;  // five bytes with a right check
-  uint32_t lost = 0;    // frames a gap or a wrong check lost, each once
-};
-
-bool WriteAll(int fd, const void* from, size_t size) {
-  const auto* bytes = static_cast<const char*>(from);
-  while (size > 0) {
-    ssize_t n = write(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A record, then the count of the samples and the samples.
-template <typename Record>
-bool SendFigures(int fd, const Record& record, const std::vector<uint32_t>& samples) {
-  uint32_t count = static_cast<uint32_t>(samples.size());
-  return WriteAll(fd, &record, sizeof record) && WriteAll(fd, &count, sizeof count) &&
-         WriteAll(fd, samples.data(), samples.size() * sizeof(uint32_t));
-}
-
-// The far side, until SIGTERM; its figures go to `out`, then the echo
-// samples (as 32-bit microseconds) to `samples_out`.
-[[noreturn]] void Respond(int master, int out, bool sample) {
-  signal(SIGTERM, OnStop);
-  sched_param sp{};
-  sp.sched_priority = kResponderPriority;
-  ResponderFigures figures;
-  figures.realtime = sched_setscheduler(0, SCHED_FIFO, &sp) == 0;
-  mlockall(MCL_CURRENT | MCL_FUTURE);
-  std::vector<uint32_t> samples;
-  samples.reserve(kMaxSamples / 16);
-  std::vector<uint8_t> memory = FactoryRepeaterMemory();
-  const uint64_t c = CharacterTimeUs(kBusLineSettings);
-  std::array<uint8_t, 5> frame{};
-  size_t length = 0;
-  bool out_of_step = false;  // the bytes gathered are the rest of a lost frame
-  uint64_t wire_free = 0;    // the last byte heard has left the wire then
-  uint64_t echoed_at = 0;
-  bool awaiting_next = false;
-  auto send = [&](uint8_t b) {
-    while (write(master, &b, 1) < 0 && errno == EINTR) {
-    }
-  };
-  while (!g_stop) {
-    pollfd pfd{master, POLLIN, 0};
-    if (poll(&pfd, 1, 100) <= 0) continue;
-    std::array<uint8_t, 64> in{};
-    ssize_t n = read(master, in.data(), in.size());
-    if (n <= 0) continue;
-    const uint64_t heard = NowUs();
-    for (ssize_t i = 0; i < n; ++i) {
-      const uint64_t start = std::max(heard, wire_free);
-      if (awaiting_next && sample && heard > echoed_at && samples.size() < kMaxSamples) {
-        samples.push_back(static_cast<uint32_t>(heard - echoed_at));
-      }
-      awaiting_next = false;
-      if (length > 0 && start > wire_free + 2 * c) {
-        // The receiver takes it for the start of a new frame: the one being
-        // gathered is lost, once; if it was a lost one's rest, this byte
-        // begins a frame afresh.
-        if (!out_of_step) ++figures.lost;
-        out_of_step = !out_of_step;
-        length = 0;
-      }
-      frame[length++] = in[static_cast<size_t>(i)];
-      wire_free = start + c;
-      WaitUntilUs(wire_free);
-      send(in[static_cast<size_t>(i)]);
-      echoed_at = NowUs();
-      if (length < 5) {
-        awaiting_next = !out_of_step;
-        continue;
-      }
-      length = 0;
-      bool in_step = !std::exchange(out_of_step, false);
-      if (FrameCheck(std::span<const uint8_t>(frame)) != 0) {
-        if (in_step) ++figures.lost;
-        continue;
-      }
-      ++figures.frames;
-      uint16_t address = static_cast<uint16_t>(frame[0] << 8 | frame[1]);
-      if (frame[3] == kWriteOpcode) memory[address] = frame[2];
-      if (frame[3] != kReadOpcode) continue;
-      std::vector<uint8_t> reply = {frame[0], frame[1], memory[address], kReadReplyCode};
-      reply.push_back(FrameCheck(reply));
-      for (size_t k = 0; k < reply.size(); ++k) {
-        WaitUntilUs(echoed_at + kReplyDelayUs + (k + 1) * c);
-        send(reply[k]);
-      }
-      wire_free = NowUs();
-    }
-  }
-  _exit(SendFigures(out, figures, samples) ? 0 : 1);
-}
-
-bool ReadAll(int fd, void* to, size_t size) {
-  auto* bytes = static_cast<char*>(to);
-  while (size > 0) {
-    ssize_t n = read(fd, bytes, size);
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // What one form's rounds gathered, sent back by its process.
 struct FormFigures {
@@ -195,23 +60,14 @@ struct FormFigures {
 };
 
 bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<uint32_t>& samples) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
-  std::string slave = ptsname(master);
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid_t responder = fork();
-  if (responder == 0) {
-    close(fds[0]);
-    Respond(master, fds[1], form == FrameForm::kPaced);
-  }
-  close(fds[1]);
+  PtyResponder responder;
+  if (!StartResponder(responder, {.sample = form == FrameForm::kPaced})) return false;
 
   RealClock clock;
   auto p = std::make_unique<Platform>();
   p->clock = &clock;
   p->realtime.wanted = true;
-  p->host.com[0] = slave;
+  p->host.com[0] = responder.slave;
   p->host.frames = form;
   UseVirtualRepeater(*p);
   auto bus = std::make_unique<BusVariables>();
@@ -225,20 +81,12 @@ bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<
   f.program_realtime = p->realtime.granted.realtime;
   p.reset();
 
-  kill(responder, SIGTERM);
-  ResponderFigures rf;
-  uint32_t count = 0;
-  bool got = ReadAll(fds[0], &rf, sizeof rf) && ReadAll(fds[0], &count, sizeof count);
-  if (got) {
-    size_t at = samples.size();
-    size_t take = std::min<size_t>(count, kMaxSamples - std::min(at, kMaxSamples));
-    samples.resize(at + count);
-    got = ReadAll(fds[0], samples.data() + at, count * sizeof(uint32_t));
-    samples.resize(at + take);
-  }
-  close(fds[0]);
-  waitpid(responder, nullptr, 0);
-  close(master);
+  ResponderResult got;
+  const bool ok = StopResponder(responder, got);
+  const size_t room = kMaxSamples - std::min(samples.size(), kMaxSamples);
+  const std::vector<uint32_t>& taken = got.echo_to_next_us;
+  samples.insert(samples.end(), taken.begin(),
+                 taken.begin() + static_cast<long>(std::min(room, taken.size())));
 
   const ProtocolMinimum min = MinimumFor(modes, kReplyDelayUs);
   size_t i = static_cast<size_t>(f.rounds++);
@@ -250,10 +98,10 @@ bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<
   f.differing += std::max(run.differing, 0);
   f.cpu_s += run.program_cpu_s + run.read_cpu_s;
   f.wall_s += run.program_s + run.read_s;
-  f.lost += rf.lost;
-  f.frames += rf.frames;
-  f.responder_realtime = rf.realtime;
-  return got;
+  f.lost += got.figures.lost;
+  f.frames += got.figures.frames;
+  f.responder_realtime = got.figures.realtime;
+  return ok;
 }
 
 double Percentile(std::vector<uint32_t>& v, double q) {
@@ -284,7 +132,7 @@ FormJob StartForm(FrameForm form, int rounds, int modes) {
     auto f = std::make_unique<FormFigures>();
     std::vector<uint32_t> samples;
     for (int r = 0; r < rounds; ++r) RunRound(form, modes, r, *f, samples);
-    _exit(SendFigures(fds[1], *f, samples) ? 0 : 1);
+    _exit(SendAll(fds[1], f.get(), sizeof *f) && SendSamples(fds[1], samples) ? 0 : 1);
   }
   close(fds[1]);
   return {form, pid, fds[0]};
@@ -326,10 +174,9 @@ void RunCondition(const char* what, int rounds, int modes) {
   std::string realtime;
   for (FormJob& j : jobs) {
     auto f = std::make_unique<FormFigures>();
-    uint32_t count = 0;
-    bool ok = j.pipe >= 0 && ReadAll(j.pipe, f.get(), sizeof *f) && ReadAll(j.pipe, &count, sizeof count);
-    std::vector<uint32_t> samples(ok ? count : 0);
-    ok = ok && ReadAll(j.pipe, samples.data(), samples.size() * sizeof(uint32_t));
+    std::vector<uint32_t> samples;
+    bool ok = j.pipe >= 0 && ReceiveAll(j.pipe, f.get(), sizeof *f) &&
+              ReceiveSamples(j.pipe, samples, kMaxSamples);
     if (j.pipe >= 0) close(j.pipe);
     if (j.pid > 0) waitpid(j.pid, nullptr, 0);
     const char* form = j.form == FrameForm::kWhole ? "whole" : "paced";

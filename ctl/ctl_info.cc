@@ -144,6 +144,10 @@ int VerbInfo(Ctl& ctl) {
   doc["help_file"] = {{"name", kHelpFileName}, {"found", help}};
   const bool host_ini = ::access("HOST.INI", R_OK) == 0;
   doc["host_ini"] = {{"found", host_ini}, {"warnings", ctl.host.notices}};
+  LatencyGrants grants = TryLatencyGrants(ctl.platform.realtime);
+  grants.asked = ctl.platform.realtime.wanted;
+  const bool whole = WholeFramesFor(ctl.host, setup.device);
+  doc["line"] = LineGrantJson(ctl.host, whole, grants);
   if (ctl.opt.json) {
     PrintJson(ctl, doc);
     return kExitOk;
@@ -161,10 +165,7 @@ int VerbInfo(Ctl& ctl) {
   Line(ctl, "rptprog", std::string("VERIFY = ") + (ctl.host.verify ? "on" : "off") +
                          ", BACKUP = " + (ctl.host.backup ? "on" : "off"));
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
-  LatencyGrants grants = TryLatencyGrants(ctl.platform.realtime);
-  grants.asked = ctl.platform.realtime.wanted;
-  for (const auto& [label, value] :
-       LineGrantLines(ctl.host, WholeFramesFor(ctl.host, setup.device), grants)) {
+  for (const auto& [label, value] : LineGrantLines(ctl.host, whole, grants)) {
     Line(ctl, label, value);
   }
   Line(ctl, "help file", std::string(kHelpFileName) + (help ? " found" : " not found"));

@@ -54,6 +54,22 @@ Json DiffJson(const std::vector<DiffLine>& lines) {
   return out;
 }
 
+Json LineGrantJson(const HostConfig& host, bool whole, const LatencyGrants& g) {
+  Json doc = {{"frames", whole ? "whole" : "paced"},
+              {"frames_from", host.frames == FrameForm::kByLine ? "line" : "FRAMES"}};
+  if (host.latency == LatencyHold::kOff || !g.asked) {
+    const char* why = host.latency == LatencyHold::kOff ? "off" : "not asked";
+    doc["real_time"] = why;
+    doc["priority"] = nullptr;
+    doc["wake_up_latency"] = why;
+    return doc;
+  }
+  doc["real_time"] = g.realtime ? "granted" : "not granted";
+  doc["priority"] = g.realtime ? Json(g.priority) : Json(nullptr);
+  doc["wake_up_latency"] = g.dma_latency ? "held" : "not held";
+  return doc;
+}
+
 Json TraceStatsJson(const TraceStats& s) {
   int retries = 0;
   Json causes = Json::array();

@@ -11,6 +11,7 @@
 
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl.h"
+#include "ctl/line_grants.h"
 #include "ctl/trace_decode.h"
 #include "files/history_index.h"
 
@@ -25,6 +26,11 @@ Json TextOrNull(const std::string& text);
 // [{"kind": "changed", "place": ..., "from": ..., "to": ..., "text": ...}]
 Json DiffJson(const std::vector<DiffLine>& lines);
 Json TraceStatsJson(const TraceStats& s);
+// How an open line is driven, as LineGrantLines shows it: {"frames": "whole"
+// or "paced", "frames_from": "FRAMES" or "line", "real_time": "off", "not
+// asked", "granted" or "not granted", "priority", "wake_up_latency": "off",
+// "not asked", "held" or "not held"}.
+Json LineGrantJson(const HostConfig& host, bool whole, const LatencyGrants& g);
 Json HistoryEntryJson(const HistoryEntry& e);
 
 #endif  // CTL_CTL_JSON_H_

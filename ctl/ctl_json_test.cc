@@ -35,19 +35,24 @@ TEST(CtlJson, InfoAndProbe) {
   Json i = Parse(info);
   EXPECT_EQ(KeysOf(i), (Keys{"folder", "install_file", "port", "device", "data_directory",
                              "drives", "history", "verify", "backup", "trace", "help_file",
-                             "host_ini"}));
+                             "host_ini", "line"}));
   EXPECT_EQ(i["port"]["name"], "COM1");
   EXPECT_EQ(i["device"]["path"], "virtual");
   EXPECT_EQ(i["device"]["virtual"], true);
   EXPECT_EQ(i["history"]["folder"], "history");
+  // Plain virtual keeps its paced bus; a test run asks for no real time.
+  EXPECT_EQ(i["line"], Json::parse(R"({"frames": "paced", "frames_from": "line",
+      "real_time": "not asked", "priority": null, "wake_up_latency": "not asked"})"));
 
   CtlRun probe = f.Run({"probe", "--json"});
   EXPECT_EQ(probe.code, kExitOk);
   Json p = Parse(probe);
-  EXPECT_EQ(KeysOf(p), (Keys{"port", "device", "answers", "controller_version", "failure"}));
+  EXPECT_EQ(KeysOf(p), (Keys{"port", "device", "answers", "controller_version", "failure",
+                             "line"}));
   EXPECT_EQ(p["answers"], true);
   EXPECT_EQ(p["controller_version"], "2.5");
   EXPECT_TRUE(p["failure"].is_null());
+  EXPECT_EQ(p["line"]["frames"], "paced");
 
   BusFolder off("VIRTUAL.POWER = off\n");
   CtlRun dead = off.Run({"probe", "--json"});
@@ -57,6 +62,13 @@ TEST(CtlJson, InfoAndProbe) {
   EXPECT_EQ(d["failure"]["code"], 8);
   EXPECT_EQ(d["failure"]["name"], "no echo");
   EXPECT_EQ(d["failure"]["address"], "8002");
+
+  BusFolder set("COM1 = virtual:ftdi\nFRAMES = whole\nLATENCY = off\n");
+  Json s = Parse(set.Run({"info", "--json"}));
+  EXPECT_EQ(s["line"], Json::parse(R"({"frames": "whole", "frames_from": "FRAMES",
+      "real_time": "off", "priority": null, "wake_up_latency": "off"})"));
+  Json sp = Parse(set.Run({"probe", "--json"}));
+  EXPECT_EQ(sp["line"], s["line"]);
 }
 
 TEST(CtlJson, VerifyAndDiff) {
