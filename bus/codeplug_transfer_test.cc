@@ -146,6 +146,27 @@ TEST(HeadlessTransfer, AVerifyNamesTheFirstBlockThatDiffers) {
   EXPECT_EQ(h.report.done.size(), 4u + 4u);  // every block is read back all the same
 }
 
+// One byte of the repeater's memory other than programmed, in the first
+// block only or in the last only: the read-back finds that block.
+TEST(HeadlessTransfer, AVerifyFindsADifferenceInTheFirstOrTheLastBlockAlone) {
+  constexpr int kModes = 4;
+  struct Case { int block, byte; } cases[] = {
+      {0, 0}, {0, kBlockSize - 1}, {kModes, 0}, {kModes, kBlockSize - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "block " << c.block << " byte " << c.byte);
+    Headless h;
+    h.im.bytes[kModeCountByte] = kModes;
+    SetChecksum(h.im);
+    ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+    ASSERT_EQ(VerifyCodeplug(h.p, h.bus, h.im).first_difference, -1);
+    h.Repeater().memory[kCodeplugBusAddress + c.block * kBlockSize + c.byte] ^= 0x01;
+    VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
+    EXPECT_TRUE(v.complete);
+    EXPECT_EQ(v.first_difference, c.block);
+  }
+}
+
 TEST(HeadlessTransfer, AVerifyWhoseReadFailsIsNotComplete) {
   Headless h;
   ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));

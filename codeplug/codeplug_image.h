@@ -80,7 +80,9 @@ void DeleteModeRecord(CodeplugImage& im, int mode, int count);
 // 0 to N of want (N its own count, at most the image's last block) against
 // the same blocks of got, byte by byte. Returns the first block that
 // differs, or -1 when every byte is the same. A got whose count differs
-// differs in block 0.
+// differs in block 0. This alone decides whether a repeater holds a
+// codeplug (rptprog's verify, rptctl verify, program's read-back); a field
+// diff only says where.
 int FirstDifferingBlock(const CodeplugImage& want, const CodeplugImage& got);
 
 // The default value of a byte, by block and byte.

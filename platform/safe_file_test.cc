@@ -95,6 +95,23 @@ TEST_F(SafeFileTest, EveryFailingStepKeepsTheOldFile) {
   }
 }
 
+// The new bytes are on the disk before they take the name, and the name is
+// on the disk (its folder flushed) before the write says it is done; a new
+// name and a replaced one alike.
+TEST_F(SafeFileTest, TheFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
+  Put("A", "old");
+  for (const char* name : {"A", "B"}) {
+    SafeWrite w = Unique(name);
+    std::vector<DiskStep> steps;
+    w.faults.disk_steps = &steps;
+    ASSERT_TRUE(WriteFileSafely(w, fresh)) << name;
+    EXPECT_EQ(steps, (std::vector<DiskStep>{DiskStep::kFileSynced, DiskStep::kRenamed,
+                                            DiskStep::kFolderSynced}))
+        << name;
+    EXPECT_EQ(Get(name), "new");
+  }
+}
+
 TEST_F(SafeFileTest, ADirectoryThatCannotBeFlushedHasStillBeenReplaced) {
   // Reporting it would make a save throw away the file it just wrote.
   Put("A", "old");
