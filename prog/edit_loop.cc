@@ -73,7 +73,7 @@ void Help(Editor& e) {
   // Each page's topics are the help group of its number, one topic a field.
   ShowHelp(e.sh, HelpGroup{static_cast<int16_t>(ed.page)}, HelpTopic{ed.field});
   DrawEditorFrame(e, ed.page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, false);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
   MoveFieldCursor(e, 0, pd.left_last, pd.right_last);
 }
 
@@ -91,7 +91,7 @@ void OpenPage(Editor& e, EditorPage page) {
   ed.field_row = 1;
   const PageDef& pd = CurrentPage(e);
   DrawEditorFrame(e, page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, false);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
 }
 
 constexpr int kCloakwireField = 2;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "codeplug/parameter_pages.h"
+#include "prog/edit_loop.h"
 #include "prog/editor_context.h"
 #include "prog/editor_display.h"
 #include "prog/page_values.h"
@@ -44,7 +45,8 @@ void VisitPage(Editor& e, EditorPage page) {
   if (v.resets_text_pos) ed.text_pos = 0;
   if (v.starts_on_mode_1) ed.mode = 1;
   DrawEditorFrame(e, page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, true);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
+  RunEditLoop(e);
   // The Secure Option page always returns to the Global page before the
   // loop ends, so the page left is the one opened.
   StorePageValues(e.im, ed, page);

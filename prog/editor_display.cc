@@ -5,7 +5,6 @@
 #include <string>
 
 #include "codeplug/parameter_pages.h"
-#include "prog/edit_loop.h"
 #include "prog/page_layout.h"
 #include "prog/page_values.h"
 #include "shell/keys.h"
@@ -115,7 +114,7 @@ void DrawEditorFrame(Editor& e, EditorPage page) {
   SetTextBackground(s, kBlack);
 }
 
-void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop) {
+void DrawParameterPage(Editor& e, int left_last, int right_last) {
   const PageDef* pd = PageOf(e.ed.page);
   if (pd == nullptr) return;
   for (int r = 0; r <= left_last; ++r) {
@@ -136,7 +135,6 @@ void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop) 
     GotoXY(ScreenOf(e.sh), at.column, at.line);
     SetCursor(e.sh, 1);
   }
-  if (run_loop) RunEditLoop(e);
 }
 
 void MoveFieldCursor(Editor& e, int direction, int left_last, int right_last) {

@@ -58,7 +58,7 @@ struct EditorFixture : ::testing::Test {
     if (page == kSuperModePage) ed.mode = 1;
     const PageDef& pd = *PageOf(page);
     DrawEditorFrame(e, page);
-    DrawParameterPage(e, pd.left_last, pd.right_last, false);
+    DrawParameterPage(e, pd.left_last, pd.right_last);
   }
   // Each key as the page's loop takes it; true when one of them left the page.
   bool Keys(std::initializer_list<Key> keys) {

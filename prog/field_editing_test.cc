@@ -117,7 +117,7 @@ TEST_F(FieldEditingTest, TypingTheModeCount) {
     InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     ed.page = kGlobalPage;
     DrawEditorFrame(e2, kGlobalPage);
-    DrawParameterPage(e2, 3, 0, false);
+    DrawParameterPage(e2, 3, 0);
     EditKey(e2, kKeyTab, false);
     for (const CountStep& st : c.steps) {
       EditKey(e2, st.key.code, st.key.extended);

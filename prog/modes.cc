@@ -19,7 +19,7 @@ void ShowCurrentMode(Editor& e) {
   ShowModeNumber(e);
   e.ed.field = 0;
   e.ed.field_row = 1;
-  DrawParameterPage(e, SuperModePage().left_last, SuperModePage().right_last, false);
+  DrawParameterPage(e, SuperModePage().left_last, SuperModePage().right_last);
 }
 
 }  // namespace
