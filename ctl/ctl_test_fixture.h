@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/ctl.h"
+#include "ctl/ctl_run.h"
 #include "platform/clock.h"
 #include "tests/harness/line_width.h"
 
