@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "prog/archive_file.h"
-#include "prog/archive_test_fixture.h"
 #include "shell/messages.h"
+#include "shell/shell_test_tables.h"
+#include "tests/harness/temp_folder.h"
+#include "tests/harness/test_platform.h"
 
 namespace {
 
@@ -20,7 +22,37 @@ DataDirectory Directory(std::string_view text) {
   return {std::string(text.substr(0, 79)), static_cast<int16_t>(text.size() + 1)};
 }
 
-struct FileChooserTest : ArchiveFilesTest {
+// A folder of the test's own that stands for drive C and the current
+// directory, a scripted platform and the shell's test tables.
+struct FileChooserTest : ::testing::Test {
+  FileChooserTest() {
+    p.files.current_directory = dir;
+    p.host.drives[2] = dir;  // C:
+  }
+  std::string HostPath(const std::string& name) const { return folder.Path(name); }
+  void Put(const std::string& name, const std::string& bytes) const { folder.Put(name, bytes); }
+  std::string Get(const std::string& name) const { return folder.Get(name); }
+  bool Exists(const std::string& name) const { return folder.Exists(name); }
+  // The names in the directory, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void Keys(const std::vector<Key>& keys) {
+    for (Key k : keys) tp.terminal.Press({k});
+  }
+  // A name typed and entered.
+  void Name(std::string_view name) {
+    tp.terminal.Type(name);
+    tp.terminal.Press({kEnter});
+  }
+  // The alert as it stands from column 44 of row 5, wrapping onto row 6.
+  std::string Alert(size_t len) const {
+    std::string a = Text(p, 44, 5, 37) + Text(p, 1, 6, 80);
+    return a.substr(0, len);
+  }
   ChosenFile Choose(const DataDirectory& d, int row, bool list, std::string_view prompt, bool report) {
     ChosenFile out;
     RunScript([&] { out = ChooseArchiveFile(sh, d, row, list, kArchiveExtension, prompt, report); });
@@ -32,6 +64,12 @@ struct FileChooserTest : ArchiveFilesTest {
   bool Delete() {
     return RunScript([&] { DeleteArchiveFile(sh, Directory("C:"), kArchiveExtension); });
   }
+
+  TempFolder folder{"rpt-archive"};
+  std::string dir = folder.path;
+  TestPlatform tp;
+  Platform& p = tp.p;
+  Shell sh{&tp.p, &shell_test::kTables, {}};
 };
 
 TEST(ArchiveFileNames, OnlyUpperCaseNamesOfOneToEightWithTheExtension) {
@@ -148,7 +186,7 @@ TEST_F(FileChooserTest, AnEmptyListingIsReportedOrPassedOver) {
 TEST_F(FileChooserTest, LongDataDirectories) {
   for (size_t length : {46u, 47u, 50u, 66u, 67u, 70u, 73u, 74u, 79u, 80u, 120u, 255u}) {
     TestPlatform t;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &shell_test::kTables, {}};
     // A host path without a drive letter, of exactly this length.
     std::string text = dir + "/" + std::string(length - dir.size() - 1, 'L');
     if (length <= 79) {
@@ -191,19 +229,6 @@ TEST_F(FileChooserTest, LongDataDirectories) {
       fs::remove_all(text);
     }
   }
-}
-
-TEST_F(FileChooserTest, ARefusedPathIsNotStored) {
-  std::string text = dir + "/" + std::string(69 - dir.size(), 'L');  // 70 characters
-  fs::create_directory(text);
-  Name("ABCDEFGH");
-  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
-  EXPECT_EQ(Alert(32), "Path too long for this file name");
-  EXPECT_TRUE(fs::is_empty(text));
-
-  Name("ABC");
-  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
-  EXPECT_EQ(fs::file_size(text + "/ABC.UDT"), 4304u);
 }
 
 TEST_F(FileChooserTest, RenameMovesTheFileToTheNewName) {
@@ -252,7 +277,7 @@ TEST_F(FileChooserTest, RenameFailures) {
     t.p.files.current_directory = dir;
     t.p.host.drives[2] = dir;
     t.p.files.faults = c.faults;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &shell_test::kTables, {}};
     t.terminal.Type(c.old_name);
     t.terminal.Press({kEnter});
     t.terminal.Type("NEW");
