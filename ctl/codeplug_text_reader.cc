@@ -12,6 +12,7 @@
 #include "ctl/codeplug_text.h"
 #include "ctl/codeplug_text_shape.h"
 #include "ctl/codeplug_text_tables.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -36,21 +37,6 @@ SourceAt SourceOf(const toml::source_region& s) {
 }
 SourceAt LineOf(const toml::node& n) { return SourceOf(n.source()); }
 SourceAt LineOf(const toml::key& k) { return SourceOf(k.source()); }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string TrimmedLower(std::string_view s) {
-  size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  size_t last = s.find_last_not_of(" \t");
-  return Lower(s.substr(first, last - first + 1));
-}
 
 std::string JoinQuoted(const std::vector<std::string>& names) {
   std::string out;
@@ -137,7 +123,7 @@ bool ReadChoice(Reader& r, const TextField& f, const toml::node& n, const std::s
     r.Problem(LineOf(n), where, "wants a quoted choice; " + allowed_text);
     return false;
   }
-  std::string wanted = TrimmedLower(s->get());
+  std::string wanted = Lower(Trim(s->get()));
   if (f.kind == FieldValueKind::kPttOrder) {
     // Any spacing around the commas.
     std::string compact;

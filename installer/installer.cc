@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "files/install_file.h"
+#include "platform/ascii_text.h"
 #include "platform/bounded_read.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
@@ -99,14 +100,6 @@ void Say(std::FILE* to, const std::string& text) {
 void Error(const std::string& message) { Say(stderr, "rptinst: " + message); }
 
 void Warn(const std::string& message) { Say(stderr, "rptinst: warning: " + message); }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 // The first control character of s, as a refusal quotes it; empty when
 // there is none.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/ascii_text.h"
 #include "platform/bounded_read.h"
 
 namespace {
@@ -80,20 +81,6 @@ bool TakeWord(const Word<T> (&words)[N], const std::string& up, T& out) {
 constexpr size_t kQuoteLength = 16;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 std::string Quote(std::string_view s) {
   if (s.size() <= kQuoteLength) return std::string(s);
