@@ -31,9 +31,6 @@
 
 struct Platform;
 
-constexpr uint16_t kCom1Base = 0x3F8;
-constexpr uint16_t kCom2Base = 0x2F8;
-
 struct SerialPorts {
   SerialPorts();
   // Puts every device back as it was found and writes back the virtual

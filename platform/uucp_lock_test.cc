@@ -171,9 +171,9 @@ struct LockedDeviceTest : UucpLockTest {
     return dir + "/" + UucpLockName(slave.substr(std::string_view("/dev/").size()));
   }
   void OpenLine() {
-    PortOut(tp.p, kCom1Base + kUartLcr, 0x83);
-    PortOut(tp.p, kCom1Base + kUartData, 0x0C);
-    PortOut(tp.p, kCom1Base + kUartLcr, 0x03);
+    PortOut(tp.p, kCom1Lcr, 0x83);
+    PortOut(tp.p, kCom1Data, 0x0C);
+    PortOut(tp.p, kCom1Lcr, 0x03);
   }
   bool NothingSent() const {
     char b = 0;
@@ -202,7 +202,7 @@ TEST_F(LockedDeviceTest, ADeviceThatWentAwayLeavesNoLockBehind) {
   close(master);
   master = -1;
   SerialWait(tp.p, kCom1Base + kUartLsr, 20000, true);
-  PortOut(tp.p, kCom1Base + kUartData, 0x42);
+  PortOut(tp.p, kCom1Data, 0x42);
   std::vector<std::string> notices = TakeSerialNotices(tp.p);
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back(), "COM1 = " + slave + ": device went away");
@@ -214,7 +214,7 @@ TEST_F(LockedDeviceTest, ADeviceATerminalProgramHoldsIsRefusedAndNeverOpened) {
   fcntl(master, F_SETFL, O_NONBLOCK);
   std::ofstream(DeviceLock()) << UucpLockText(1);
   OpenLine();
-  PortOut(tp.p, kCom1Base + kUartData, 0x42);
+  PortOut(tp.p, kCom1Data, 0x42);
   EXPECT_EQ(SerialLineRefusal(tp.p, 0),
             "COM1 = " + slave + ": " + InUseText(1, HostProcessName(1)));
   EXPECT_TRUE(NothingSent());
