@@ -25,6 +25,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/serial_port.h"

@@ -13,6 +13,7 @@
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet.h"
 #include "ctl/fleet_events.h"
+#include "ctl/fleet_plan.h"
 #include "ctl/remote_run.h"
 #include "platform/serial_port.h"
 
