@@ -18,16 +18,14 @@
 #include "files/archive_record.h"
 #include "prog/programmer_tables.h"
 #include "shell/messages.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 struct ArchiveFilesTest : ::testing::Test {
   ArchiveFilesTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-archive-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     p.files.current_directory = dir;
     p.host.drives[2] = dir;  // C:
   }
-  ~ArchiveFilesTest() override { std::filesystem::remove_all(dir); }
 
   std::string HostPath(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {
@@ -70,7 +68,8 @@ struct ArchiveFilesTest : ::testing::Test {
     return std::string(b.begin(), b.end());
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-archive"};
+  std::string dir = folder.path;
   TestPlatform tp;
   Platform& p = tp.p;
   Shell sh{&tp.p, &kProgrammerTables, {}};

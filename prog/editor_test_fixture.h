@@ -20,6 +20,7 @@
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 inline constexpr uint8_t kGrey = Attr(kLightGray, kBlack);
@@ -27,18 +28,13 @@ inline constexpr uint8_t kHighlight = Attr(kBlack, kLightGray);
 
 // A directory of its own that stands for the current directory, so that no
 // help file is found unless a test writes one.
-struct ScratchDirectory {
-  ScratchDirectory() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-editor-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path); }
+struct ScratchDirectory : TempFolder {
+  ScratchDirectory() : TempFolder("rpt-editor") {}
   // A help file whose line n reads "L<n>".
   void PutNumberedHelp(int lines) const {
     std::ofstream out(path + "/ZN4HELP.DTA", std::ios::binary);
     for (int i = 0; i < lines; ++i) out << "L" << i << "\r\n";
   }
-  std::string path;
 };
 
 struct EditorFixture : ::testing::Test {

@@ -17,6 +17,7 @@
 #include "prog/archive_file.h"
 #include "prog/programmer.h"
 #include "shell/menu.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -53,8 +54,6 @@ struct Session {
 
 struct GetSaveMenuTest : ::testing::Test {
   GetSaveMenuTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-getsave-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     fs::create_directory(dir + "/DATA");
     InstallRecord rec{kDefaultPortWord, "C:\\DATA", "C:\\QVNL\\LUMENAR"};
     InstallBytes b{};
@@ -62,7 +61,6 @@ struct GetSaveMenuTest : ::testing::Test {
     std::ofstream(dir + "/INSTALL.DTA", std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  ~GetSaveMenuTest() override { fs::remove_all(dir); }
 
   // A session already inside the Get/Save menu, without the menus around it.
   std::unique_ptr<Session> AtGetSave() {
@@ -93,7 +91,8 @@ struct GetSaveMenuTest : ::testing::Test {
     return std::string(b.begin(), b.end());
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-getsave"};
+  std::string dir = folder.path;
 };
 
 constexpr std::string_view kMenuTitle = "Get/Save Codeplug Menu   ";

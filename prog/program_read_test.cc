@@ -18,6 +18,7 @@
 #include "repeater/virtual_backend.h"
 #include "repeater/virtual_repeater.h"
 #include "shell/menu.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -47,12 +48,8 @@ struct Session {
 };
 
 struct ProgramReadTest : ::testing::Test {
-  ProgramReadTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-progread-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~ProgramReadTest() override { fs::remove_all(dir); }
-  std::string dir;
+  TempFolder folder{"rpt-progread"};
+  std::string dir = folder.path;
 };
 
 std::string Name(const CodeplugImage& im, int block) {

@@ -16,6 +16,7 @@
 #include "shell/shell_test_tables.h"
 #include "shell/io_check.h"
 #include "shell/messages.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -34,13 +35,10 @@ int OpenDescriptors() {
 
 struct InstallFileTest : ::testing::Test {
   InstallFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-install-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     tp.p.files.current_directory = dir;
     // Something on screen that a clear must remove.
     WriteAt(sh, "MENU", 23, 10, false, false);
   }
-  ~InstallFileTest() override { fs::remove_all(dir); }
 
   void Put(const std::string& bytes) const {
     std::ofstream(dir + "/INSTALL.DTA", std::ios::binary) << bytes;
@@ -62,7 +60,8 @@ struct InstallFileTest : ::testing::Test {
     return a.substr(0, len);
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-install"};
+  std::string dir = folder.path;
   TestPlatform tp;
   Shell sh{&tp.p, &kTables, {}};
 };

@@ -11,13 +11,16 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct TempFolder {
   // The folder's name begins with prefix, so that one left behind by a
   // crashed test says whose it is.
   explicit TempFolder(std::string_view prefix = "rpt-test") {
-    std::string tmpl =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string tmpl = (base / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(tmpl.data()) != nullptr) path = tmpl;
   }
   ~TempFolder() {
