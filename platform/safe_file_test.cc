@@ -1,4 +1,5 @@
 #include "platform/safe_file.h"
+#include "tests/harness/temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,11 +25,6 @@ constexpr gid_t kGroup = 4322;
 constexpr uid_t kNobody = 65534;
 
 struct SafeFileTest : ::testing::Test {
-  SafeFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-safe-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~SafeFileTest() override { fs::remove_all(dir); }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {
@@ -52,7 +48,8 @@ struct SafeFileTest : ::testing::Test {
   }
 
   const std::vector<uint8_t> fresh{'n', 'e', 'w'};
-  std::string dir;
+  TempFolder folder{"rpt-safe"};
+  std::string dir = folder.path;
 };
 
 TEST_F(SafeFileTest, TheTargetIsReplacedAndNoTemporaryStays) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/serial_port.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -147,8 +148,8 @@ TEST_F(SerialDeviceTest, TheDeviceIsFreeAgainOnceTheProgramEnds) {
 }
 
 TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptdev.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
+  TempFolder folder("rptdev");
+  const std::string dir = folder.path;
   std::string plain = dir + "/plain";
   std::ofstream(plain) << "x";
   struct Case {
@@ -168,14 +169,13 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_TRUE(TakeSerialNotices(tp.p).empty()) << c.path;
     EXPECT_EQ(PortIn(tp.p, kCom2Base + kUartMsr), 0);
   }
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(DeviceErrorText(EACCES), "permission denied");
   EXPECT_EQ(DeviceErrorText(EBUSY), "in use by another program");
 }
 
 TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptdev.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
+  TempFolder folder("rptdev");
+  const std::string dir = folder.path;
   Pty pty;
   ASSERT_FALSE(pty.slave.empty());
   std::string link = dir + "/ttyLATER";
@@ -189,7 +189,6 @@ TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
   EXPECT_EQ(SerialLineRefusal(tp.p, 0), "");
   PortOut(tp.p, kCom1Data, 0x33);
   EXPECT_EQ(pty.ReadByte(), 0x33);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/lock_holder.h"
 #include "platform/serial_port.h"
 #include "platform/uart.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -44,15 +45,13 @@ int DeadPid() {
 
 struct UucpLockTest : ::testing::Test {
   UucpLockTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-lock-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     os = MakeHostSerialOs(dir);
   }
-  ~UucpLockTest() override { fs::remove_all(dir); }
   std::string LockPath() const { return dir + "/LCK..ttyUSB0"; }
   void Plant(const std::string& text) const { std::ofstream(LockPath()) << text; }
 
-  std::string dir;
+  TempFolder folder{"rpt-lock"};
+  std::string dir = folder.path;
   std::unique_ptr<SerialOs> os;
   UucpLock lock;
   std::string held_by;

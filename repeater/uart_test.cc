@@ -9,18 +9,16 @@
 
 #include "platform/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
 struct UartTest : ::testing::Test {
   UartTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptuart.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     p.host.com = {"virtual", "virtual"};
     p.host.trace_file = dir + "/trace.txt";
   }
-  ~UartTest() override { std::filesystem::remove_all(dir); }
 
   // Sets the line to divisor and framing through the latch, as the driver does.
   void SetLine(uint16_t divisor, uint8_t framing) {
@@ -42,7 +40,8 @@ struct UartTest : ::testing::Test {
 
   TestPlatform tp;
   Platform& p = tp.p;
-  std::string dir;
+  TempFolder folder{"rptuart"};
+  std::string dir = folder.path;
 };
 
 TEST_F(UartTest, AddressesMapToTheTwoPorts) {
