@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "shell/archive_folder_test_fixture.h"
 #include "shell/messages.h"
 #include "shell/shell_test_tables.h"
-#include "tests/harness/temp_folder.h"
-#include "tests/harness/test_platform.h"
 
 namespace {
 
@@ -22,37 +21,8 @@ DataDirectory Directory(std::string_view text) {
   return {std::string(text.substr(0, 79)), static_cast<int16_t>(text.size() + 1)};
 }
 
-// A folder of the test's own that stands for drive C and the current
-// directory, a scripted platform and the shell's test tables.
-struct FileChooserTest : ::testing::Test {
-  FileChooserTest() {
-    p.files.current_directory = dir;
-    p.host.drives[2] = dir;  // C:
-  }
-  std::string HostPath(const std::string& name) const { return folder.Path(name); }
-  void Put(const std::string& name, const std::string& bytes) const { folder.Put(name, bytes); }
-  std::string Get(const std::string& name) const { return folder.Get(name); }
-  bool Exists(const std::string& name) const { return folder.Exists(name); }
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  void Keys(const std::vector<Key>& keys) {
-    for (Key k : keys) tp.terminal.Press({k});
-  }
-  // A name typed and entered.
-  void Name(std::string_view name) {
-    tp.terminal.Type(name);
-    tp.terminal.Press({kEnter});
-  }
-  // The alert as it stands from column 44 of row 5, wrapping onto row 6.
-  std::string Alert(size_t len) const {
-    std::string a = Text(p, 44, 5, 37) + Text(p, 1, 6, 80);
-    return a.substr(0, len);
-  }
+struct FileChooserTest : ArchiveFolderTest {
+  FileChooserTest() : ArchiveFolderTest(shell_test::kTables) {}
   ChosenFile Choose(const DataDirectory& d, int row, bool list, std::string_view prompt, bool report) {
     ChosenFile out;
     RunScript([&] { out = ChooseArchiveFile(sh, d, row, list, kArchiveExtension, prompt, report); });
@@ -64,12 +34,6 @@ struct FileChooserTest : ::testing::Test {
   bool Delete() {
     return RunScript([&] { DeleteArchiveFile(sh, Directory("C:"), kArchiveExtension); });
   }
-
-  TempFolder folder{"rpt-archive"};
-  std::string dir = folder.path;
-  TestPlatform tp;
-  Platform& p = tp.p;
-  Shell sh{&tp.p, &shell_test::kTables, {}};
 };
 
 TEST(ArchiveFileNames, OnlyUpperCaseNamesOfOneToEightWithTheExtension) {
