@@ -6,7 +6,7 @@
 
 #include "align/align_tables.h"
 #include "files/history.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "shell/help.h"
 #include "shell/host_notices.h"
 #include "shell/io_check.h"

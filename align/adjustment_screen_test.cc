@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "align/align_test_fixture.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 
 namespace {
 

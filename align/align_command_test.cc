@@ -8,7 +8,7 @@
 #include <string>
 
 #include "align/align_test_fixture.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "shell/keys.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "align/aligner.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"

@@ -35,7 +35,7 @@ void AlignMainMenu(Aligner& al) {
   al.bus.port = al.install.port_word;
   al.bus.result = 0;
   BusRequest(*sh.platform, al.bus.result, al.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,
-             al.bus.port);
+             al.bus.port, al.bus.report);
 
   while (!al.exit_requested) {
     switch (SelectMenu(sh, kAlignPageMain, kAlignKeySetThree)) {

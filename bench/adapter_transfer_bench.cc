@@ -31,9 +31,9 @@
 #include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/serial_adapter.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
+#include "serial/serial_adapter.h"
+#include "serial/serial_port.h"
 #include "repeater/adapter_model.h"
 #include "repeater/virtual_backend.h"
 
@@ -82,7 +82,7 @@ Floors FloorOf(const AdapterModelCosts& m, const ProtocolMinimum& min, bool whol
 
 TransferRun Measure(const AdapterModelCosts& m, FrameForm form, int modes) {
   RealClock clock;
-  static Platform p;
+  static BusHost p;
   p.clock = &clock;
   p.realtime.wanted = true;  // as the programs ask
   p.host.com[0] = "virtual:" + std::string(m.name);

@@ -25,8 +25,8 @@
 #include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "codeplug/codeplug_image.h"
-#include "platform/serial_backend.h"
-#include "platform/uart.h"
+#include "serial/serial_backend.h"
+#include "serial/uart.h"
 
 struct ProtocolMinimum {
   int blocks = 0;
@@ -85,7 +85,7 @@ struct TransferRun {
   int differing = -1;  // bytes the read-back got other than programmed; -1: no read-back
 };
 
-inline TransferRun ProgramAndReadBack(Platform& p, BusVariables& bus, const CodeplugImage& image,
+inline TransferRun ProgramAndReadBack(BusHost& p, BusVariables& bus, const CodeplugImage& image,
                                       int blocks, bool read_back = true) {
   static CodeplugImage programmed, back;
   FirstFailure report;

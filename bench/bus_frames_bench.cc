@@ -18,9 +18,8 @@
 #include "bus/bus_driver.h"
 #include "bus/frame_request.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/serial_port.h"
-#include "platform/terminal.h"
+#include "serial/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
@@ -29,13 +28,6 @@ constexpr int kWrites = 300;
 constexpr int kReads = 300;
 constexpr double kTargetRatio = 1.03;
 constexpr double kTargetCpuPercent = 10;
-
-class NullTerminal final : public Terminal {
- public:
-  void Present(const Screen&) override {}
-  void PollInput(Keyboard&, int) override {}
-  void Bell() override {}
-};
 
 struct Figures {
   double elapsed_s;
@@ -67,10 +59,8 @@ void Print(const char* what, int frames, const Figures& f, double minimum_s) {
 
 int main() {
   RealClock clock;
-  NullTerminal terminal;
-  static Platform p;
+  static BusHost p;
   p.clock = &clock;
-  p.terminal = &terminal;
   p.host.com[0] = "virtual";
   UseVirtualRepeater(p);
   uint16_t result = 0;

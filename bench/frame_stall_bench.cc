@@ -27,8 +27,8 @@
 #include "ctl/trace_decode.h"
 #include "ctl/trace_report.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 
 namespace {
@@ -75,7 +75,7 @@ int WrongBytes(const std::vector<uint8_t>& memory, const CodeplugImage& image, i
 
 StallFigures Measure(FrameForm form, int rounds, int modes, const std::string& trace) {
   RealClock clock;
-  auto p = std::make_unique<Platform>();
+  auto p = std::make_unique<BusHost>();
   p->clock = &clock;
   p->realtime.wanted = true;
   p->host.com[0] = "virtual:ftdi";

@@ -17,7 +17,7 @@
 
 #include "bench/bench_child.h"
 #include "bench/bench_time.h"
-#include "platform/serial_backend.h"
+#include "serial/serial_backend.h"
 #include "protocol/bus_protocol.h"
 #include "protocol/crc8.h"
 #include "repeater/repeater_memory.h"

@@ -35,8 +35,8 @@
 #include "bench/bench_transfer.h"
 #include "bench/pty_responder.h"
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/virtual_backend.h"
 
@@ -64,7 +64,7 @@ bool RunRound(FrameForm form, int modes, int round, FormFigures& f, std::vector<
   if (!StartResponder(responder, {.sample = form == FrameForm::kPaced})) return false;
 
   RealClock clock;
-  auto p = std::make_unique<Platform>();
+  auto p = std::make_unique<BusHost>();
   p->clock = &clock;
   p->realtime.wanted = true;
   p->host.com[0] = responder.slave;

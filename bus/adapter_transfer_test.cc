@@ -13,6 +13,7 @@
 #include "bus/codeplug_transfer.h"
 #include "bus/frame_request.h"
 #include "repeater/adapter_model.h"
+#include "repeater/repeater_memory.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "bus/frame_request.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/timer_ticks.h"
+#include "serial/bus_hold.h"
+#include "serial/uart.h"
 
 namespace {
 
@@ -20,40 +22,40 @@ void FillRegisterAddresses(BusWorkspace& ws, uint16_t port) {
 }
 
 // Saves what it changes: IER, LCR and the divisor; MCR stays as it is.
-void OpenLine(Platform& p, BusWorkspace& ws) {
+void OpenLine(BusHost& p, BusWorkspace& ws) {
   ws.saved_ier = ReadRegister(p, ws, kRegIer);
   WriteRegister(p, ws, kRegIer, 0x00);
   ws.saved_lcr = ReadRegister(p, ws, kRegLcr);
-  WriteRegister(p, ws, kRegLcr, 0x83);
+  WriteRegister(p, ws, kRegLcr, kLcrDivisorLatch | kBusLineSettings.framing);
   ws.saved_dlm = ReadRegister(p, ws, kRegDlm);
-  WriteRegister(p, ws, kRegDlm, 0x00);
+  WriteRegister(p, ws, kRegDlm, static_cast<uint8_t>(kBusLineSettings.divisor >> 8));
   ws.saved_dll = ReadRegister(p, ws, kRegDll);
-  WriteRegister(p, ws, kRegDll, 0x0C);  // 9600 baud
-  WriteRegister(p, ws, kRegLcr, 0x03);  // 8N1, latch closed
+  WriteRegister(p, ws, kRegDll, static_cast<uint8_t>(kBusLineSettings.divisor & 0xFF));  // 9600 baud
+  WriteRegister(p, ws, kRegLcr, kBusLineSettings.framing);  // 8N1, latch closed
 }
 
-void CloseLine(Platform& p, BusWorkspace& ws) {
-  WriteRegister(p, ws, kRegLcr, ws.saved_lcr | 0x80);
+void CloseLine(BusHost& p, BusWorkspace& ws) {
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr | kLcrDivisorLatch);
   WriteRegister(p, ws, kRegDlm, ws.saved_dlm);
   WriteRegister(p, ws, kRegDll, ws.saved_dll);
-  WriteRegister(p, ws, kRegLcr, ws.saved_lcr & 0x7F);
+  WriteRegister(p, ws, kRegLcr, ws.saved_lcr & static_cast<uint8_t>(~kLcrDivisorLatch));
   WriteRegister(p, ws, kRegIer, ws.saved_ier);
 }
 
-void Calibrate(Platform& p, BusWorkspace& ws, uint16_t& port) {
-  uint16_t t = ReadTimerTicks(p);
-  while (ReadTimerTicks(p) == t) {
+void Calibrate(BusHost& p, BusWorkspace& ws, uint16_t& port) {
+  uint16_t t = ReadTimerTicks(p.serial.ticks);
+  while (ReadTimerTicks(p.serial.ticks) == t) {
   }
   uint32_t n = 0;
   auto target = static_cast<uint16_t>(t + 6);
   do {
     ++n;
-  } while (target > ReadTimerTicks(p));
+  } while (target > ReadTimerTicks(p.serial.ticks));
   ws.wait_count = CalibrationWaitCount(n);
   port = static_cast<uint16_t>((port & kPortCom2Bit) | (ws.wait_count & 0x00FF));
 }
 
-void ReportSerialNotices(Platform& p, BusReport* report) {
+void ReportSerialNotices(BusHost& p, BusReport* report) {
   if (report == nullptr) return;
   for (const std::string& text : TakeSerialNotices(p)) report->Notice(text);
 }
@@ -74,25 +76,9 @@ uint32_t CalibrationWaitCount(uint32_t n) {
   return w;
 }
 
-uint8_t ReadRegister(Platform& p, const BusWorkspace& ws, BusRegister r) {
-  return PortIn(p, ws.registers[static_cast<size_t>(r)]);
-}
-
-void WriteRegister(Platform& p, const BusWorkspace& ws, BusRegister r, uint8_t value) {
-  PortOut(p, ws.registers[static_cast<size_t>(r)], value);
-}
-
-void WaitUnits(Platform& p, const BusWorkspace& ws, int units) {
-  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, false);
-}
-
-void PollUnits(Platform& p, const BusWorkspace& ws, int units) {
-  SerialWait(p, ws.registers[kRegLsr], static_cast<uint32_t>(units) * kWaitUnitUs, true);
-}
-
 // Calibration runs unmasked, as it must on the PC to see the tick count
 // advance; here the count it reads is a model that runs on its own.
-void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+void BusRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                 BusCommand command, uint16_t& port, BusReport* report) {
   if (command != kBusCmdCalibrate) MaskInterrupts(p);
   BusWorkspace& ws = data.workspace;
@@ -123,5 +109,5 @@ void BusRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, 
   // Nothing reaches the terminal during a request, so a stalled terminal can
   // never hold the busy line; what the request changed shows now.
   ReportSerialNotices(p, report);
-  PresentIfDue(p);
+  if (report != nullptr) report->Waiting();
 }

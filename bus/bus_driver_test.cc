@@ -8,7 +8,7 @@
 
 #include "bus/bus_test_fixture.h"
 #include "bus/frame_request.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -40,6 +40,10 @@ class BusReport {
   // a failure would (end frame, line closed, a read's image kept), without a
   // code.
   virtual bool StopRequested() { return false; }
+  // The bus is about to wait: at the end of every request and before each
+  // of a transfer's pauses. Nothing reaches the terminal during a request,
+  // so a program with a screen brings it up to date here.
+  virtual void Waiting() {}
 
  protected:
   ~BusReport() = default;

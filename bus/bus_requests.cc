@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 
@@ -10,13 +10,13 @@ namespace {
 // one frame whatever Count says.
 constexpr uint16_t kSendFrameCount = 4;
 
-void Request(Platform& p, BusVariables& bus, uint16_t address, uint16_t count, BusCommand command) {
+void Request(BusHost& p, BusVariables& bus, uint16_t address, uint16_t count, BusCommand command) {
   BusRequest(p, bus.result, bus.data, address, count, command, bus.port, bus.report);
 }
 
 }  // namespace
 
-bool BusOpen(Platform& p, BusVariables& bus) {
+bool BusOpen(BusHost& p, BusVariables& bus) {
   bus.result = 0;
   Request(p, bus, kBusLineAddress, 0, kBusCmdOpen);
   std::string why = SerialLineRefusal(p, (bus.port & kPortCom2Bit) != 0 ? 1 : 0);
@@ -25,12 +25,12 @@ bool BusOpen(Platform& p, BusVariables& bus) {
   return false;
 }
 
-void BusClose(Platform& p, BusVariables& bus) {
+void BusClose(BusHost& p, BusVariables& bus) {
   bus.result = 0;
   Request(p, bus, kBusLineAddress, 0, kBusCmdClose);
 }
 
-void BusSendFrame(Platform& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+void BusSendFrame(BusHost& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
   bus.result = 0;
   bus.data.data[0] = b0;
   bus.data.data[1] = b1;
@@ -39,7 +39,7 @@ void BusSendFrame(Platform& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_
   Request(p, bus, 0, kSendFrameCount, kBusCmdSendFrame);
 }
 
-uint8_t BusReadByte(Platform& p, BusVariables& bus, uint16_t address) {
+uint8_t BusReadByte(BusHost& p, BusVariables& bus, uint16_t address) {
   Request(p, bus, address, 0, kBusCmdRead);
   return bus.data.data[0];
 }

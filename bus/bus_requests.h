@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "bus/bus_driver.h"
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 
 // Each program's bus variables, one set for the whole run.
 struct BusVariables {
@@ -24,16 +24,16 @@ constexpr uint16_t kBusLineAddress = 0x8000;
 // Neither writes the result. BusOpen is false when the line cannot be used
 // (its reason has gone to the report's LineRefused): a caller sends no frame
 // then, only the close.
-bool BusOpen(Platform& p, BusVariables& bus);
-void BusClose(Platform& p, BusVariables& bus);
+bool BusOpen(BusHost& p, BusVariables& bus);
+void BusClose(BusHost& p, BusVariables& bus);
 
 // Zeroes the result and sends the frame b0 b1 b2 b3 and its check byte
 // unchanged (command 9); the result then holds the outcome.
-void BusSendFrame(Platform& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+void BusSendFrame(BusHost& p, BusVariables& bus, uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
 
 // Reads the byte at address (command 5, one byte) without zeroing the
 // result first; the driver writes its code either way. Returns data byte 0:
 // the byte read, or after a failure whatever data byte 0 held before.
-uint8_t BusReadByte(Platform& p, BusVariables& bus, uint16_t address);
+uint8_t BusReadByte(BusHost& p, BusVariables& bus, uint16_t address);
 
 #endif  // BUS_BUS_REQUESTS_H_

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bus/bus_driver.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 

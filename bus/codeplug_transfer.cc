@@ -19,7 +19,7 @@ constexpr uint16_t kBeforeBlocksMs = 600;
 class SilentReport final : public BusReport {};
 
 struct Transfer {
-  Platform& p;
+  BusHost& p;
   BusVariables& bus;
   TransferDirection direction;
   BusReport& report;
@@ -28,7 +28,20 @@ struct Transfer {
 
 int16_t Code(const BusVariables& bus) { return static_cast<int16_t>(bus.result); }
 
-void SendControlFrame(Platform& p, BusVariables& bus, const std::array<uint8_t, 4>& f) {
+// A pause of the transfer's own; the report hears of it first.
+void Pause(Transfer& t, unsigned ms) {
+  uint64_t until = t.p.clock->NowMicros() + uint64_t{ms} * 1000u;
+  t.report.Waiting();
+  t.p.clock->SleepUntil(until);
+}
+
+// The pause before the blocks, measured by the time of day.
+void PauseByTimeOfDay(Transfer& t, uint16_t ms) {
+  const TimeOfDayDelay delay = StartTimeOfDayDelay(*t.p.clock, ms);
+  while (unsigned left = TimeOfDayDelayLeftMs(*t.p.clock, delay)) Pause(t, left);
+}
+
+void SendControlFrame(BusHost& p, BusVariables& bus, const std::array<uint8_t, 4>& f) {
   BusSendFrame(p, bus, f[0], f[1], f[2], f[3]);
 }
 
@@ -88,7 +101,7 @@ bool StartTransfer(Transfer& t) {
     return false;
   }
   SendControlFrame(t.p, t.bus, kTransferStartFrame);
-  SleepMs(t.p, kAfterStartFrameMs);
+  Pause(t, kAfterStartFrameMs);
   if (t.bus.result == 0) return true;
   t.report.TransferFailed(Code(t.bus));
   BusClose(t.p, t.bus);
@@ -97,7 +110,7 @@ bool StartTransfer(Transfer& t) {
 
 void EndTransfer(Transfer& t) {
   SendControlFrame(t.p, t.bus, kTransferEndFrame);
-  SleepMs(t.p, kAfterEndFrameMs);
+  Pause(t, kAfterEndFrameMs);
   BusClose(t.p, t.bus);
 }
 
@@ -110,7 +123,7 @@ bool ProgramTransfer(Transfer& t, CodeplugImage& im) {
   }
   SetChecksum(im);
   if (!StartTransfer(t)) return false;
-  DelayByTimeOfDay(t.p, kBeforeBlocksMs);
+  PauseByTimeOfDay(t, kBeforeBlocksMs);
   bool complete = MoveBlocks(t, im);
   EndTransfer(t);
   return complete;
@@ -120,7 +133,7 @@ bool ProgramTransfer(Transfer& t, CodeplugImage& im) {
 bool ReadSingle(Transfer& t, uint16_t address, uint8_t& value) {
   value = BusReadByte(t.p, t.bus, address);
   bool ok = t.bus.result == 0;
-  SleepMs(t.p, kAfterSingleReadMs);
+  Pause(t, kAfterSingleReadMs);
   return ok;
 }
 
@@ -144,7 +157,7 @@ bool ReadTransfer(Transfer& t, CodeplugImage& im, ControllerVersion& version) {
 
 }  // namespace
 
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+VerifyOutcome VerifyCodeplug(BusHost& p, BusVariables& bus, const CodeplugImage& im,
                              CodeplugImage* read_back) {
   SilentReport silent;
   Transfer t{p, bus, TransferDirection::kVerify, bus.report != nullptr ? *bus.report : silent,
@@ -165,7 +178,7 @@ VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage
   return out;
 }
 
-bool RunCodeplugTransfer(Platform& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+bool RunCodeplugTransfer(BusHost& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                          ControllerVersion& version) {
   SilentReport silent;
   Transfer t{p, bus, d, bus.report != nullptr ? *bus.report : silent};

@@ -16,14 +16,14 @@
 #include "bus/bus_requests.h"
 #include "bus/controller_version.h"
 #include "codeplug/codeplug_image.h"
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 // The whole transfer; programming sets the image's checksum first. version
 // is set to unknown when a read begins and to what the repeater holds once
 // both of its reads succeed; programming leaves it alone. Returns true when
 // every block went through (for a read: when the image was replaced).
-bool RunCodeplugTransfer(Platform& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
+bool RunCodeplugTransfer(BusHost& p, BusVariables& bus, CodeplugImage& im, TransferDirection d,
                          ControllerVersion& version);
 
 // What reading back a programmed codeplug found.
@@ -37,7 +37,7 @@ struct VerifyOutcome {
 // FirstDifferingBlock. A block that did not come back ends the read as a
 // failed transfer does. im is not changed; read_back, when given, receives
 // what came back (im's bytes past the blocks read) once every block did.
-VerifyOutcome VerifyCodeplug(Platform& p, BusVariables& bus, const CodeplugImage& im,
+VerifyOutcome VerifyCodeplug(BusHost& p, BusVariables& bus, const CodeplugImage& im,
                              CodeplugImage* read_back = nullptr);
 
 #endif  // BUS_CODEPLUG_TRANSFER_H_

@@ -22,14 +22,19 @@ struct Recorder final : BusReport {
   void TransferBegins(TransferDirection d) override { begins.push_back(d); }
   void BlockDone(TransferDirection, int block, int blocks) override {
     done.emplace_back(block, blocks);
+    waits_at_block.push_back(waits.size());
   }
+  void Waiting() override { waits.push_back(clock != nullptr ? clock->NowMicros() : 0); }
   void TransferFailed(int16_t code) override { failures.push_back(code); }
   void ByteFailed(uint16_t address, int16_t code) override {
     failed_bytes.emplace_back(address, code);
   }
   bool StopRequested() override { return static_cast<int>(done.size()) == stop_after_blocks; }
 
+  Clock* clock = nullptr;
   int stop_after_blocks = -1;
+  std::vector<uint64_t> waits;  // when each Waiting came
+  std::vector<size_t> waits_at_block;
   std::vector<std::pair<uint16_t, int16_t>> failed_bytes;
   std::vector<std::string> notices;
   std::vector<std::string> refusals;
@@ -38,7 +43,7 @@ struct Recorder final : BusReport {
   std::vector<int16_t> failures;
 };
 
-// A program with no Shell and no terminal: a platform of a clock and the
+// A program with no Shell and no terminal: the bus host of a clock and the
 // virtual repeater, the bus variables and a recording report.
 struct Headless {
   Headless() {
@@ -47,6 +52,7 @@ struct Headless {
     UseVirtualRepeater(p);
     bus.port = 0x0101;
     bus.report = &report;
+    report.clock = &clock;
     BusRequest(p, bus.result, bus.data, kBusLineAddress, 0, kBusCmdCalibrate, bus.port);
     InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   }
@@ -54,7 +60,7 @@ struct Headless {
   bool Transfer(TransferDirection d) { return RunCodeplugTransfer(p, bus, im, d, version); }
 
   VirtualClock clock{1'000'000'000};
-  Platform p;
+  BusHost p;
   BusVariables bus;
   Recorder report;
   CodeplugImage im;
@@ -92,6 +98,28 @@ TEST(HeadlessTransfer, AWholeReadReportsBlocksZeroToNOfNPlusOne) {
   EXPECT_EQ(h.Repeater().counters.reads, 3 + blocks * kBlockSize);
   EXPECT_EQ(h.Repeater().counters.writes, 0);
   EXPECT_FALSE(h.Repeater().in_transfer);  // the end frame came
+}
+
+// The core never draws: a program with a screen keeps it up to date from
+// Waiting, which comes at every request's end and before every pause.
+TEST(HeadlessTransfer, TheReportHearsOfEveryWaitOfTheBus) {
+  Headless h;
+  h.im.bytes[kModeCountByte] = 2;
+  h.report.waits.clear();
+  ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+
+  // Open, start frame, 32 frames a block, end frame, close.
+  const size_t requests = 4 + 3 * kBlockSize;
+  // The pauses after the start and end frames and before the blocks.
+  EXPECT_GE(h.report.waits.size(), requests + 3);
+  ASSERT_EQ(h.report.waits_at_block.size(), 3u);
+  EXPECT_GE(h.report.waits_at_block[1] - h.report.waits_at_block[0], size_t{kBlockSize});
+  // A pause of half a second follows the start frame: told before it began.
+  bool told_before_pause = false;
+  for (size_t i = 1; i < h.report.waits.size(); ++i) {
+    if (h.report.waits[i] - h.report.waits[i - 1] >= 500'000) told_before_pause = true;
+  }
+  EXPECT_TRUE(told_before_pause);
 }
 
 TEST(HeadlessTransfer, AWholeProgramWritesEveryByteOfBlocksZeroToN) {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "bus/late_byte.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
+#include "serial/uart.h"
 #include "protocol/crc8.h"
 
 namespace {
@@ -47,7 +48,7 @@ const FrameCommand* FindCommand(BusCommand command) {
 }
 
 struct Request {
-  Platform& p;
+  BusHost& p;
   uint16_t& result;
   BusData& data;
   BusWorkspace& ws;
@@ -63,9 +64,9 @@ void SetResult(Request& rq, BusResult code) {
   rq.result = static_cast<uint16_t>((rq.result & 0xFF00) | static_cast<uint8_t>(code));
 }
 
-void Assert(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, 0x01); }
+void Assert(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, kMcrDtr); }
 void Release(Request& rq) { WriteRegister(rq.p, rq.ws, kRegMcr, 0x00); }
-bool BusyLine(Request& rq) { return (ReadRegister(rq.p, rq.ws, kRegMsr) & 0x40) != 0; }
+bool BusyLine(Request& rq) { return (ReadRegister(rq.p, rq.ws, kRegMsr) & kMsrRing) != 0; }
 
 void PutAddress(Request& rq) {
   rq.ws.frame[0] = static_cast<uint8_t>(rq.address >> 8);
@@ -115,7 +116,7 @@ void SendPaced(Request& rq, uint8_t byte, bool first) {
 void DropRestOfEchoes(Request& rq, int received) {
   for (int k = received; k < 5; ++k) {
     PollUnits(rq.p, rq.ws, kTimeoutByte);
-    if ((ReadRegister(rq.p, rq.ws, kRegLsr) & 0x01) == 0) return;
+    if ((ReadRegister(rq.p, rq.ws, kRegLsr) & kLsrDataReady) == 0) return;
     ReadRegister(rq.p, rq.ws, kRegRbr);
   }
 }
@@ -291,7 +292,7 @@ bool RunAttempt(Request& rq) {
     if (ws.state == kStateDone) return false;
     if (ws.state == kStateNextAttempt) return true;
     PollUnits(rq.p, ws, ws.timeout_count);
-    if ((ReadRegister(rq.p, ws, kRegLsr) & 0x01) != 0) {
+    if ((ReadRegister(rq.p, ws, kRegLsr) & kLsrDataReady) != 0) {
       HandleReceivedByte(rq);
     } else if (ws.state == kStateSending) {
       SetResult(rq, kBusNoEcho);
@@ -306,7 +307,7 @@ bool RunAttempt(Request& rq) {
 
 }  // namespace
 
-void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+void RunFrameRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                      BusCommand command) {
   const FrameCommand* c = FindCommand(command);
   Request rq{p, result, data, data.workspace, address, 0, false, false, {}, false};

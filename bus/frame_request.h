@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "bus/bus_driver.h"
+#include "bus/bus_registers.h"
 #include "protocol/bus_protocol.h"
 
 // The state field holds one of these at a time.
@@ -52,7 +52,7 @@ constexpr uint64_t kBusyWaitLimitUs = uint64_t{kBusyPollLimit} * kMsrLookUs;
 // Runs a frame request to its end and writes its BusResult into the low
 // byte of result. The workspace's check table, register addresses and settle
 // units must have been set for this request.
-void RunFrameRequest(Platform& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
+void RunFrameRequest(BusHost& p, uint16_t& result, BusData& data, uint16_t address, uint16_t count,
                      BusCommand command);
 
 #endif  // BUS_FRAME_REQUEST_H_

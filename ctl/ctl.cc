@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "ctl/fleet_events.h"
-#include "platform/serial_port.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
+#include "serial/serial_port.h"
 
 // A message may go on over indented lines of its own ("\n  ..."); every
 // other control byte in it is shown, and each line is broken to fit.

@@ -12,7 +12,6 @@
 #include "ctl/ctl_serve.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
-#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -141,12 +140,11 @@ bool OpenCtlBus(CtlBus& b, int& code) {
       return false;
     }
   }
-  Platform& p = ctl.platform;
+  BusHost& p = ctl.platform;
   p.clock = ctl.io.clock;
   p.host = ctl.host;
   if (ctl.io.link != nullptr) p.host.trace_file = ServeTraceFile(*ctl.io.link, p.host.trace_file);
   p.files = ctl.files;
-  UseVirtualRepeater(p);
   ctl.outcome.port = b.setup.port;
   ctl.outcome.line_set_up = true;
   b.bus.port = b.setup.port_word;
@@ -206,7 +204,7 @@ HistoryResult KeepCtlRecord(CtlBus& b, HistoryKind kind, const CodeplugImage& im
   ArchiveRecord rec;
   rec.image = im;
   SetSystemDescription(rec, description);
-  Platform& p = b.ctl.platform;
+  BusHost& p = b.ctl.platform;
   const DateTime when = p.clock->LocalDateTime();
   HistoryResult r = KeepHistoryRecord(p.files, p.host, when, kind, rec, entry);
   if (r.status == HistoryStatus::kFailed) CtlWarn(b.ctl, HistoryWhy(r));

@@ -17,7 +17,7 @@
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "protocol/bus_protocol.h"
 
 namespace {
@@ -170,7 +170,7 @@ int VerbProbe(Ctl& ctl) {
   CtlBus b(ctl);
   int code = kExitOk;
   if (!OpenCtlBus(b, code)) return code;
-  Platform& p = ctl.platform;
+  BusHost& p = ctl.platform;
   if (!BusOpen(p, b.bus)) {
     BusClose(p, b.bus);
     return LineRefusedFail(b, "the repeater was not asked");

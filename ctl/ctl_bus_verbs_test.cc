@@ -280,7 +280,7 @@ TEST(CtlProgram, AFailedProgramKeepsTheBeforeFileAndExitsThree) {
   BusFolder f;
   // The backup read goes through; then the repeater holds the busy line
   // after every frame that expects no reply, and programming fails.
-  f.before_transfer = [](Platform& p, std::string_view action) {
+  f.before_transfer = [](BusHost& p, std::string_view action) {
     if (action == "Programming") VirtualRepeaterOf(p, 0)->settings.busy = VirtualBusy::kAfterWrite;
   };
   ArchiveBytes a = DefaultArchive();
@@ -417,7 +417,7 @@ TEST(CtlProgram, TheQuestionAndAnInterruptedProgrammingFitTheTerminal) {
   ArchiveBytes a = DefaultArchive();
   f.WriteFile(name, std::string(a.begin(), a.end()));
   f.answer = "y\n";
-  f.before_transfer = [&f](Platform&, std::string_view action) {
+  f.before_transfer = [&f](BusHost&, std::string_view action) {
     if (action == "Programming") f.interrupted = 1;
   };
   CtlRun r = f.Run({"program", name}, true);

@@ -73,7 +73,7 @@ TEST(CtlHistory, FilesKeptBeforeTheIndexAreCountedAndAFailedProgramIsListed) {
   BusFolder f;
   std::filesystem::create_directory(f.Path("history"));
   f.WriteFile("history/20200101-000000-read.UDT", std::string(kArchiveRecordSize, '\0'));
-  f.before_transfer = [&](Platform&, std::string_view action) {
+  f.before_transfer = [&](BusHost&, std::string_view action) {
     if (action == "Programming") f.interrupted = 1;
   };
   ArchiveBytes a = DefaultArchive();

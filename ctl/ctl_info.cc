@@ -13,8 +13,7 @@
 #include "ctl/line_grants.h"
 #include "ctl/ctl_verbs.h"
 #include "files/history.h"
-#include "platform/serial_port.h"
-#include "repeater/virtual_backend.h"
+#include "serial/serial_port.h"
 
 namespace {
 

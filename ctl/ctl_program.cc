@@ -16,7 +16,7 @@
 #include "ctl/shell_words.h"
 #include "files/history.h"
 #include "files/history_index.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 
@@ -102,7 +102,7 @@ int SayRestoreCommand(const Run& r, int code) {
 // A programming that ended before every block went over gets its index
 // line too, with no file: the history then tells what the repeater holds.
 void RecordUnfinished(Run& r, std::string_view result) {
-  Platform& p = r.ctl.platform;
+  BusHost& p = r.ctl.platform;
   HistoryEntry e = CtlHistoryEntry(r.bus, r.verb, r.version, result);
   e.time = DateTimeText(p.clock->LocalDateTime());
   AppendCtlIndexLine(r.ctl, p.files, p.host, e);

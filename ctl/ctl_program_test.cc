@@ -15,7 +15,7 @@
 #include "ctl/trace_report.h"
 #include "files/history_index.h"
 #include "repeater/virtual_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(CtlRestore, TheLineAnInterruptedProgramPrintsPutsTheOldCodeplugBack) {
   BusFolder f;
   const std::string held = f.Codeplug();
   Write(f, "NEW.UDT", Changed(f, 20));
-  f.before_transfer = [&](Platform&, std::string_view action) {
+  f.before_transfer = [&](BusHost&, std::string_view action) {
     if (action == "Programming") f.interrupted = 1;
   };
   CtlRun r = f.Run({"-q", "program", "--yes", "NEW.UDT"});
@@ -186,7 +186,7 @@ TEST(CtlRestore, WithNothingToRestoreSaysWhatToGive) {
 TEST(CtlProgram, AReadBackThatDiffersSaysHowToPutTheOldOneBack) {
   BusFolder f;
   Write(f, "NEW.UDT", Changed(f, 1));
-  f.before_transfer = [](Platform& p, std::string_view action) {
+  f.before_transfer = [](BusHost& p, std::string_view action) {
     if (action == "Programming")
       VirtualRepeaterOf(p, 0)->test.corrupted_write_address = kCodeplugBusAddress + 2 * 32 + 5;
   };
@@ -206,7 +206,7 @@ TEST(CtlProgram, AReadBackThatDiffersSaysHowToPutTheOldOneBack) {
 TEST(CtlProgram, ACopyNotAskedForGivesNoRestoreLine) {
   BusFolder f;
   Write(f, "NEW.UDT", Changed(f, 1));
-  f.before_transfer = [&](Platform&, std::string_view action) {
+  f.before_transfer = [&](BusHost&, std::string_view action) {
     if (action == "Programming") f.interrupted = 1;
   };
   CtlRun r = f.Run({"-q", "program", "--yes", "--no-backup", "NEW.UDT"});

@@ -19,7 +19,7 @@
 #include "files/archive_record.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 
 struct ServeLink;
 
@@ -85,7 +85,7 @@ struct CtlIo {
   const ArchiveBytes* preloaded = nullptr;
   // For tests: called before each transfer with what it is for ("Reading",
   // "Programming"), so that a test can change the repeater in between.
-  std::function<void(Platform&, std::string_view)> before_transfer;
+  std::function<void(BusHost&, std::string_view)> before_transfer;
   // Set while this run is the far side of a remote run (ctl/ctl_serve.h):
   // the streams above are the near side's, and so are the files the
   // command line names.
@@ -108,8 +108,8 @@ struct Ctl {
   CtlOptions opt;
   HostConfig host;  // HOST.INI, with --device and --trace applied
   FileSystem files;
-  Platform platform;  // for the bus: no screen, no terminal
-  // Warnings of the line (platform/serial_port.h) a verb has told of
+  BusHost platform;  // for the bus: no screen, no terminal
+  // Warnings of the line (serial/serial_port.h) a verb has told of
   // already: the end of the run does not say them again.
   std::vector<std::string> warnings_told;
 };

@@ -15,7 +15,7 @@
 #include "ctl/fleet_events.h"
 #include "ctl/fleet_plan.h"
 #include "ctl/remote_run.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "ctl/ctl_setup.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "files/install_file.h"
 #include "platform/bounded_read.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/startup_checks.h"
-#include "repeater/adapter_model.h"
 
 std::string PortName(int port) { return port == 1 ? "COM2" : "COM1"; }
 
@@ -53,11 +53,12 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
     const bool is_virtual = ParseVirtualLine(ctl.opt.device, name);
     const bool kind_given = is_virtual && ctl.opt.device.size() > std::string_view("virtual").size() &&
                             ctl.opt.device[std::string_view("virtual").size()] == ':';
-    if (kind_given && FindAdapterModel(name.model) == nullptr) {
+    const std::vector<std::string>& models = ctl.platform.serial.virtual_models;
+    if (kind_given && std::find(models.begin(), models.end(), name.model) == models.end()) {
       std::string kinds;
-      for (const AdapterModelCosts& m : AdapterModels()) {
+      for (const std::string& m : models) {
         kinds += kinds.empty() ? "" : ", ";
-        kinds += m.name;
+        kinds += m;
       }
       CtlFail(ctl, kExitUsage,
               "--device " + ctl.opt.device + ": no such adapter model (one of " + kinds + ")");

@@ -21,6 +21,7 @@
 
 #include "ctl/ctl_run.h"
 #include "platform/clock.h"
+#include "repeater/virtual_backend.h"
 #include "tests/harness/line_width.h"
 #include "tests/harness/temp_folder.h"
 
@@ -80,6 +81,7 @@ struct CtlFixture {
       ctl->io.error_is_terminal = error_terminal;
       ctl->io.output_closed = output_closed;
       ctl->io.clock = &clock;
+      UseVirtualRepeater(ctl->platform);
       ctl->io.interrupted = &interrupted;
       ctl->io.before_transfer = before_transfer;
       ctl->platform.realtime.wanted = realtime_wanted;
@@ -126,7 +128,7 @@ struct CtlFixture {
   bool output_full = false;  // the standard output is /dev/full: every write fails
   bool output_closed = false;  // the standard output was closed at the start
   bool realtime_wanted = false;  // as the program's main asks; tests leave it off
-  std::function<void(Platform&, std::string_view)> before_transfer;
+  std::function<void(BusHost&, std::string_view)> before_transfer;
   std::string answer;  // what is typed at the question, when given
   std::FILE* answer_stream = nullptr;
 };

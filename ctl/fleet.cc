@@ -22,7 +22,7 @@
 #include "ctl/fleet_plan.h"
 #include "ctl/fleet_units.h"
 #include "ctl/fleet_view.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

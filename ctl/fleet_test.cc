@@ -106,7 +106,7 @@ TEST(Fleet, EveryUnitIsProgrammedWithItsOwnCopyReadBackAndRecords) {
 TEST(Fleet, TheStatusIsTheHighestOfAnyUnitAndAFailedOneCanBePutBack) {
   BusFolder f;
   Write(f, "NEW.UDT", Renamed(f, "SITE A"));
-  f.before_transfer = [](Platform& p, std::string_view action) {
+  f.before_transfer = [](BusHost& p, std::string_view action) {
     if (p.host.com[0] == "virtual#2" && action == "Programming")
       VirtualRepeaterOf(p, 0)->settings.busy = VirtualBusy::kAfterWrite;
   };

@@ -9,7 +9,7 @@
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
 #include "platform/ascii_text.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ctl/line_grants.h"
 
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 LabelledLines LineGrantLines(const HostConfig& host, bool whole, const LatencyGrants& g) {
   LabelledLines lines;

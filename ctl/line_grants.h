@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/host_config.h"
-#include "platform/realtime.h"
+#include "serial/realtime.h"
 
 using LabelledLines = std::vector<std::pair<std::string, std::string>>;
 

@@ -295,7 +295,7 @@ bool DecodeBusTrace(std::string_view text, DecodedTrace& out, TraceDecodeProblem
     pos = end + 1;
     ++line_number;
     if (line.empty() || line == "\r") continue;
-    if (line.front() == '#') {  // a run's header (platform/bus_trace.h), no event
+    if (line.front() == '#') {  // a run's header (serial/bus_trace.h), no event
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       header_form = FormOfHeader(line);
       continue;

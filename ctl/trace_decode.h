@@ -1,4 +1,4 @@
-// A bus trace (platform/bus_trace.h) read back as the frames the driver
+// A bus trace (serial/bus_trace.h) read back as the frames the driver
 // sent: each frame's bytes, what became of every attempt at it, and how long
 // it took against what the protocol needs at the least. For a technician
 // asking why a transfer was slow or failed, and for comparing a real line

@@ -13,7 +13,7 @@
 #include "bus/frame_request.h"
 #include "repeater/repeater_memory.h"
 #include "repeater/virtual_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ void DecodeArchiveRecord(const ArchiveBytes& in, ArchiveRecord& rec) {
   rec.description.assign(rec.description_field.begin(), rec.description_field.begin() + length);
 }
 
-int16_t LoadArchiveRecord(Platform& p, ArchiveRecord& rec, std::string_view path) {
+int16_t LoadArchiveRecord(Host& p, ArchiveRecord& rec, std::string_view path) {
   FileSystem& fs = p.files;
   int16_t code = kIoOk;
   DosFile f;
@@ -74,7 +74,7 @@ std::string TemporaryPathOf(std::string_view path) {
 
 namespace {
 
-int16_t WriteRecord(Platform& p, const ArchiveRecord& rec, std::string_view path, Overwrite rule,
+int16_t WriteRecord(Host& p, const ArchiveRecord& rec, std::string_view path, Overwrite rule,
                     const FileIdentity* agreed) {
   FileSystem& fs = p.files;
   int16_t code = kIoOk;
@@ -103,11 +103,11 @@ int16_t WriteRecord(Platform& p, const ArchiveRecord& rec, std::string_view path
 
 }  // namespace
 
-int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path) {
+int16_t StoreArchiveRecord(Host& p, const ArchiveRecord& rec, std::string_view path) {
   return WriteRecord(p, rec, path, Overwrite::kAny, nullptr);
 }
 
-int16_t SaveArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path,
+int16_t SaveArchiveRecord(Host& p, const ArchiveRecord& rec, std::string_view path,
                           const FileIdentity* agreed) {
   return WriteRecord(p, rec, path, agreed != nullptr ? Overwrite::kAgreed : Overwrite::kNone,
                      agreed);

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "codeplug/codeplug_image.h"
-#include "platform/platform.h"
+#include "platform/host.h"
 
 constexpr size_t kArchiveRecordSize = 4304;
 constexpr size_t kArchiveImageOffset = 0;
@@ -48,21 +48,21 @@ void DecodeArchiveRecord(const ArchiveBytes& in, ArchiveRecord& rec);
 // error"; bytes past the first record are ignored. rec changes only when a
 // whole record was read. Returns the IoResultCode of the first step that
 // failed, 0 when none did; the file layer's result is left clear.
-int16_t LoadArchiveRecord(Platform& p, ArchiveRecord& rec, std::string_view path);
+int16_t LoadArchiveRecord(Host& p, ArchiveRecord& rec, std::string_view path);
 
 // Writes rec as the file's only record through the safe file write, with the
 // temporary file beside it named as TemporaryPathOf says. A target that
 // exists but could not be opened for writing is refused, as creating over it
 // would be on DOS. A failure leaves the old file as it was and no temporary
 // file. Returns the IoResultCode, 0 when the file was written.
-int16_t StoreArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path);
+int16_t StoreArchiveRecord(Host& p, const ArchiveRecord& rec, std::string_view path);
 
 // The same for SAVE, which never replaces a file nobody agreed to lose:
 // without agreed only a free name is taken; with it only that file (as it
 // stood when the technician was asked) is replaced. A file the save may not
 // replace gives kIoFileExists and is left as it was: the question is to be
 // asked, about the file that stands there now.
-int16_t SaveArchiveRecord(Platform& p, const ArchiveRecord& rec, std::string_view path,
+int16_t SaveArchiveRecord(Host& p, const ArchiveRecord& rec, std::string_view path,
                           const FileIdentity* agreed);
 
 // The temporary file a save writes first: the name with the extension $$$.

@@ -7,7 +7,7 @@
 #include "platform/bounded_read.h"
 #include "platform/folder_lock.h"
 #include "platform/safe_file.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ bool ParseHistoryIndexLine(std::string_view line, HistoryEntry& e) {
   return true;
 }
 
-HistoryEntry EntryForLine(Platform& p, int port, std::string_view program, std::string_view verb) {
+HistoryEntry EntryForLine(BusHost& p, int port, std::string_view program, std::string_view verb) {
   const int line = port == 1 ? 1 : 0;
   HistoryEntry e;
   e.program = std::string(program);

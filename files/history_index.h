@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "files/history.h"
-#include "platform/platform.h"
+#include "serial/serial_port.h"
 
 constexpr std::string_view kHistoryIndexName = "index.tsv";
 // An index this large is taken as broken rather than long: it is neither
@@ -84,7 +84,7 @@ bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string&
 // An entry's fields that say where the record came from: the program, the
 // verb, the port (0 COM1, 1 COM2), HOST.INI's device behind it and the kind
 // of adapter that device turned out to be once the line was used.
-HistoryEntry EntryForLine(Platform& p, int port, std::string_view program, std::string_view verb);
+HistoryEntry EntryForLine(BusHost& p, int port, std::string_view program, std::string_view verb);
 
 // The entry KeepHistoryRecord appends for a record: e with the time, the
 // record's checksum and mode count and its file name filled in.

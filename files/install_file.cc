@@ -41,7 +41,7 @@ bool EncodeInstallRecord(const InstallRecord& rec, InstallBytes& bytes) {
   return true;
 }
 
-InstallFileOutcome LoadInstallFile(Platform& p, InstallRecord& rec,
+InstallFileOutcome LoadInstallFile(Host& p, InstallRecord& rec,
                                    std::string_view default_program_directory) {
   if (!DosFileExists(p.files, p.host, kInstallFileName)) {
     rec.port_word = kDefaultPortWord;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 // The file's one record: the port word (little-endian), then two directory
 // fields of a length byte and 255 characters each.
@@ -57,7 +57,7 @@ struct InstallFileOutcome {
 // Fills rec from "INSTALL.DTA" in the current directory. A missing file
 // gives the defaults: COM1, "C:" and default_program_directory. A file that
 // cannot be read leaves in rec what was read and zero for the rest.
-InstallFileOutcome LoadInstallFile(Platform& p, InstallRecord& rec,
+InstallFileOutcome LoadInstallFile(Host& p, InstallRecord& rec,
                                    std::string_view default_program_directory);
 
 #endif  // FILES_INSTALL_FILE_H_

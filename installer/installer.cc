@@ -27,7 +27,7 @@
 #include "platform/files.h"
 #include "platform/host_config.h"
 #include "platform/safe_file.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"
 

@@ -110,3 +110,29 @@ std::string DateTimeText(const DateTime& t) {
                 t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
   return text;
 }
+
+namespace {
+
+constexpr int kMsPerMinute = 60000;
+
+int MsWithinMinute(Clock& clock) {
+  int seconds = 0;
+  int hundredths = 0;
+  clock.TimeOfDay(&seconds, &hundredths);
+  return seconds * 1000 + hundredths * 10;
+}
+
+}  // namespace
+
+TimeOfDayDelay StartTimeOfDayDelay(Clock& clock, uint16_t ms) {
+  // The time of day repeats every minute, so a longer wait could never end.
+  return {MsWithinMinute(clock), ms < kMsPerMinute ? ms : kMsPerMinute - 10};
+}
+
+unsigned TimeOfDayDelayLeftMs(Clock& clock, const TimeOfDayDelay& d) {
+  int now = MsWithinMinute(clock);
+  int elapsed = now - d.start_ms;
+  if (now < d.start_ms) elapsed += kMsPerMinute;
+  if (elapsed >= d.wanted_ms) return 0;
+  return static_cast<unsigned>(d.wanted_ms - elapsed);
+}

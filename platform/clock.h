@@ -70,4 +70,14 @@ class VirtualClock final : public Clock {
   int pauses_taken_ = 0;
 };
 
+// The programs' own delay, measured by the time of day as it always has
+// been, counted across a minute's end: a wait of at most a minute.
+struct TimeOfDayDelay {
+  int start_ms = 0;   // within the minute
+  int wanted_ms = 0;
+};
+TimeOfDayDelay StartTimeOfDayDelay(Clock& clock, uint16_t ms);
+// What is left of the delay now; 0 once it is over.
+unsigned TimeOfDayDelayLeftMs(Clock& clock, const TimeOfDayDelay& d);
+
 #endif  // PLATFORM_CLOCK_H_

@@ -1,7 +1,6 @@
 #include "platform/exit_guard.h"
 
 #include <limits.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,26 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <curses.h>
-
-#include "platform/serial_os.h"
-
 namespace {
 
 // Everything a signal handler reads is set up beforehand; the handler only
-// makes system calls (tcsetattr, write, ioctl, raise).
-
-constexpr int kMaxSerialDevices = 8;
-
-struct SerialSlot {
-  std::atomic<int> fd{-1};  // -1: free; set only after saved and os are complete
-  termios saved{};
-  SerialOs* os = nullptr;   // null: the host's calls directly
-};
-static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-SerialSlot g_serial[kMaxSerialDevices];
+// makes system calls (write, unlink, raise) and the registered restorers.
 
 constexpr int kMaxPendingOutputs = 4;
 
@@ -53,16 +36,20 @@ struct TemporarySlot {
 TemporarySlot g_temporaries[kMaxTemporaryFiles];
 static_assert(std::atomic<size_t>::is_always_lock_free);
 
-// The terminal: its settings before the program changed them and the
-// terminfo strings that end full-screen mode.
-std::atomic<bool> g_terminal_held{false};
-int g_tty_fd = -1;
-termios g_tty_saved{};
-std::array<char, 512> g_reset{};
-size_t g_reset_len = 0;
+// What the layers above put back, each registered once.
+ExitGuardRestorer g_parts[2];
+
+void RestoreOnSignal(ExitGuardPart part) {
+  void (*restore)() = g_parts[static_cast<int>(part)].on_signal;
+  if (restore != nullptr) restore();
+}
+
+void RestoreAtExit(ExitGuardPart part) {
+  void (*restore)() = g_parts[static_cast<int>(part)].at_exit;
+  if (restore != nullptr) restore();
+}
 
 bool g_installed = false;
-std::atomic<bool> g_restoring{false};
 std::atomic<bool> g_interrupt_requested{false};
 bool g_ask_on_interrupt = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -73,76 +60,6 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // The crash handler must run when the stack itself has overflowed.
 alignas(16) char g_signal_stack[64 * 1024];
-
-// Appends a terminfo string without its "$<n>" padding, which only a
-// terminal library knows how to turn into a delay.
-void AppendCapability(const char* s) {
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-  for (size_t i = 0; s[i] != '\0'; ++i) {
-    if (s[i] == '$' && s[i + 1] == '<') {
-      size_t j = i + 2;
-      while (s[j] != '\0' && s[j] != '>') ++j;
-      if (s[j] == '>') {
-        i = j;
-        continue;
-      }
-    }
-    if (g_reset_len == g_reset.size()) return;
-    g_reset[g_reset_len++] = s[i];
-  }
-}
-
-const char* Capability(const char* name) { return tigetstr(name); }
-
-// The settings the terminal had before the terminal library changed them:
-// the library keeps them as its "shell mode".
-void SaveTerminal() {
-  for (int fd : {STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO}) {
-    if (isatty(fd)) {
-      g_tty_fd = fd;
-      break;
-    }
-  }
-  if (g_tty_fd < 0) return;
-  reset_shell_mode();
-  bool saved = tcgetattr(g_tty_fd, &g_tty_saved) == 0;
-  reset_prog_mode();
-  if (!saved) return;
-
-  // What endwin sends: cursor to the bottom line, attributes and colours
-  // reset, cursor shown, keypad off, alternate screen left.
-  const char* cup = Capability("cup");
-  if (cup != nullptr && cup != reinterpret_cast<const char*>(-1) && LINES > 0) {
-    AppendCapability(tiparm(cup, LINES - 1, 0));
-  }
-  AppendCapability(Capability("sgr0"));
-  AppendCapability(Capability("op"));
-  AppendCapability(Capability("cnorm"));
-  AppendCapability(Capability("rmkx"));
-  AppendCapability(Capability("rmcup"));
-  g_terminal_held.store(true);
-}
-
-// A device that outlives the program (a pty bridge) must not stay refused
-// to everyone else, so exclusive use ends too.
-void RestoreSerialDevices() {
-  g_restoring.store(true);
-  for (SerialSlot& slot : g_serial) {
-    int fd = slot.fd.load();
-    if (fd < 0) continue;
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    if (slot.os != nullptr) {
-      slot.os->SetAttr(fd, slot.saved);
-      slot.os->ClearModemBits(fd, lines);
-      slot.os->Exclusive(fd, false);
-      continue;
-    }
-    tcsetattr(fd, TCSANOW, &slot.saved);
-    ioctl(fd, TIOCMBIC, &lines);
-    ioctl(fd, TIOCNXCL);
-  }
-  g_restoring.store(false);
-}
 
 void WritePendingOutputs() {
   for (OutputSlot& slot : g_outputs) {
@@ -164,25 +81,9 @@ void RemoveTemporaryFiles() {
   }
 }
 
-// Async-signal-safe. TCSANOW: a terminal that has hung up never drains.
-void RestoreTerminalFromSignal() {
-  if (!g_terminal_held.exchange(false)) return;
-  // In the background (stopped with Ctrl+Z, then killed) the shell owns the
-  // terminal, and the library gave back its settings when the program stopped.
-  pid_t foreground = tcgetpgrp(g_tty_fd);
-  if (foreground > 0 && foreground != getpgrp()) return;
-  tcsetattr(g_tty_fd, TCSANOW, &g_tty_saved);
-  size_t done = 0;
-  while (done < g_reset_len) {
-    ssize_t n = write(g_tty_fd, g_reset.data() + done, g_reset_len - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-}
-
 void OnSignal(int sig) {
-  RestoreSerialDevices();
-  RestoreTerminalFromSignal();
+  RestoreOnSignal(ExitGuardPart::kSerialDevices);
+  RestoreOnSignal(ExitGuardPart::kTerminal);
   WritePendingOutputs();
   RemoveTemporaryFiles();
   // SA_RESETHAND has put the default action back; the signal is blocked
@@ -193,10 +94,9 @@ void OnSignal(int sig) {
 void OnInterrupt(int) { g_interrupt_requested.store(true); }
 
 void OnExit() {
-  RestoreSerialDevices();
+  RestoreAtExit(ExitGuardPart::kSerialDevices);
   RemoveTemporaryFiles();
-  // Only when the program left without taking its terminal down itself.
-  if (g_terminal_held.exchange(false)) endwin();
+  RestoreAtExit(ExitGuardPart::kTerminal);
 }
 
 void FillHandledSignals(sigset_t& set) {
@@ -235,7 +135,9 @@ void InstallHandlers() {
 void InstallExitGuard() {
   if (g_installed) return;
   g_installed = true;
-  if (stdscr != nullptr) SaveTerminal();
+  for (const ExitGuardRestorer& part : g_parts) {
+    if (part.on_install != nullptr) part.on_install();
+  }
   std::atexit(OnExit);
   InstallHandlers();
 }
@@ -255,36 +157,9 @@ void ExitGuardAskOnInterrupt() {
 
 bool TakeInterruptRequest() { return g_interrupt_requested.exchange(false); }
 
-void ExitGuardEndTerminalNow() {
-  if (g_terminal_held.exchange(false)) endwin();
+void ExitGuardRegister(ExitGuardPart part, const ExitGuardRestorer& restorer) {
+  g_parts[static_cast<int>(part)] = restorer;
 }
-
-void ExitGuardReleaseTerminal() { g_terminal_held.store(false); }
-
-void ExitGuardAddSerialDevice(int fd, const termios& saved, SerialOs* os) {
-  if (fd < 0) return;
-  ExitGuardRemoveSerialDevice(fd);
-  for (SerialSlot& slot : g_serial) {
-    if (slot.fd.load() >= 0) continue;
-    slot.saved = saved;
-    slot.os = os;
-    slot.fd.store(fd);
-    return;
-  }
-  // All slots taken: the device goes unguarded; no program opens so many.
-}
-
-void ExitGuardRemoveSerialDevice(int fd) {
-  if (fd < 0) return;
-  for (SerialSlot& slot : g_serial) {
-    int expected = fd;
-    slot.fd.compare_exchange_strong(expected, -1);
-  }
-}
-
-void ExitGuardRestoreSerialDevices() { RestoreSerialDevices(); }
-
-bool ExitGuardRestoring() { return g_restoring.load(); }
 
 void ExitGuardAddPendingOutput(int fd, const char* data, const std::atomic<size_t>* length) {
   if (fd < 0) return;
@@ -339,8 +214,8 @@ void ExitGuardEndOnHangUp() {
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   sigaction(SIGHUP, &dfl, nullptr);
-  RestoreSerialDevices();
-  RestoreTerminalFromSignal();
+  RestoreOnSignal(ExitGuardPart::kSerialDevices);
+  RestoreOnSignal(ExitGuardPart::kTerminal);
   WritePendingOutputs();
   RemoveTemporaryFiles();
   raise(SIGHUP);

@@ -1,18 +1,15 @@
 // Puts the host back as it was on every way out of a program: normal end,
-// SIGINT, SIGTERM, SIGHUP and the crash signals. The terminal's settings are
-// restored and every serial device registered here gets its saved settings
-// back with DTR and RTS dropped, so the repeater's busy line is released even
-// when the program is killed.
+// SIGINT, SIGTERM, SIGHUP and the crash signals. Pending output reaches its
+// file and half-written files go; the layers above hand it what else they
+// must put back: the serial devices (serial/serial_guard.h), then the
+// terminal (console/terminal_guard.h).
 #ifndef PLATFORM_EXIT_GUARD_H_
 #define PLATFORM_EXIT_GUARD_H_
 
 #include <signal.h>
-#include <termios.h>
 
 #include <atomic>
 #include <cstddef>
-
-class SerialOs;
 
 // Installs the signal handlers; call once the terminal has been set up.
 // Handlers go in after the terminal library's own, which would end the
@@ -35,27 +32,20 @@ void ExitGuardAskOnInterrupt();
 // True once for every Ctrl+C noted since the last call.
 bool TakeInterruptRequest();
 
-// The terminal has been put back by its own library; the guard no longer
-// touches it.
-void ExitGuardReleaseTerminal();
-// Puts the terminal back now, as the normal end does, for a program that ends
-// from where it stands and still has a word for stderr.
-void ExitGuardEndTerminalNow();
-
-// Serial devices to restore on the way out (at most a few at once). Register
-// a device before raising its lines; remove it before closing it. The device
-// is restored through os (null: the host's own calls), which must stay valid
-// while the device is registered; each of its calls used here must be safe
-// in a signal handler.
-void ExitGuardAddSerialDevice(int fd, const termios& saved, SerialOs* os = nullptr);
-void ExitGuardRemoveSerialDevice(int fd);
-
-// What every way out does to the registered serial devices: their saved
-// settings back, DTR and RTS dropped, exclusive use cleared. For tests.
-void ExitGuardRestoreSerialDevices();
-// True while the guard restores the devices: a SerialOs called now may be
-// inside a signal handler and must do no more than its plain calls.
-bool ExitGuardRestoring();
+// What a layer above puts back on every way out, in the order of the
+// parts: the serial devices first, so the busy line is let go before
+// anything that could block, then the terminal. on_install runs when
+// InstallExitGuard does, on_signal in the signal handler (so it must be
+// async-signal-safe), at_exit at the normal end; any may be null.
+enum class ExitGuardPart { kSerialDevices, kTerminal };
+struct ExitGuardRestorer {
+  void (*on_install)() = nullptr;
+  void (*on_signal)() = nullptr;
+  void (*at_exit)() = nullptr;
+};
+// Registers a part's restorer (again: replaces it), before it has anything
+// to put back.
+void ExitGuardRegister(ExitGuardPart part, const ExitGuardRestorer& restorer);
 
 // Output kept in memory that must reach its file on every way out (the bus
 // trace): when a signal ends the program the guard writes data[0, *length)

@@ -27,7 +27,7 @@ struct VirtualSettings {
 constexpr std::string_view kDefaultHistoryDir = "history";
 
 // KEYS: how function keys may also be typed. kEscDigit: Esc and then a
-// digit within a second stand for F1 to F10 (platform/esc_digit.h).
+// digit within a second stand for F1 to F10 (console/esc_digit.h).
 enum class HostKeys : uint8_t { kOff, kEscDigit };
 // How a frame's bytes go to the line (FRAMES). Whole: all five in one write
 // once the bus is claimed, so no delay of the program can come between
@@ -37,7 +37,7 @@ enum class HostKeys : uint8_t { kOff, kEscDigit };
 enum class FrameForm { kByLine, kWhole, kPaced };
 
 // LATENCY: whether an open line holds real-time priority and the CPUs'
-// wake-up latency at 0 where the host lets the program (platform/realtime.h).
+// wake-up latency at 0 where the host lets the program (serial/realtime.h).
 enum class LatencyHold { kHold, kOff };
 
 struct HostConfig {

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "platform/virtual_line_name.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 #include "platform/timer_ticks.h"
 
-#include "platform/platform.h"
-
-uint16_t ReadTimerTicks(Platform& p) {
-  TimerTicks& t = p.serial.ticks;
+uint16_t ReadTimerTicks(TimerTicks& t) {
   t.modelled_ns += t.read_cost_ns;
   return static_cast<uint16_t>(t.modelled_ns / kTickPeriodNs);
 }

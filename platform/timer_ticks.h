@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-struct Platform;
-
 // One tick: 65536 periods of the PC's 1.193182 MHz timer, in nanoseconds.
 constexpr uint64_t kTickPeriodNs = 54925439;
 
@@ -22,6 +20,6 @@ struct TimerTicks {
 
 // The 16-bit tick count, advanced by one read's modelled cost. The model
 // does not follow the Clock: the count is the same on every run.
-uint16_t ReadTimerTicks(Platform& p);
+uint16_t ReadTimerTicks(TimerTicks& t);
 
 #endif  // PLATFORM_TIMER_TICKS_H_

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "codeplug/parameter_pages.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "prog/editor_display.h"
 #include "prog/field_editing.h"
 #include "prog/modes.h"

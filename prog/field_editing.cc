@@ -5,7 +5,7 @@
 #include <string>
 
 #include "codeplug/parameter_pages.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "prog/editor_display.h"
 #include "prog/page_layout.h"
 #include "prog/page_values.h"

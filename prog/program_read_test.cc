@@ -14,9 +14,9 @@
 
 #include "prog/programmer.h"
 #include "prog/programmer_tables.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 #include "shell/menu.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"

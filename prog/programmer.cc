@@ -15,6 +15,7 @@
 #include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "prog/transfer_screen.h"
+#include "shell/bus_screen.h"
 #include "shell/help.h"
 #include "shell/host_notices.h"
 #include "shell/install_alerts.h"
@@ -246,8 +247,9 @@ void MainMenu(Programmer& pg) {
     early.push_back(std::move(n));
   }
   ShowHostNotices(sh, early);
+  ShellBusReport calibration(sh);
   BusRequest(*sh.platform, pg.bus.result, pg.bus.data, kBusLineAddress, 0, kBusCmdCalibrate,
-             pg.bus.port);
+             pg.bus.port, &calibration);
 
   while (!pg.exit_requested) {
     switch (SelectMenu(sh, kPageMain, kKeySetMenu)) {

@@ -10,6 +10,7 @@
 #include "ctl/ctl_run.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
+#include "repeater/virtual_backend.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, &guard_action);
 
   static Ctl ctl;
+  UseVirtualRepeater(ctl.platform);
   ctl.platform.realtime.wanted = true;
   ctl.platform.serial.program = "rptctl";
   ctl.io.input_is_terminal = ::isatty(STDIN_FILENO) == 1;

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/curses_terminal.h"
+#include "console/curses_terminal.h"
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
-#include "platform/platform.h"
-#include "platform/serial_port.h"
+#include "shell/platform.h"
+#include "serial/serial_port.h"
 #include "prog/programmer.h"
 #include "repeater/virtual_backend.h"
 #include "shell/program_start.h"

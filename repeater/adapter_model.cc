@@ -9,8 +9,9 @@
 #include <climits>
 #include <cmath>
 
-#include "platform/exit_guard.h"
-#include "platform/serial_device.h"
+#include "serial/serial_guard.h"
+#include "serial/serial_device.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A USB serial adapter with the virtual repeater on its far side, as the
 // operating system would show it to the serial device backend: a SerialOs
-// (platform/serial_os.h) on the program's clock. HOST.INI's
+// (serial/serial_os.h) on the program's clock. HOST.INI's
 // "COM1 = virtual:KIND" puts the real device code over this model, so the
 // code that drives a real adapter is the code under test.
 //
@@ -50,8 +50,8 @@
 
 #include "platform/clock.h"
 #include "platform/host_config.h"
-#include "platform/serial_backend.h"
-#include "platform/serial_os.h"
+#include "serial/serial_backend.h"
+#include "serial/serial_os.h"
 #include "repeater/virtual_repeater.h"
 
 enum class AdapterModelKind { kIdeal, kFtdi, kFtdi16ms, kCp210x, kPl2303, kCh341, kCdcAcm };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/exit_guard.h"
-#include "platform/serial_device.h"
-#include "platform/serial_port.h"
+#include "serial/serial_guard.h"
+#include "serial/serial_device.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 

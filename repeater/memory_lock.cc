@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/lock_holder.h"
+#include "serial/lock_holder.h"
 #include "platform/write_target.h"
 #include "repeater/virtual_repeater.h"
 

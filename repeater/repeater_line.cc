@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "repeater/repeater_frames.h"
+#include "repeater/repeater_memory.h"
 #include "repeater/virtual_repeater.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/serial_backend.h"
+#include "serial/serial_backend.h"
 
 struct VirtualRepeater;
 

@@ -18,7 +18,7 @@
 
 #include "protocol/crc8.h"
 #include "repeater/memory_lock.h"
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 #include "tests/harness/temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/uart.h"
+#include "serial/uart.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"

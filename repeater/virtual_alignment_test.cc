@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 #include "tests/harness/temp_folder.h"
 
 namespace {

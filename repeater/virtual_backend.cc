@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/serial_device.h"
-#include "platform/serial_port.h"
+#include "serial/serial_device.h"
+#include "serial/serial_port.h"
 #include "repeater/adapter_model.h"
+#include "repeater/repeater_setup.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ class VirtualBackend final : public SerialBackend {
   void Transmit(uint8_t byte, uint64_t t) override { RepeaterTransmit(r_, byte, t); }
   bool TakeByte(uint64_t t, uint8_t& byte) override { return RepeaterTakeByte(r_, t, byte); }
   uint8_t ModemStatus(uint64_t t) override { return RepeaterRing(r_, t) ? 0x40 : 0x00; }
-  uint64_t WaitForByte(Platform& p, uint64_t from, uint64_t deadline) override {
+  uint64_t WaitForByte(Clock& clock, uint64_t from, uint64_t deadline) override {
     uint64_t t = std::min(deadline, std::max(from, RepeaterNextArrival(r_)));
-    if (t > NowMicros(p) + SleepSlackUs()) p.clock->SleepUntil(t);
+    if (t > clock.NowMicros() + SleepSlackUs()) clock.SleepUntil(t);
     return t;
   }
   // Lateness of a few milliseconds is made good within the frame; only a
@@ -52,14 +53,6 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
   return std::make_unique<VirtualBackend>(settings, pc_line, notices, warnings);
 }
 
-std::string UnitMemoryFile(const std::string& memory_file, int unit) {
-  if (memory_file.empty() || unit <= 0) return memory_file;
-  const size_t name_at = memory_file.rfind('/') == std::string::npos ? 0 : memory_file.rfind('/') + 1;
-  size_t dot = memory_file.rfind('.');
-  if (dot == std::string::npos || dot <= name_at) dot = memory_file.size();
-  return memory_file.substr(0, dot) + "-" + std::to_string(unit) + memory_file.substr(dot);
-}
-
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
   VirtualSettings settings = rq.settings;
   settings.memory_file = UnitMemoryFile(settings.memory_file, rq.unit);
@@ -75,9 +68,13 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
                          ": no such adapter model");
 }
 
-void UseVirtualRepeater(Platform& p) { p.serial.make_virtual = MakeVirtualLine; }
+void UseVirtualRepeater(BusHost& p) {
+  p.serial.make_virtual = MakeVirtualLine;
+  p.serial.virtual_models.clear();
+  for (const AdapterModelCosts& m : AdapterModels()) p.serial.virtual_models.emplace_back(m.name);
+}
 
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port) {
+VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port) {
   SerialBackend& backend = SerialBackendOf(p, port);
   if (auto* plain = dynamic_cast<VirtualBackend*>(&backend)) return &plain->Repeater();
   if (auto* model = dynamic_cast<AdapterModel*>(backend.Os())) return &model->Repeater();

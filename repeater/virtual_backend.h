@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/serial_backend.h"
-#include "repeater/virtual_repeater.h"
+#include "serial/serial_port.h"
+#include "serial/serial_backend.h"
+#include "repeater/repeater_setup.h"
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
@@ -20,23 +20,17 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
 
 // The backend of a "virtual" port, or of a "virtual:KIND" one: the serial
 // device code over a model of that USB adapter (repeater/adapter_model.h).
-// A unit ("#N") has its own memory file (UnitMemoryFile).
+// A unit ("#N") has its own memory file (platform/virtual_line_name.h).
 // An unknown kind is named on the notice line and the port has nothing
 // attached.
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& request);
 
-// The memory file of unit N ("virtual#N"): the file of VIRTUAL.MEMORY with
-// "-N" before its extension, "repeater.mem" -> "repeater-3.mem", so that
-// each unit keeps a memory of its own beside the others. Empty (factory
-// contents each run) stays empty; unit 0 is the file itself.
-std::string UnitMemoryFile(const std::string& memory_file, int unit);
-
 // Makes "virtual" and "virtual:KIND" ports of p virtual repeaters.
-void UseVirtualRepeater(Platform& p);
+void UseVirtualRepeater(BusHost& p);
 
 // The repeater behind a port whose backend is the virtual repeater, plain
 // or behind a model adapter, or null. Makes the port's backend when there is
 // none yet.
-VirtualRepeater* VirtualRepeaterOf(Platform& p, int port);
+VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port);
 
 #endif  // REPEATER_VIRTUAL_BACKEND_H_

@@ -18,13 +18,10 @@
 #include <vector>
 
 #include "platform/host_config.h"
-#include "platform/serial_backend.h"
+#include "serial/serial_backend.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_alignment.h"
 #include "repeater/repeater_faults.h"
-#include "repeater/repeater_frames.h"
-#include "repeater/repeater_line.h"
-#include "repeater/repeater_memory.h"
 
 // A byte on its way to the PC's UART.
 struct BusByte {
@@ -88,9 +85,5 @@ struct VirtualRepeater {
   RepeaterCounters counters;
   RepeaterTestFaults test;
 };
-
-// Sets the repeater up from its settings, reading VIRTUAL.MEMORY when given.
-void InitVirtualRepeater(VirtualRepeater& r, const VirtualSettings& settings,
-                         const LineSettings& pc_line, std::vector<std::string>& notices);
 
 #endif  // REPEATER_VIRTUAL_REPEATER_H_

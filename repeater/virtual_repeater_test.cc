@@ -1,4 +1,4 @@
-#include "repeater/virtual_repeater.h"
+#include "repeater/repeater_setup.h"
 #include "tests/harness/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/test_platform.h"
 

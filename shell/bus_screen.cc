@@ -4,7 +4,7 @@
 
 #include "bus/bus_driver.h"
 #include "bus/bus_result.h"
-#include "platform/serial_port.h"
+#include "serial/serial_port.h"
 #include "shell/host_notices.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
@@ -62,3 +62,5 @@ void ShellBusReport::Notice(std::string_view text) {
 void ShellBusReport::LineRefused(std::string_view why) { HoldMessage(sh_, why, false); }
 
 void ShellBusReport::TransferFailed(int16_t code) { ShowBusResult(sh_, code); }
+
+void ShellBusReport::Waiting() { PresentIfDue(*sh_.platform); }

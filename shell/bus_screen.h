@@ -19,7 +19,7 @@ void ShowBusResult(Shell& sh, int16_t code);
 // As ShowBusResult for a failure, with text as the alert, which stays.
 void HoldAlert(Shell& sh, std::string_view text);
 
-// The ports' warnings (work that was lost, platform/serial_port.h), shown
+// The ports' warnings (work that was lost, serial/serial_port.h), shown
 // once the screen that ran the requests is done: each on the notice line
 // until a key is pressed, which only acknowledges (a Ctrl+C asks the exit
 // question instead); row 25 is blank afterwards. One too long loses the
@@ -37,6 +37,8 @@ class ShellBusReport : public BusReport {
   void Notice(std::string_view text) override;
   void LineRefused(std::string_view why) override;
   void TransferFailed(int16_t code) override;
+  // The screen is brought up to date while the bus waits.
+  void Waiting() override;
 
   // Every notice drawn since the caller last emptied it: a screen that is
   // redrawn after the requests would wipe them unread.

@@ -8,7 +8,7 @@
 #include "bus/bus_requests.h"
 #include "bus/bus_result.h"
 #include "bus/bus_test_fixture.h"
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
@@ -165,3 +165,25 @@ TEST(SerialWarningsTest, CtrlCAtAWarningAsksTheExitQuestionAndTheWarningStillWai
 }
 
 }  // namespace
+
+// The bus never presents the screen itself; the program's report does when
+// the bus waits, as often as a busy program presents it anyway.
+TEST(ShellBusReportWaiting, BringsTheScreenUpToDateAtMostEveryInterval) {
+  TestPlatform tp;
+  Shell sh{&tp.p, &shell_test::kTables, {}};
+  ShellBusReport report(sh);
+  BusReport& bus_side = report;
+  WriteAt(sh, "1", 1, 1, false, false);
+  bus_side.Waiting();
+  EXPECT_EQ(tp.terminal.presents, 1);
+  WriteAt(sh, "2", 1, 1, false, false);
+  bus_side.Waiting();
+  EXPECT_EQ(tp.terminal.presents, 1);  // too soon after the last
+  tp.clock.Advance(kPresentIntervalUs);
+  bus_side.Waiting();
+  EXPECT_EQ(tp.terminal.presents, 2);
+  bus_side.Waiting();
+  tp.clock.Advance(kPresentIntervalUs);
+  bus_side.Waiting();
+  EXPECT_EQ(tp.terminal.presents, 2);  // nothing changed
+}

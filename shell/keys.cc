@@ -6,8 +6,8 @@
 #include <vector>
 #include <span>
 
-#include "platform/exit_guard.h"
-#include "platform/serial_port.h"
+#include "console/terminal_guard.h"
+#include "serial/serial_port.h"
 #include "shell/messages.h"
 
 namespace {

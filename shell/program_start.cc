@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/terminal_required.h"
+#include "console/terminal_required.h"
 
 #ifndef RPT_VERSION
 #define RPT_VERSION "unknown"

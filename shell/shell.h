@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "bus/controller_version.h"
-#include "platform/platform.h"
+#include "shell/platform.h"
 
 // The numbers a program gives its screens, menu pages, key sets and prompt
 // kinds. Each is a type of its own, so that one can never be passed for

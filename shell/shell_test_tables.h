@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "console/keyboard.h"
 #include "shell/keys.h"
 #include "shell/shell.h"
 

@@ -1,5 +1,5 @@
 # The zsh completion of one program, from generate.sh's description of the
-# programs (see parse-help.awk): _arguments specifications for its options
+# programs (see parse-help.awk): _arguments entries for its options
 # and arguments, and for rptctl one set for each command.
 function quote(s) {
   gsub(/\047/, "\047\\\047\047", s)
@@ -32,7 +32,7 @@ function action(completes, patterns,    n, w, i, words, kinds, glob) {
   }
   return "(" w[1] ")"
 }
-function spec(    n, names, i, shorts, longs, list, with_value, message, s) {
+function entry(    n, names, i, shorts, longs, list, with_value, message, s) {
   if ($3 == "argument") {
     args[$2] = args[$2] + 1
     return quote(($5 == "..." ? "*" : args[$2]) ":" plain($4) ":" action($6, $7))
@@ -60,12 +60,12 @@ $1 == program && $3 == "command" {
 }
 $1 == program && $2 == "-" {
   if ($3 == "option") top_names[$4] = 1
-  top = top " \\\n    " spec()
+  top = top " \\\n    " entry()
   next
 }
 # A command's own --help is the one every command takes.
 $1 == program && !($3 == "option" && ($4 in top_names)) {
-  specs[$2] = specs[$2] " \\\n          " spec()
+  entries[$2] = entries[$2] " \\\n          " entry()
 }
 END {
   print "#compdef " program
@@ -124,7 +124,7 @@ END {
     for (i = 1; i <= verb_count; i++) {
       v = verbs[i]
       print "    (" v ")"
-      print "      _arguments -s -S $top" specs[v] " && ret=0"
+      print "      _arguments -s -S $top" entries[v] " && ret=0"
       print "      ;;"
     }
     print "    esac"

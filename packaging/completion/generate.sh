@@ -18,7 +18,7 @@ src=$1
 out=$2
 shift 2
 mkdir -p "$out"
-spec="$out/spec.tsv"
+options="$out/options.tsv"
 
 parse() {
   program=$1
@@ -29,14 +29,14 @@ parse() {
 
 for path in "$@"; do
   name=$(basename "$path")
-  parse "$name" - "$path" >"$spec.top"
-  cat "$spec.top"
-  for verb in $(awk -F '\t' '$3 == "command" { print $4 }' "$spec.top"); do
+  parse "$name" - "$path" >"$options.top"
+  cat "$options.top"
+  for verb in $(awk -F '\t' '$3 == "command" { print $4 }' "$options.top"); do
     parse "$name" "$verb" "$path" "$verb"
   done
-done >"$spec.new"
-rm -f "$spec.top"
-mv "$spec.new" "$spec"
+done >"$options.new"
+rm -f "$options.top"
+mv "$options.new" "$options"
 
 # The adapter models the virtual repeater can stand behind, as a help
 # lists them (rptinst's: "KIND is ideal, ftdi, ... or cdc-acm").
@@ -55,7 +55,7 @@ for k in $kinds; do devices="$devices virtual:$k"; done
 # Each script in the order of the help texts, so that two builds of one
 # commit give the same files.
 emit() {
-  awk -F '\t' -v devices="$devices" -v program="$2" -f "$src/emit-$1.awk" "$spec"
+  awk -F '\t' -v devices="$devices" -v program="$2" -f "$src/emit-$1.awk" "$options"
 }
 emit bash "" >"$out/tables.bash"
 names=""

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/rptprog_session.h"
 

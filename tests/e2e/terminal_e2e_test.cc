@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "console/cp437.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/rptprog_session.h"
 

@@ -7,10 +7,11 @@
 #include <deque>
 #include <string>
 
-#include "platform/curses_terminal.h"
+#include "console/curses_terminal.h"
+#include "console/terminal_guard.h"
 #include "platform/exit_guard.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
 
 int main() {
   std::setlocale(LC_ALL, "");

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/platform.h"
-#include "platform/terminal.h"
+#include "shell/platform.h"
+#include "console/terminal.h"
 
 struct ScriptEnded {};
 

@@ -1,0 +1,34 @@
+// The PC keyboard as the programs see it: a type-ahead buffer of bytes, where
+// an ordinary key is its character and an extended key is a 0 followed by its
+// scan code. The terminal (or a test script) fills it; programs take from it.
+#ifndef CONSOLE_KEYBOARD_H_
+#define CONSOLE_KEYBOARD_H_
+
+#include <cstdint>
+#include <deque>
+
+// Scan codes of the extended keys that the terminal produces.
+enum ScanCode : uint8_t {
+  kScanShiftTab = 15,
+  kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63,
+  kScanF6 = 64, kScanF7 = 65, kScanF8 = 66, kScanF9 = 67, kScanF10 = 68,
+  kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+  kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
+  kScanIns = 82, kScanDel = 83,
+};
+
+// Character codes of the control keys.
+enum KeyChar : uint8_t {
+  kKeyBackspace = 8, kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27,
+};
+
+struct Keyboard {
+  std::deque<uint8_t> buffer;
+};
+
+inline bool KeyboardHasByte(const Keyboard& k) { return !k.buffer.empty(); }
+void KeyboardPushChar(Keyboard& k, uint8_t ch);
+void KeyboardPushExtended(Keyboard& k, uint8_t scan);
+uint8_t KeyboardTakeByte(Keyboard& k);  // the buffer must not be empty
+
+#endif  // CONSOLE_KEYBOARD_H_

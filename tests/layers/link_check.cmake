@@ -1,0 +1,28 @@
+# Fails when one of the targets named in NO_CURSES links the terminal
+# library, or when rptprog, which must, is not seen to: the closure file
+# (link_closure.cmake) would then be proving nothing.
+#   cmake -DCLOSURES=FILE -DNO_CURSES=a,b -P link_check.cmake
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" NO_CURSES "${NO_CURSES}")
+file(STRINGS ${CLOSURES} lines)
+set(failed FALSE)
+set(seen_in_rptprog FALSE)
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^[^:]+" target "${line}")
+  string(TOLOWER "${line}" lower)
+  string(FIND "${lower}" "curses" at)
+  if(target STREQUAL "rptprog" AND at GREATER -1)
+    set(seen_in_rptprog TRUE)
+  endif()
+  if(target IN_LIST NO_CURSES AND at GREATER -1)
+    message(SEND_ERROR "${target} links the terminal library: ${line}")
+    set(failed TRUE)
+  endif()
+endforeach()
+if(NOT seen_in_rptprog)
+  message(FATAL_ERROR "rptprog's link closure shows no curses: the closure is incomplete")
+endif()
+if(failed)
+  message(FATAL_ERROR "a target that shows no screen links curses")
+endif()
+message(STATUS "no curses in: ${NO_CURSES}")
