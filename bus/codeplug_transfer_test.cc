@@ -12,6 +12,7 @@
 #include "bus/bus_driver.h"
 #include "platform/clock.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -271,8 +272,8 @@ TEST(HeadlessTransfer, ALineThatCannotBeUsedGetsNoFrameAndIsToldWhy) {
 TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
   for (const char* line : {"virtual", "virtual:pl2303"}) {
     SCOPED_TRACE(line);
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptheld.XXXXXX").string();
-    std::string dir = mkdtemp(pattern.data());
+    TempFolder folder("rptheld");
+    const std::string dir = folder.path;
     Headless holder;
     Headless second;
     for (Headless* h : {&holder, &second}) {
@@ -294,7 +295,6 @@ TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
     second.report.refusals.clear();
     EXPECT_TRUE(second.Transfer(TransferDirection::kProgram));
     EXPECT_TRUE(second.report.refusals.empty());
-    std::filesystem::remove_all(dir);
   }
 }
 
