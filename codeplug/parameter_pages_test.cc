@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(TimeValues, FormattedAsNineCharacters) {
+TEST(DelayTexts, FormattedAsNineCharacters) {
   struct Case { int ms; const char* text; } cases[] = {
       {0, "0.00   ms"}, {100, "100.00 ms"}, {900, "900.00 ms"}, {1000, "1.00    s"},
       {9900, "9.90    s"}, {10000, "10.00   s"}, {25500, "25.50   s"},
@@ -14,7 +14,7 @@ TEST(TimeValues, FormattedAsNineCharacters) {
   for (const Case& c : cases) EXPECT_EQ(FormatTimeValue(c.ms), c.text) << c.ms;
 }
 
-TEST(TimeValues, StepWrapsAtBothEnds) {
+TEST(DelayTexts, StepWrapsAtBothEnds) {
   EXPECT_EQ(SteppedTimeValue(25500, +1), 0);
   EXPECT_EQ(SteppedTimeValue(0, -1), 25500);
   EXPECT_EQ(SteppedTimeValue(25500, -1), 25400);
