@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "align/align_command.h"
-#include "align/aligner.h"
+#include "align/aligner_record.h"
 #include "shell/help.h"
 
 // The marker: a left-pointing triangle while the animation runs, a shade

@@ -15,7 +15,7 @@
 #include <array>
 #include <cstdint>
 
-#include "align/aligner.h"
+#include "align/aligner_record.h"
 
 enum AlignTarget : uint16_t {
   kAlignLowPower = 0,

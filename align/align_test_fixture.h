@@ -19,6 +19,7 @@
 #include "align/aligner.h"
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 using Frame = std::vector<uint8_t>;
@@ -55,16 +56,10 @@ class HookTerminal final : public Terminal {
 struct AlignFixture {
   AlignFixture() {
     p.terminal = &hook;
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptalign.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     trace_path = dir + "/trace.txt";
     p.host.com = {"virtual", "virtual"};
     p.host.trace_file = trace_path;
     p.files.current_directory = dir;
-  }
-  ~AlignFixture() {
-    al.reset();
-    std::filesystem::remove_all(dir);
   }
 
   // The shipped help file, from the source tree (found beside this file's
@@ -119,7 +114,8 @@ struct AlignFixture {
   TestPlatform tp;
   Platform& p = tp.p;
   HookTerminal hook{tp.terminal};
-  std::string dir;
+  TempFolder folder{"rptalign"};
+  std::string dir = folder.path;
   std::string trace_path;
   std::unique_ptr<Aligner> al = std::make_unique<Aligner>(p);
 };

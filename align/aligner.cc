@@ -19,8 +19,6 @@ void Clear(Aligner& al) { ClearScreen(ScreenOf(al.shell)); }
 
 }  // namespace
 
-Aligner::Aligner(Platform& p) : shell{&p, &kAlignTables, {}} { bus.report = &bus_report; }
-
 void RunAligner(Aligner& al) {
   Clear(al);
   SetCursor(al.shell, 0);

@@ -1,28 +1,11 @@
-// rptalign: its globals in one record a test builds fresh, its start and its
-// menus, which lead to the adjustment screens.
+// rptalign: its start and its menus, which lead to the adjustment screens.
+// Its globals are align/aligner_record.h's.
 #ifndef ALIGN_ALIGNER_H_
 #define ALIGN_ALIGNER_H_
 
 #include <cstdint>
 
-#include "bus/bus_requests.h"
-#include "files/install_file.h"
-#include "shell/bus_screen.h"
-#include "shell/shell.h"
-
-struct Aligner {
-  explicit Aligner(Platform& p);
-  Aligner(const Aligner&) = delete;
-  Aligner& operator=(const Aligner&) = delete;
-
-  Shell shell;            // with rptalign's own tables
-  ShellBusReport bus_report{shell};  // the ports' notices on the notice line
-  InstallRecord install;  // only its port word is used
-  BusVariables bus;       // bus result, BusData and BusPort
-  // Set by SendAlignCommand when a frame fails; only the screens clear it.
-  uint8_t align_error = 0;
-  bool exit_requested = false;  // the exit flag of AlignMainMenu
-};
+#include "align/aligner_record.h"
 
 // The whole program run, from the first screen to the restored cursor.
 void RunAligner(Aligner& al);

@@ -56,8 +56,7 @@ inline ProtocolMinimum MinimumFor(int modes, double reply_delay_us) {
 // A codeplug of `modes` modes whose mode bytes differ from one run's to the
 // next's by `salt`, so that a read-back of an old one shows.
 inline void BenchImage(CodeplugImage& image, int modes, int salt) {
-  EditorState editor;
-  InitCodeplugBlocks(image, editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(image, 0, kLastBlock, 0, kBlockSize - 1);
   image.bytes[kModeCountByte] = static_cast<uint8_t>(modes);
   for (int b = 1; b <= modes; ++b) {
     for (int j = 8; j < kBlockSize; ++j) ImageByte(image, b, j) = static_cast<uint8_t>(b * 7 + j + salt);
@@ -99,8 +98,7 @@ inline TransferRun ProgramAndReadBack(BusHost& p, BusVariables& bus, const Codep
   run.program_s = Seconds() - t0;
   run.program_cpu_s = CpuSeconds() - c0;
   if (run.programmed && read_back) {
-    EditorState editor;
-    InitCodeplugBlocks(back, editor, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(back, 0, kLastBlock, 0, kBlockSize - 1);
     t0 = Seconds();
     c0 = CpuSeconds();
     run.read = RunCodeplugTransfer(p, bus, back, TransferDirection::kRead, version);

@@ -125,8 +125,7 @@ int main() {
   BusRequest(p, bus.result, bus.data, kBusLineAddress, 0, kBusCmdCalibrate, bus.port);
 
   static CodeplugImage image;
-  EditorState editor;
-  InitCodeplugBlocks(image, editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(image, 0, kLastBlock, 0, kBlockSize - 1);
   image.bytes[kModeCountByte] = kModes;
   for (int b = 1; b <= kModes; ++b) ImageByte(image, b, 8) = static_cast<uint8_t>(b % 3);
 
@@ -155,7 +154,7 @@ int main() {
 
   Figures program = Measure(terminal, [&] { ProgramCodeplug(sh, bus, image); });
   static CodeplugImage read_back;
-  InitCodeplugBlocks(read_back, editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(read_back, 0, kLastBlock, 0, kBlockSize - 1);
   Figures read = Measure(terminal, [&] { ReadCodeplug(sh, bus, read_back); });
 
   bool same =

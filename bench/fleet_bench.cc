@@ -32,7 +32,6 @@
 #include "bench/bench_time.h"
 #include "bench/pty_responder.h"
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
 #include "protocol/bus_protocol.h"
 #include "tests/e2e/rptprog_session.h"
 
@@ -68,8 +67,7 @@ std::string Slurp(const std::string& path) {
 // The codeplug of `modes` modes, its checksum as programming sends it.
 std::string Codeplug(int modes) {
   auto image = std::make_unique<CodeplugImage>();
-  EditorState editor;
-  InitCodeplugBlocks(*image, editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(*image, 0, kLastBlock, 0, kBlockSize - 1);
   image->bytes[kModeCountByte] = static_cast<uint8_t>(modes);
   for (int b = 1; b <= modes; ++b) ImageByte(*image, b, 8) = static_cast<uint8_t>(b % 5);
   SetChecksum(*image);

@@ -25,6 +25,7 @@
 #include "bench/bench_child.h"
 #include "bench/bench_transfer.h"
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "platform/clock.h"
 #include "serial/serial_port.h"
 #include "serial/serial_port.h"

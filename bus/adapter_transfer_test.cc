@@ -27,7 +27,7 @@ struct Recorder final : BusReport {
 // One program with COM1 "virtual:KIND" (plain "virtual" when costs is null).
 struct Rig {
   explicit Rig(const AdapterModelCosts* costs, VirtualSettings settings = {}) {
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     p.host.virtual_repeater = settings;
     if (costs != nullptr) p.host.com[0] = "virtual:" + std::string(costs->name);
     bus.report = &report;
@@ -57,7 +57,6 @@ struct Rig {
   Recorder report;
   BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
-  EditorState ed;
   ControllerVersion version;
 };
 
@@ -77,7 +76,7 @@ TEST(AdapterTransferTest, EveryModelButTheSlowFtdiProgramsAndReadsByteForByte) {
     ASSERT_TRUE(r.Program()) << Name(c);
     EXPECT_EQ(r.RepeaterCodeplug(2), r.ImageBlocks(2)) << Name(c);
     std::vector<uint8_t> programmed = r.ImageBlocks(2);
-    InitCodeplugBlocks(r.im, r.ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(r.im, 0, kLastBlock, 0, kBlockSize - 1);
     r.im.bytes[5] ^= 0xFF;  // something for the read to put right
     ASSERT_TRUE(r.Read()) << Name(c);
     EXPECT_EQ(r.ImageBlocks(2), programmed) << Name(c);
@@ -86,7 +85,7 @@ TEST(AdapterTransferTest, EveryModelButTheSlowFtdiProgramsAndReadsByteForByte) {
     ASSERT_TRUE(r.Program()) << Name(c);
     EXPECT_EQ(r.RepeaterCodeplug(4), r.ImageBlocks(4)) << Name(c);
     programmed = r.ImageBlocks(4);
-    InitCodeplugBlocks(r.im, r.ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(r.im, 0, kLastBlock, 0, kBlockSize - 1);
     ASSERT_TRUE(r.Read()) << Name(c);
     EXPECT_EQ(r.ImageBlocks(4), programmed) << Name(c);
     EXPECT_EQ(r.version.major, kFactoryVersionMajor) << Name(c);

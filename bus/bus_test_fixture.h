@@ -17,17 +17,15 @@
 #include "bus/bus_driver.h"
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 struct BusFixture {
   BusFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptbus.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     trace_path = dir + "/trace.txt";
     p.host.com = {"virtual", "virtual"};
     p.host.trace_file = trace_path;
   }
-  ~BusFixture() { std::filesystem::remove_all(dir); }
 
   uint16_t Request(BusCommand command, uint16_t address = 0, uint16_t count = 0) {
     result = 0;
@@ -82,7 +80,8 @@ struct BusFixture {
   BusData data;
   uint16_t port = 0x0101;
   BusReport* report = nullptr;
-  std::string dir;
+  TempFolder folder{"rptbus"};
+  std::string dir = folder.path;
   std::string trace_path;
 };
 

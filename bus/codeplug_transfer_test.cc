@@ -12,6 +12,7 @@
 #include "bus/bus_driver.h"
 #include "platform/clock.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ struct Headless {
     bus.report = &report;
     report.clock = &clock;
     BusRequest(p, bus.result, bus.data, kBusLineAddress, 0, kBusCmdCalibrate, bus.port);
-    EditorState ed;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   }
   VirtualRepeater& Repeater() { return *VirtualRepeaterOf(p, 0); }
   bool Transfer(TransferDirection d) { return RunCodeplugTransfer(p, bus, im, d, version); }
@@ -175,6 +175,27 @@ TEST(HeadlessTransfer, AVerifyNamesTheFirstBlockThatDiffers) {
   EXPECT_EQ(h.report.done.size(), 4u + 4u);  // every block is read back all the same
 }
 
+// One byte of the repeater's memory other than programmed, in the first
+// block only or in the last only: the read-back finds that block.
+TEST(HeadlessTransfer, AVerifyFindsADifferenceInTheFirstOrTheLastBlockAlone) {
+  constexpr int kModes = 4;
+  struct Case { int block, byte; } cases[] = {
+      {0, 0}, {0, kBlockSize - 1}, {kModes, 0}, {kModes, kBlockSize - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "block " << c.block << " byte " << c.byte);
+    Headless h;
+    h.im.bytes[kModeCountByte] = kModes;
+    SetChecksum(h.im);
+    ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
+    ASSERT_EQ(VerifyCodeplug(h.p, h.bus, h.im).first_difference, -1);
+    h.Repeater().memory[kCodeplugBusAddress + c.block * kBlockSize + c.byte] ^= 0x01;
+    VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
+    EXPECT_TRUE(v.complete);
+    EXPECT_EQ(v.first_difference, c.block);
+  }
+}
+
 TEST(HeadlessTransfer, AVerifyWhoseReadFailsIsNotComplete) {
   Headless h;
   ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
@@ -251,8 +272,8 @@ TEST(HeadlessTransfer, ALineThatCannotBeUsedGetsNoFrameAndIsToldWhy) {
 TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
   for (const char* line : {"virtual", "virtual:pl2303"}) {
     SCOPED_TRACE(line);
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptheld.XXXXXX").string();
-    std::string dir = mkdtemp(pattern.data());
+    TempFolder folder("rptheld");
+    const std::string dir = folder.path;
     Headless holder;
     Headless second;
     for (Headless* h : {&holder, &second}) {
@@ -274,7 +295,6 @@ TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
     second.report.refusals.clear();
     EXPECT_TRUE(second.Transfer(TransferDirection::kProgram));
     EXPECT_TRUE(second.report.refusals.empty());
-    std::filesystem::remove_all(dir);
   }
 }
 

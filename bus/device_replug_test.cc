@@ -82,7 +82,7 @@ struct Recorder final : BusReport {
 
 struct ReplugTest : ::testing::Test {
   ReplugTest() {
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     link = f.dir + "/ttyREPEATER";
     p.host.com[0] = link;
     bus.report = &report;
@@ -100,7 +100,6 @@ struct ReplugTest : ::testing::Test {
   Recorder report;
   BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
-  EditorState ed;
   ControllerVersion version;
   std::string link;
 };

@@ -131,6 +131,27 @@ TEST(FrameFormTest, EveryOutcomeIsTheSameInBothFormsAndSoIsEveryStepButTheWrites
   }
 }
 
+// An echo that differs in one byte only, at each place of the frame, in
+// both forms: the request fails as echoes that differ, on every attempt,
+// and one such frame alone is sent again and goes through.
+TEST(FrameFormTest, AnEchoThatDiffersAtAnyOnePositionIsCaught) {
+  for (FrameForm form : {FrameForm::kPaced, FrameForm::kWhole}) {
+    for (int position = 0; position < 5; ++position) {
+      SCOPED_TRACE(::testing::Message() << (form == FrameForm::kWhole ? "whole" : "paced")
+                                        << " frame, echo " << position);
+      BusFixture f;
+      f.p.host.frames = form;
+      f.Open();
+      f.Repeater().test.flipped_echo_position = position;
+      f.Repeater().test.flipped_echo_frames = 1000;
+      EXPECT_EQ(WriteOne(f), kBusEchoMismatch);
+      f.Repeater().test.flipped_echo_frames = 1;
+      EXPECT_EQ(WriteOne(f), kBusOk);
+      EXPECT_EQ(f.Repeater().test.flipped_echo_frames, 0);
+    }
+  }
+}
+
 // After an echo of a whole frame differs, the rest of the frame is still on
 // its way back: every attempt takes in its own five echoes before the next
 // claims the bus, so no attempt compares another's echoes.
@@ -174,7 +195,7 @@ TEST(FrameFormTest, AfterAWholeFramesEchoDiffersItsOtherEchoesAreTakenInFirst) {
 // is).
 struct PausedTransfer {
   PausedTransfer(FrameForm form, std::string_view kind) {
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     im.bytes[kModeCountByte] = 3;
     for (int b = 1; b <= 3; ++b) {
       for (int j = 0; j < kBlockSize; ++j) ImageByte(im, b, j) = static_cast<uint8_t>(b * 37 + j);
@@ -197,7 +218,6 @@ struct PausedTransfer {
   BusFixture f;
   BusVariables bus{0, {}, 0x0101, nullptr};
   CodeplugImage im;
-  EditorState ed;
   ControllerVersion version;
 };
 

@@ -68,8 +68,8 @@ void SyncModeBlocks(CodeplugImage& im) {
   }
 }
 
-void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int last_block,
-                        int first_byte, int last_byte) {
+void InitCodeplugBlocks(CodeplugImage& im, int first_block, int last_block, int first_byte,
+                        int last_byte) {
   first_block = std::max(first_block, 0);
   last_block = std::min(last_block, kLastBlock);
   first_byte = std::max(first_byte, 0);
@@ -77,8 +77,6 @@ void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int
   for (int j = first_byte; j <= last_byte; ++j) {
     for (int b = first_block; b <= last_block; ++b) ImageByte(im, b, j) = DefaultImageByte(b, j);
   }
-  ed.mode = 1;
-  ed.values.fill(0);
 }
 
 void DeleteModeRecord(CodeplugImage& im, int mode, int count) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codeplug/editor_state.h"
 #include "protocol/bus_protocol.h"
 
 constexpr int kBlockSize = 32;
@@ -70,10 +69,9 @@ bool ApplyCodeplugLimits(CodeplugImage& im);
 // but the repeater reads them from every mode: this copies them across.
 void SyncModeBlocks(CodeplugImage& im);
 // Puts bytes first_byte..last_byte of blocks first_block..last_block back to
-// their defaults; the editor state tied to the image goes back with them, so
-// the editor never shows what is gone.
-void InitCodeplugBlocks(CodeplugImage& im, EditorState& ed, int first_block, int last_block,
-                        int first_byte, int last_byte);
+// their defaults.
+void InitCodeplugBlocks(CodeplugImage& im, int first_block, int last_block, int first_byte,
+                        int last_byte);
 // Removes mode record `mode` of `count`: the records above move down by one
 // and the count drops by one. The former last record keeps its bytes.
 void DeleteModeRecord(CodeplugImage& im, int mode, int count);
@@ -82,7 +80,9 @@ void DeleteModeRecord(CodeplugImage& im, int mode, int count);
 // 0 to N of want (N its own count, at most the image's last block) against
 // the same blocks of got, byte by byte. Returns the first block that
 // differs, or -1 when every byte is the same. A got whose count differs
-// differs in block 0.
+// differs in block 0. This alone decides whether a repeater holds a
+// codeplug (rptprog's verify, rptctl verify, program's read-back); a field
+// diff only says where.
 int FirstDifferingBlock(const CodeplugImage& want, const CodeplugImage& got);
 
 // The default value of a byte, by block and byte.

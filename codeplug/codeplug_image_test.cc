@@ -7,9 +7,8 @@
 namespace {
 
 struct ImageTest : ::testing::Test {
-  ImageTest() { InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1); }
+  ImageTest() { InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1); }
   CodeplugImage im;
-  EditorState ed;
 };
 
 std::string Name(const CodeplugImage& im, int block) {
@@ -90,16 +89,12 @@ TEST_F(ImageTest, DeleteMovesRecordsDownAndKeepsTheOldLast) {
   EXPECT_EQ(ImageByte(im, 3, 8), 2);
 }
 
-TEST_F(ImageTest, InitResetsTheEditorStateItOwns) {
-  ed.mode = 7;
-  ed.values[3] = 5;
+TEST_F(ImageTest, InitPutsOnlyTheNamedRecordsBack) {
   im.bytes[kModeCountByte] = 2;
   ImageByte(im, 3, 0) = 'X';
-  InitCodeplugBlocks(im, ed, 3, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(im, 3, kLastBlock, 0, kBlockSize - 1);
   EXPECT_EQ(Name(im, 3), "MODE   3");
   EXPECT_EQ(ModeCount(im), 2);
-  EXPECT_EQ(ed.mode, 1);
-  EXPECT_EQ(ed.values[3], 0);
 }
 
 }  // namespace

@@ -33,52 +33,47 @@ constexpr std::array<std::array<std::string_view, 3>, 6> kPttOrders = {{
     {"Option", "Repeat", "Local "},
     {"Option", "Local ", "Repeat"},
 }};
-constexpr int kPttTextWidth = 6;
 
-constexpr FieldDef Choice(std::span<const std::string_view> texts, int16_t col, int16_t line) {
+constexpr FieldDef Choice(std::span<const std::string_view> texts) {
   return {.kind = FieldKind::kChoice, .max = static_cast<int16_t>(texts.size() - 1), .texts = texts,
-          .column = col, .line = line, .lines = 1, .text_entry = false, .time_slot = kNoSlot};
+          .time_slot = kNoSlot};
+}
+constexpr FieldDef Other(FieldKind kind, int16_t max, int16_t time_slot = kNoSlot) {
+  return {.kind = kind, .max = max, .texts = {}, .time_slot = time_slot};
 }
 
 constexpr std::array<FieldDef, 3> kGlobalFields = {{
-    Choice(kFrequencyRange, kLeftValueColumn, 11),
-    {.kind = FieldKind::kModeCount, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 12,
-     .lines = 1, .text_entry = true, .time_slot = kNoSlot},
-    Choice(kDisabledEnabled, kLeftValueColumn, 13),
+    Choice(kFrequencyRange),
+    Other(FieldKind::kModeCount, 0),
+    Choice(kDisabledEnabled),
 }};
 
 constexpr std::array<FieldDef, 8> kModeWideFields = {{
-    {.kind = FieldKind::kPttOrder, .max = 5, .texts = {}, .column = kLeftValueColumn, .line = 11,
-     .lines = 3, .text_entry = false, .time_slot = kNoSlot},
-    {.kind = FieldKind::kPttLine, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 12,
-     .lines = 1, .text_entry = false, .time_slot = kNoSlot},
-    {.kind = FieldKind::kPttLine, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 13,
-     .lines = 1, .text_entry = false, .time_slot = kNoSlot},
-    {.kind = FieldKind::kTime, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 14,
-     .lines = 1, .text_entry = false, .time_slot = 0},
-    {.kind = FieldKind::kTime, .max = 0, .texts = {}, .column = kLeftValueColumn, .line = 15,
-     .lines = 1, .text_entry = false, .time_slot = 1},
-    Choice(kBatteryTones, kLeftValueColumn, 16),
-    Choice(kDisabledEnabled, kRightValueColumn, 11),
-    Choice(kDisabledEnabled, kRightValueColumn, 12),
+    Other(FieldKind::kPttOrder, 5),
+    Other(FieldKind::kPttLine, 0),
+    Other(FieldKind::kPttLine, 0),
+    Other(FieldKind::kTime, 0, 0),
+    Other(FieldKind::kTime, 0, 1),
+    Choice(kBatteryTones),
+    Choice(kDisabledEnabled),
+    Choice(kDisabledEnabled),
 }};
 
 constexpr std::array<FieldDef, 9> kSuperModeFields = {{
-    {.kind = FieldKind::kName, .max = 1, .texts = {}, .column = kLeftValueColumn, .line = 11,
-     .lines = 1, .text_entry = true, .time_slot = kNoSlot},
-    Choice(kRepeatEnable, kLeftValueColumn, 12),
-    Choice(kEncryptHybrid, kLeftValueColumn, 13),
-    Choice(kEncryptType, kLeftValueColumn, 14),
-    Choice(kRepeatClearStyle, kLeftValueColumn, 15),
-    Choice(kReceiveCodeStyle, kLeftValueColumn, 16),
-    Choice(kCodeSelect, kRightValueColumn, 11),
-    Choice(kRfPower, kRightValueColumn, 12),
-    Choice(kXtalPull, kRightValueColumn, 13),
+    Other(FieldKind::kName, 1),
+    Choice(kRepeatEnable),
+    Choice(kEncryptHybrid),
+    Choice(kEncryptType),
+    Choice(kRepeatClearStyle),
+    Choice(kReceiveCodeStyle),
+    Choice(kCodeSelect),
+    Choice(kRfPower),
+    Choice(kXtalPull),
 }};
 
 constexpr std::array<FieldDef, 2> kSecureOptionFields = {{
-    Choice(kSecureOption, kLeftValueColumn, 11),
-    Choice(kSecureDuplex, kLeftValueColumn, 12),
+    Choice(kSecureOption),
+    Choice(kSecureDuplex),
 }};
 
 // A value slot loaded from and stored into one byte of the page's area.
@@ -136,28 +131,28 @@ constexpr std::array<ValueBinding, 2> kSecureOptionBindings = {{
 }};
 
 constexpr std::array<PageDef, 4> kPages = {{
-    {.number = kGlobalPage, .screen = 5, .left_last = 3, .right_last = 0,
+    {.number = kGlobalPage, .left_last = 3, .right_last = 0,
      .left = {{{"Global Parameters"}, {"Repeater Frequency Range", 0}, {"# Modes Enabled", 1},
                {"Cloakwire", 2}, {}, {}, {}}},
      .right = {},
-     .fields = kGlobalFields, .bindings = kGlobalBindings, .shows_mode_number = false},
-    {.number = kModeWidePage, .screen = 6, .left_last = 6, .right_last = 2,
+     .fields = kGlobalFields, .bindings = kGlobalBindings},
+    {.number = kModeWidePage, .left_last = 6, .right_last = 2,
      .left = {{{"PTT Priority"}, {"  Priority 1", 0, 0}, {"  Priority 2", 0, 1},
                {"  Priority 3", 0, 2}, {"Drop Out Delay", 3}, {"Unit Recirculation Time", 4},
                {"Battery Tones", 5}}},
      .right = {{{"Enable Clear Alert Tones"}, {"  RX Clear Alert Tones", 6},
                 {"  TX Clear Alert Tones", 7}, {}, {}, {}, {}}},
-     .fields = kModeWideFields, .bindings = kModeWideBindings, .shows_mode_number = false},
-    {.number = kSuperModePage, .screen = 7, .left_last = 6, .right_last = 3,
+     .fields = kModeWideFields, .bindings = kModeWideBindings},
+    {.number = kSuperModePage, .left_last = 6, .right_last = 3,
      .left = {{{"SuperMode "}, {"SuperMode Name", 0}, {"Repeat Enable", 1}, {"Encrypt Hybrid", 2},
                {"Encrypt Type", 3}, {"Repeat Clear Style", 4}, {"Receive Code Style", 5}}},
      .right = {{{}, {"Code Select", 6}, {"Hi/Lo RF Power", 7}, {"Freq (XTAL) Pull", 8}, {}, {}, {}}},
-     .fields = kSuperModeFields, .bindings = kSuperModeBindings, .shows_mode_number = true},
-    {.number = kSecureOptionPage, .screen = 8, .left_last = 2, .right_last = 0,
+     .fields = kSuperModeFields, .bindings = kSuperModeBindings},
+    {.number = kSecureOptionPage, .left_last = 2, .right_last = 0,
      .left = {{{"Cloakwire Options"}, {"Secure Option", 0}, {"Secure Half/Full Dplx", 1}, {}, {},
                {}, {}}},
      .right = {},
-     .fields = kSecureOptionFields, .bindings = kSecureOptionBindings, .shows_mode_number = false},
+     .fields = kSecureOptionFields, .bindings = kSecureOptionBindings},
 }};
 
 static_assert(kGlobalFields.size() == 3 && kModeWideFields.size() == 8 &&
@@ -167,15 +162,6 @@ int ModeRecordBlock(int mode) {
   assert(mode >= 1 && mode <= kMaxModes);  // block 0 is never a mode record
   return mode;
 }
-
-uint8_t LowByte(int v) { return static_cast<uint8_t>(v & 0xFF); }
-
-int TimeSlotOfField(int field) {
-  const FieldDef* fd = FieldOf(kModeWidePage, field);
-  return fd != nullptr && fd->kind == FieldKind::kTime ? fd->time_slot : kNoSlot;
-}
-
-std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 }  // namespace
 
@@ -198,13 +184,6 @@ const RowDef& RowOf(const PageDef& pd, int column, int row) {
   return rows[static_cast<size_t>(std::clamp(row, 0, kPageRowCount - 1))];
 }
 
-std::string PaddedLabel(std::string_view label, int column, int row) {
-  std::string out(label);
-  size_t width = column == kLeftColumn ? kLeftLabelWidth : kRightLabelWidth;
-  if (row >= 1 && out.size() < width) out.append(width - out.size(), '.');
-  return out;
-}
-
 std::string_view PttOrderText(int order, int line) {
   if (order < 0 || order >= static_cast<int>(kPttOrders.size()) || line < 0 || line > 2) return {};
   return kPttOrders[static_cast<size_t>(order)][static_cast<size_t>(line)];
@@ -220,15 +199,11 @@ std::string FormatTimeValue(int ms) {
   return buf;
 }
 
-void StepTimeValue(EditorState& ed, int direction, int field) {
-  int slot = TimeSlotOfField(field);
-  if (slot == kNoSlot) return;
-  auto s = static_cast<size_t>(slot);
-  int ms = ed.time_ms[s] + kTimeStepMs * direction;
+int SteppedTimeValue(int ms, int direction) {
+  ms += kTimeStepMs * direction;
   if (ms > kTimeMaxMs) ms = 0;
   if (ms < 0) ms = kTimeMaxMs;
-  ed.time_ms[s] = ms;
-  ed.time_text[s] = FormatTimeValue(ms);
+  return ms;
 }
 
 std::string ModeCountText(int n) {
@@ -255,114 +230,27 @@ std::string PaddedName(std::string_view name) {
   return out;
 }
 
-std::string FieldLineText(const EditorState& ed, EditorPage page, int field, int line) {
-  const FieldDef* fd = FieldOf(page, field);
-  if (fd == nullptr) return {};
-  int value = ed.values[static_cast<size_t>(field)];
-  switch (fd->kind) {
-    case FieldKind::kChoice:
-      if (value < 0 || value >= static_cast<int>(fd->texts.size())) return Blanks(fd->texts[0].size());
-      return std::string(fd->texts[static_cast<size_t>(value)]);
-    case FieldKind::kPttOrder: {
-      std::string_view t = PttOrderText(value, line);
-      return t.empty() ? Blanks(kPttTextWidth) : std::string(t);
-    }
-    case FieldKind::kPttLine:
-      return {};
-    case FieldKind::kTime:
-      return ed.time_text[static_cast<size_t>(fd->time_slot)];
-    case FieldKind::kModeCount:
-      return ModeCountText(ed.mode_count);
-    case FieldKind::kName:
-      return PaddedName(ed.mode_name);
+int BindingBlock(const ValueBinding& b, int mode) {
+  switch (b.area) {
+    case ImageArea::kGlobalBlock:
+      break;
+    case ImageArea::kModeWide:
+      return 1;
+    case ImageArea::kCurrentModeRecord:
+      return ModeRecordBlock(mode);
   }
-  return {};
+  return 0;
 }
 
-void LoadPageValues(const CodeplugImage& im, EditorState& ed, EditorPage page, int mode) {
-  ed.values.fill(0);
-  const PageDef* pd = PageOf(page);
-  if (pd == nullptr) return;
-  for (const ValueBinding& b : pd->bindings) {
-    if (!b.load) continue;
-    int block = 0;
-    if (b.area == ImageArea::kModeWide) block = 1;
-    if (b.area == ImageArea::kCurrentModeRecord) block = ModeRecordBlock(mode);
-    uint8_t byte = ImageByte(im, block, b.byte);
-    switch (b.kind) {
-      case BindingKind::kValue:
-        ed.values[static_cast<size_t>(b.slot)] = static_cast<int16_t>(byte / b.divisor);
-        break;
-      case BindingKind::kTime:
-        ed.time_ms[static_cast<size_t>(b.slot)] = kTimeStepMs * byte;
-        ed.time_text[static_cast<size_t>(b.slot)] = FormatTimeValue(kTimeStepMs * byte);
-        break;
-      case BindingKind::kModeCount:
-        ed.mode_count = byte;
-        ed.mode_count_text = ModeCountText(byte);
-        break;
-      case BindingKind::kCount:
-        ed.mode_count = byte;
-        break;
-      case BindingKind::kName:
-        ed.mode_name.clear();
-        for (int j = 0; j < kModeNameLength; ++j) {
-          ed.mode_name.push_back(static_cast<char>(ImageByte(im, block, j)));
-        }
-        break;
-    }
+void BindingStoreBlocks(const CodeplugImage& im, const ValueBinding& b, int mode, int& first,
+                        int& last) {
+  first = last = 0;
+  if (b.area == ImageArea::kModeWide) {
+    // Every mode record of the codeplug; nothing past the image even when
+    // byte 3 never went through the limit check.
+    first = 1;
+    last = std::min(ModeCount(im), kLastBlock);
+  } else if (b.area == ImageArea::kCurrentModeRecord) {
+    first = last = ModeRecordBlock(mode);
   }
-}
-
-void StorePageValues(CodeplugImage& im, EditorState& ed, EditorPage page) {
-  const PageDef* pd = PageOf(page);
-  if (pd == nullptr) return;
-  // The mode-wide values go into every mode record of the codeplug; nothing
-  // past the image even when byte 3 never went through the limit check.
-  int last_record = std::min(ModeCount(im), kLastBlock);
-  for (const ValueBinding& b : pd->bindings) {
-    if (!b.store) continue;
-    int first = 0;
-    int last = 0;
-    if (b.area == ImageArea::kModeWide) {
-      first = 1;
-      last = last_record;
-    } else if (b.area == ImageArea::kCurrentModeRecord) {
-      first = last = ModeRecordBlock(ed.mode);
-    }
-    for (int block = first; block <= last; ++block) {
-      uint8_t& byte = ImageByte(im, block, b.byte);
-      switch (b.kind) {
-        case BindingKind::kValue:
-          byte = LowByte(ed.values[static_cast<size_t>(b.slot)] * b.divisor);
-          break;
-        case BindingKind::kTime:
-          byte = LowByte(ed.time_ms[static_cast<size_t>(b.slot)] / kTimeStepMs);
-          break;
-        case BindingKind::kModeCount:
-          byte = LowByte(ModeCountValue(ed.mode_count_text));
-          break;
-        case BindingKind::kCount:
-          break;
-        case BindingKind::kName:
-          ed.mode_name = PaddedName(ed.mode_name);
-          for (int j = 0; j < kModeNameLength; ++j) {
-            ImageByte(im, block, j) = static_cast<uint8_t>(ed.mode_name[static_cast<size_t>(j)]);
-          }
-          break;
-      }
-    }
-  }
-}
-
-void FormatRowValue(EditorState& ed, int row, EditorPage page, int column) {
-  if (row < 0 || row >= kPageRowCount) return;
-  auto side = static_cast<size_t>(column == kLeftColumn ? 0 : 1);
-  std::string& out = ed.row_text[side][static_cast<size_t>(row)];
-  out.clear();
-  const PageDef* pd = PageOf(page);
-  if (pd == nullptr) return;
-  const RowDef& rd = RowOf(*pd, column, row);
-  if (row == 0 || rd.field < 0) return;
-  out = FieldLineText(ed, page, rd.field, rd.line);
 }

@@ -1,7 +1,8 @@
 // The four parameter pages as tables: what each row shows, which bytes of the
 // codeplug its value comes from, and how a value reads as text. The editor
 // draws from them and a program without a screen can use the same labels and
-// texts, so they hold no drawing of their own.
+// texts, so they hold no drawing of their own: where a row stands on the
+// screen, and what the editor holds while a page is open, are prog/'s.
 //
 // Fields are numbered down the left column, then down the right; field k sits
 // on row k + 1 of that sequence (row 0 of a column is its heading).
@@ -15,21 +16,20 @@
 #include <string_view>
 
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
+
+// The pages by number, a kind apart from the menu pages'.
+enum class EditorPage : int16_t {
+  kGlobalPage = 1, kModeWidePage = 2, kSuperModePage = 3, kSecureOptionPage = 4,
+};
+using enum EditorPage;
 
 enum ColumnSide : int16_t { kLeftColumn = 0, kRightColumn = 1 };
-
-// Screen geometry of a page.
-constexpr int kFirstRowLine = 10;
-constexpr int kLeftLabelColumn = 4;
-constexpr int kLeftValueColumn = 31;
-constexpr int kRightLabelColumn = 43;
-constexpr int kRightValueColumn = 68;
-constexpr int kLeftLabelWidth = 27;
-constexpr int kRightLabelWidth = 25;
-// The SuperMode page's mode number, after its heading "SuperMode ".
-constexpr int kModeNumberColumn = 15;
-constexpr int kModeNumberLine = 10;
+constexpr int kPageRowCount = 7;  // rows 0 to 6 of a column
+constexpr int kPageColumnCount = 2;
+// A page's values: one slot a field, and value slots without a row.
+constexpr int kFieldValueCount = 12;
+// The ModeWide page's two delays, each with a slot of its own.
+constexpr int kTimeFieldCount = 2;
 
 // Longest time a delay field holds, and its step.
 constexpr int kTimeMaxMs = 25500;
@@ -49,12 +49,12 @@ struct FieldDef {
   FieldKind kind;
   int16_t max;  // highest value of a choice; not a limit for the other kinds
   std::span<const std::string_view> texts;
-  int16_t column;  // screen position of the value's first line
-  int16_t line;
-  int16_t lines;         // lines redrawn when the value changes
-  bool text_entry;
-  int16_t time_slot;      // which of the two time values (time fields only)
+  int16_t time_slot;  // which of the two time values (time fields only)
 };
+// The mode count and the name are typed; every other field is stepped.
+inline bool IsTextEntry(const FieldDef& fd) {
+  return fd.kind == FieldKind::kModeCount || fd.kind == FieldKind::kName;
+}
 
 // What a row shows: a label and the line of a field, or nothing.
 struct RowDef {
@@ -88,14 +88,12 @@ struct ValueBinding {
 
 struct PageDef {
   EditorPage number;
-  int16_t screen;      // screen title number: the page number plus 4
   int16_t left_last;   // L
   int16_t right_last;  // R
   std::array<RowDef, kPageRowCount> left;
   std::array<RowDef, kPageRowCount> right;
   std::span<const FieldDef> fields;  // L + R of them
   std::span<const ValueBinding> bindings;
-  bool shows_mode_number;  // the SuperMode page's "001" after its heading
 };
 
 // The page's table, or nullptr for a number outside 1 to 4.
@@ -107,16 +105,13 @@ inline int FieldCount(const PageDef& pd) { return pd.left_last + pd.right_last; 
 bool IsLeftRow(const PageDef& pd, int field_row);
 const RowDef& RowOf(const PageDef& pd, int column, int row);
 
-// A row's label as drawn: rows from 1 on are padded with "." to 27 (left) or
-// 25 (right) characters; headings and longer labels stand as they are.
-std::string PaddedLabel(std::string_view label, int column, int row);
-
 // The PTT order texts, by order index and priority line.
 std::string_view PttOrderText(int order, int line);
 
+// A delay as the page shows it: 9 characters, "0.00   ms" to "25.50   s".
 std::string FormatTimeValue(int ms);
-// Moves time field `field` (ModeWide 3 or 4) one step, wrapping around.
-void StepTimeValue(EditorState& ed, int direction, int field);
+// One step of a delay from ms by direction, wrapping round at both ends.
+int SteppedTimeValue(int ms, int direction);
 
 // N as three digits with leading zeros.
 std::string ModeCountText(int n);
@@ -126,12 +121,13 @@ int ModeCountValue(std::string_view text);
 // The name padded with blanks to 8 characters.
 std::string PaddedName(std::string_view name);
 
-// The text of line `line` of a field from the current state. A value outside
-// the field's list (a byte the limit check never looked at) shows as blanks.
-std::string FieldLineText(const EditorState& ed, EditorPage page, int field, int line);
-
-void LoadPageValues(const CodeplugImage& im, EditorState& ed, EditorPage page, int mode);
-void StorePageValues(CodeplugImage& im, EditorState& ed, EditorPage page);
-void FormatRowValue(EditorState& ed, int row, EditorPage page, int column);
+// The block a binding's byte is in: block 0, mode record 1 (where the
+// mode-wide bytes are read) or the record of `mode`.
+int BindingBlock(const ValueBinding& b, int mode);
+// The blocks a binding's byte is written into, first to last: every mode
+// record of the count for the mode-wide bytes (none when the count is 0,
+// never past the image), the one record of `mode`, or block 0.
+void BindingStoreBlocks(const CodeplugImage& im, const ValueBinding& b, int mode, int& first,
+                        int& last);
 
 #endif  // CODEPLUG_PARAMETER_PAGES_H_

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 struct PageTable {
@@ -21,12 +23,8 @@ constexpr std::array<PageTable, 4> kPageOrder = {{
 constexpr std::string_view kPttSeparator = ", ";
 constexpr std::string_view kNameKey = "name";
 
-std::string Trim(std::string_view s) {
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  size_t last = s.find_last_not_of(' ');
-  return std::string(s.substr(first, last - first + 1));
-}
+// Labels and texts of the pages are padded with spaces only.
+std::string TrimSpaces(std::string_view s) { return std::string(Trim(s, " ")); }
 
 // "Hi/Lo RF Power" -> "hi_lo_rf_power": letters and digits, one "_" for
 // every run of anything else.
@@ -79,8 +77,8 @@ std::string LabelOf(const PageDef& pd, int field, FieldKind kind) {
     for (int row = 1; row < kPageRowCount; ++row) {
       const RowDef& rd = RowOf(pd, column, row);
       if (rd.field != field || rd.line != 0) continue;
-      if (kind == FieldKind::kPttOrder) return Trim(RowOf(pd, column, 0).label);
-      return Trim(rd.label);
+      if (kind == FieldKind::kPttOrder) return TrimSpaces(RowOf(pd, column, 0).label);
+      return TrimSpaces(rd.label);
     }
   }
   return {};
@@ -125,7 +123,7 @@ std::vector<TextField> BuildTextFields() {
 
 std::string CollapseBlanks(std::string_view s) {
   std::string out;
-  for (char c : Trim(s)) {
+  for (char c : TrimSpaces(s)) {
     if (c == ' ' && !out.empty() && out.back() == ' ') continue;
     out += c;
   }
@@ -189,12 +187,12 @@ std::string ChoiceText(const TextField& f, int value) {
     std::string out;
     for (int line = 0; line < 3; ++line) {
       if (line > 0) out += kPttSeparator;
-      out += Trim(PttOrderText(value, line));
+      out += TrimSpaces(PttOrderText(value, line));
     }
     return out;
   }
   if (value < 0 || value >= static_cast<int>(f.def->texts.size())) return {};
-  return Trim(f.def->texts[static_cast<size_t>(value)]);
+  return TrimSpaces(f.def->texts[static_cast<size_t>(value)]);
 }
 
 std::string NameText(const ArchiveBytes& a, int block) {

@@ -25,12 +25,6 @@
 #include "ctl/codeplug_text.h"
 #include "files/archive_record.h"
 
-// A text form and the name its problems are given under.
-struct TextFile {
-  std::string name;
-  std::string text;
-};
-
 // Reads the files as one codeplug, in order. On success fills out and
 // returns true; otherwise out is untouched and problems names everything
 // found wrong, each with its file (TextProblem::file) and line, the files in

@@ -51,6 +51,12 @@ struct TextProblem {
   std::string file = {};  // empty: the one file read
 };
 
+// A text form and the name its problems are given under.
+struct TextFile {
+  std::string name;
+  std::string text;
+};
+
 // Parses a text form. On success fills out and returns true; otherwise out
 // is untouched and problems names everything found wrong, by line. A file
 // read alone as a whole codeplug must have modes 1 to modes_enabled as its

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ctl/codeplug_overlay.h"
 #include "ctl/codeplug_text.h"
 #include "files/archive_record.h"
 

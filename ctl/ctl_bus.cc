@@ -8,6 +8,7 @@
 #include "ctl/bus_result_names.h"
 #include "ctl/codeplug_fields.h"
 #include "ctl/fleet_events.h"
+#include "ctl/fleet_served.h"
 #include "ctl/ctl_serve.h"
 #include "platform/text_wrap.h"
 #include "platform/visible_text.h"

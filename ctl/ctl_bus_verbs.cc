@@ -13,6 +13,7 @@
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet_events.h"
+#include "ctl/fleet_served.h"
 #include "ctl/line_grants.h"
 #include "files/history.h"
 #include "platform/files.h"

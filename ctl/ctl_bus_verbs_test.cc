@@ -21,6 +21,8 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+int ModeCountOf(const BusFolder& f) { return static_cast<uint8_t>(f.Memory()[kBlockCountBusAddress]); }
+
 TEST(CtlRead, ToAnArchiveAndToTheTextForm) {
   BusFolder f;
   const std::string codeplug = f.Codeplug();
@@ -225,6 +227,27 @@ TEST(CtlVerify, AChangedByteIsNamedAsItsField) {
   EXPECT_THAT(v.out, HasSubstr("Mode 3: Code Select: "));
   EXPECT_THAT(v.out, HasSubstr(" -> Coded\n"));
   EXPECT_THAT(v.err, HasSubstr("the repeater does not hold R.UDT"));
+}
+
+// One byte other than the file's in block 0 alone, or in block N (the
+// last the count sends) alone: the bytes decide, whatever the fields say.
+TEST(CtlVerify, ADifferenceInTheFirstOrTheLastBlockAloneIsADifference) {
+  struct Case { int block, byte; } cases[] = {
+      {0, kFrequencyRangeByte}, {0, kBlockSize - 1}, {4, 0}, {4, kBlockSize - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "block " << c.block << " byte " << c.byte);
+    BusFolder f;
+    ASSERT_EQ(f.Run({"-q", "read", "-o", "R.UDT"}).code, kExitOk);
+    ASSERT_EQ(ModeCountOf(f), 4);
+    ASSERT_EQ(f.Run({"-q", "verify", "R.UDT"}).code, kExitOk);
+    const size_t at = kCodeplugBusAddress + static_cast<size_t>(c.block * kBlockSize + c.byte);
+    f.PokeMemory(at, static_cast<uint8_t>(f.Memory()[at] ^ 0x01));
+    CtlRun v = f.Run({"verify", "R.UDT"});
+    EXPECT_EQ(v.code, kExitDifferent) << v.err;
+    EXPECT_THAT(v.err, HasSubstr("the repeater does not hold R.UDT"));
+    EXPECT_NE(v.out, "");  // and says where
+  }
 }
 
 TEST(CtlProgram, AskedOnATerminalAndRefusedWithoutOne) {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/cli_help_exit.h"
 #include "platform/visible_text.h"
 
 #ifndef RPT_VERSION
@@ -305,14 +306,9 @@ int ParseCtlCommandLine(Ctl& ctl, int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      std::ostringstream out;
-      std::ostringstream err;
-      app.exit(e, out, err);
-      std::string text = out.str();
-      if (!text.empty() && text.back() != '\n') text += '\n';
-      Print(ctl.io.out, text);
-      Print(ctl.io.err, err.str());
+    if (HelpExitTexts texts; TakeHelpExit(app, e, texts)) {
+      Print(ctl.io.out, texts.out);
+      Print(ctl.io.err, texts.err);
       return kExitOk;
     }
     std::string help = "rptctl --help";

@@ -9,6 +9,7 @@
 #include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "platform/visible_text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ctl/codeplug_diff.h"
 #include "ctl/ctl.h"
 #include "ctl/line_grants.h"
-#include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "files/history_index.h"
 
 using Json = nlohmann::ordered_json;

@@ -12,6 +12,7 @@
 #include "ctl/ctl_serve.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet_events.h"
+#include "ctl/fleet_served.h"
 #include "ctl/shell_words.h"
 #include "files/history.h"
 #include "files/history_index.h"

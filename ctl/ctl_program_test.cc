@@ -12,6 +12,7 @@
 #include "ctl/ctl_bus_test_fixture.h"
 #include "ctl/ctl_program.h"
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "files/history_index.h"
 #include "repeater/virtual_backend.h"
 #include "repeater/repeater_setup.h"

@@ -288,7 +288,7 @@ bool IsServeCall(int argc, const char* const* argv) {
   return argc >= 2 && std::string_view(argv[1]) == "--serve";
 }
 
-int ServeCtl(Ctl& ctl, int argc, const char* const* argv) {
+int ServeCtl(Ctl& ctl, int argc, const char* const* argv, CtlRunner run) {
   ServeCall call;
   if (!ParseServeCall(argc, argv, call) || ::isatty(STDIN_FILENO) == 1)
     return CtlFail(ctl, kExitUsage,
@@ -344,7 +344,7 @@ int ServeCtl(Ctl& ctl, int argc, const char* const* argv) {
     inner.push_back(call.folder.c_str());
   }
   for (const std::string& w : call.words) inner.push_back(w.c_str());
-  int status = RunCtl(ctl, static_cast<int>(inner.size()), inner.data());
+  int status = run(ctl, static_cast<int>(inner.size()), inner.data());
   status = FinishCtl(ctl, status);
   SendTraces(ctl, link);
   for (std::FILE* f : {out, err, in}) {

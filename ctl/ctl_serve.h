@@ -85,9 +85,14 @@ std::string ServedWhere(const Ctl& ctl);
 // Whether argv asks for the far side of a remote run.
 bool IsServeCall(int argc, const char* const* argv);
 
+// How the served command itself runs: RunCtl (ctl/ctl_run.h), which is
+// where a serve call comes from.
+using CtlRunner = int (*)(Ctl& ctl, int argc, const char* const* argv);
+
 // Serves one run on ctl (set up by main as for any run) over the standard
-// input and output, and returns its exit status, which it has also sent.
-int ServeCtl(Ctl& ctl, int argc, const char* const* argv);
+// input and output, the command running by run, and returns its exit
+// status, which it has also sent.
+int ServeCtl(Ctl& ctl, int argc, const char* const* argv, CtlRunner run);
 
 // For the files of a run with a link (ctl/ctl_files.h). Whether the name is
 // one of the near side's: one the command line names.

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "ctl/ctl.h"
+#include "ctl/ctl_run.h"
 #include "platform/clock.h"
 #include "repeater/virtual_backend.h"
 #include "tests/harness/line_width.h"
+#include "tests/harness/temp_folder.h"
 
 struct CtlRun {
   int code = -1;
@@ -34,12 +35,6 @@ struct CtlRun {
 };
 
 struct CtlFixture {
-  CtlFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptctl.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-  }
-  ~CtlFixture() { std::filesystem::remove_all(dir); }
-
   std::string Path(const std::string& name) const { return dir + "/" + name; }
 
   void WriteFile(const std::string& name, const std::string& content) const {
@@ -125,7 +120,8 @@ struct CtlFixture {
     return r;
   }
 
-  std::string dir;
+  TempFolder folder{"rptctl"};
+  std::string dir = folder.path;
   VirtualClock clock{1'000'000'000};
   volatile std::sig_atomic_t interrupted = 0;
   bool error_terminal = false;

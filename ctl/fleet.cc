@@ -19,6 +19,7 @@
 #include "ctl/ctl_setup.h"
 #include "ctl/ctl_verbs.h"
 #include "ctl/fleet_events.h"
+#include "ctl/fleet_plan.h"
 #include "ctl/fleet_units.h"
 #include "ctl/fleet_view.h"
 #include "serial/serial_port.h"
@@ -40,75 +41,6 @@ struct Fleet {
   sigset_t wait_mask{};      // the signals let through while waiting
   struct sigaction unit_action {};  // how the program takes Ctrl+C, for each unit
 };
-
-bool AnyPattern(const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(),
-                     [](const std::string& n) { return HasUnitPattern(n); });
-}
-
-// Each unit's names, and everything its verb would refuse before touching
-// the line, for every unit before any starts.
-bool PlanUnits(Fleet& f, const std::vector<FleetUnit>& list) {
-  Ctl& ctl = f.ctl;
-  const bool several = list.size() > 1;
-  const std::string& trace = ctl.host.trace_file;
-  if (several && !trace.empty() && !HasUnitPattern(trace)) {
-    CtlFail(ctl, kExitUsage,
-            "the bus trace " + trace +
-                ": with several devices its name needs {device} or {n}, so that each unit "
-                "has its own; nothing was started");
-    return false;
-  }
-  if (ctl.io.link != nullptr && !ctl.opt.trace.empty()) {
-    CtlFail(ctl, kExitUsage,
-            "--trace over --remote works on one device; with several, HOST.INI's TRACE there "
-            "(with {device} or {n}) keeps each unit's trace there; nothing was started");
-    return false;
-  }
-  if (std::find(ctl.opt.files.begin(), ctl.opt.files.end(), "-") != ctl.opt.files.end()) {
-    CtlFail(ctl, kExitUsage,
-            "- (the standard input) can be read only once, not by every unit: name a file; "
-            "nothing was started");
-    return false;
-  }
-  const bool to_stream = ctl.opt.output.empty() || ctl.opt.output == "-";
-  if (ctl.opt.verb == "read" && (to_stream || (several && !HasUnitPattern(ctl.opt.output)))) {
-    CtlFail(ctl, kExitUsage,
-            "-o " + (ctl.opt.output.empty() ? std::string("-") : ctl.opt.output) +
-                ": with several devices the name needs {device} or {n} (-o {device}.UDT); "
-                "nothing was started");
-    return false;
-  }
-  const bool own_files = AnyPattern(ctl.opt.files);
-  for (const FleetUnit& u : list) {
-    UnitRun r;
-    r.unit = u;
-    r.files = UnitNames(ctl.opt.files, u);
-    r.output = UnitName(ctl.opt.output, u);
-    r.trace = UnitName(trace, u);
-    int code = -1;
-    if (ctl.opt.verb == "read") {
-      code = CheckReadOutput(ctl, r.output.empty() ? std::string("-") : r.output);
-    } else if (own_files || u.n == 1) {
-      code = ctl.opt.verb == "program" ? CheckProgramInput(ctl, r.files, "program", r.codeplug)
-             : LoadForVerb(ctl, r.files, r.codeplug) ? -1
-                                                     : kExitUsage;
-      r.loaded = code < 0;
-    } else {
-      // The same files for every unit, read once.
-      r.codeplug = f.units.front().codeplug;
-      r.loaded = true;
-    }
-    if (code >= 0) {
-      if (own_files || ctl.opt.verb == "read")
-        CtlSay(ctl, "rptctl: so unit " + std::to_string(u.n) + " (" + u.named_by +
-                        ") cannot be started, and none was");
-      return false;
-    }
-    f.units.push_back(std::move(r));
-  }
-  return true;
-}
 
 // A unit's run, in its own process: the single-device verb, its messages
 // and progress sent to the fleet instead of printed.
@@ -471,19 +403,11 @@ int FinishFleet(Fleet& f) {
 
 }  // namespace
 
-bool IsFleetRun(const CtlOptions& opt) {
-  return opt.devices.size() > 1 || !opt.devices_file.empty();
-}
-
-bool IsFleetVerb(std::string_view verb) {
-  return verb == "read" || verb == "program" || verb == "verify";
-}
-
 int RunFleet(Ctl& ctl, int (*verb)(Ctl&)) {
   std::vector<FleetUnit> list;
   if (!FleetUnits(ctl, list)) return kExitUsage;
   Fleet f{ctl, verb};
-  if (!PlanUnits(f, list)) return kExitUsage;
+  if (!PlanUnits(f.ctl, list, f.units)) return kExitUsage;
   f.files_name = FilesName(ctl.opt.files);
   f.asking = ctl.opt.verb == "program";
   if (Interrupted(ctl)) return CtlFail(ctl, kExitInterrupted, "interrupted: nothing was started");
@@ -510,21 +434,4 @@ int RunFleet(Ctl& ctl, int (*verb)(Ctl&)) {
   sigprocmask(SIG_SETMASK, &f.wait_mask, nullptr);
   sigaction(SIGINT, &f.unit_action, nullptr);
   return FinishFleet(f);
-}
-
-bool PutInSingleUnitNames(Ctl& ctl) {
-  if (!IsFleetVerb(ctl.opt.verb)) return true;
-  if (!AnyPattern(ctl.opt.files) && !HasUnitPattern(ctl.opt.output) &&
-      !HasUnitPattern(ctl.host.trace_file))
-    return true;
-  CtlSetup setup;
-  if (!ResolveSetup(ctl, setup)) return false;
-  FleetUnit u;
-  u.n = 1;
-  u.device = setup.device;
-  u.word = DeviceWord(setup.device);
-  ctl.opt.files = UnitNames(ctl.opt.files, u);
-  ctl.opt.output = UnitName(ctl.opt.output, u);
-  ctl.host.trace_file = UnitName(ctl.host.trace_file, u);
-  return true;
 }

@@ -18,18 +18,8 @@
 
 #include "ctl/ctl.h"
 
-// Whether the options name several devices, or a list of them.
-bool IsFleetRun(const CtlOptions& opt);
-// Whether the verb works on several devices: read, program and verify.
-bool IsFleetVerb(std::string_view verb);
-
 // Runs verb on every unit; the exit status is 0 when every unit's was, else
 // the highest of them. A unit's verb is one of kVerbRuns' (ctl_verbs.h).
 int RunFleet(Ctl& ctl, int (*verb)(Ctl&));
-
-// One device: {device} and {n} in the names are put in as for unit 1 of
-// that device (--device, or what HOST.INI has behind the port). False after
-// saying what is wrong.
-bool PutInSingleUnitNames(Ctl& ctl);
 
 #endif  // CTL_FLEET_H_

@@ -10,16 +10,11 @@
 #define CTL_FLEET_EVENTS_H_
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ctl/ctl.h"
-#include "files/archive_record.h"
-#include "files/history.h"
-#include "files/history_index.h"
+#include "ctl/ctl_record.h"
 
 enum class FleetEventKind : char {
   kPass = 'G',     // a transfer's blocks begin: its action ("Programming"), "writes" or "reads"
@@ -53,17 +48,6 @@ bool DecodeFleetEvent(std::string_view line, FleetEvent& e);
 
 // Whether this run is a unit of the fleet form.
 inline bool InFleet(const Ctl& ctl) { return ctl.io.fleet_events >= 0; }
-
-// In a unit's run, what a run served to a far rptctl sends over its
-// connection: a history record just kept, the copy that puts the repeater
-// back, an output (answered: false with why set, else the warning that
-// rptprog there will not list it, or none). Outside the fleet form, straight
-// over the connection.
-void SendServedRecord(Ctl& ctl, std::optional<HistoryKind> kind, const std::string& far_path,
-                      const HistoryEntry& entry, const ArchiveBytes* bytes);
-void SendServedPutBack(Ctl& ctl, const std::string& far_path);
-bool SaveThroughFleet(Ctl& ctl, std::string_view name, const std::string& data_directory,
-                      std::span<const uint8_t> bytes, std::string& why, std::string& unlisted);
 
 // Sends an event to the fleet. When the fleet's process has gone (its pipe
 // broken) the unit is taken as interrupted: it stops after its block, as

@@ -8,6 +8,7 @@
 
 #include "ctl/ctl_files.h"
 #include "ctl/ctl_verbs.h"
+#include "platform/ascii_text.h"
 #include "serial/serial_port.h"
 
 namespace {
@@ -18,13 +19,6 @@ constexpr std::string_view kNumberField = "{n}";
 bool SafeByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_' || c == '.';
-}
-
-std::string Trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(first, last - first + 1));
 }
 
 // "#" at the start or after a blank begins a comment, as in HOST.INI, so
@@ -98,7 +92,7 @@ bool ParseDeviceList(std::string_view list_name, std::string_view text, std::vec
     const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++line_number;
-    const std::string device = Trimmed(WithoutComment(line));
+    const std::string device(Trim(WithoutComment(line), " \t\r"));
     if (device.empty()) continue;
     for (char c : device) {
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {

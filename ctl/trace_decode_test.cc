@@ -1,4 +1,5 @@
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/files.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -97,8 +98,8 @@ TEST(ArchiveRecordBytes, TheTemporaryFileSitsBesideTheTarget) {
 // The core's own calls: the outcome is a code, the screen stays as it was.
 TEST(ArchiveRecordFiles, StoreAndLoadGiveTheirCodesAndDrawNothing) {
   TestPlatform tp;
-  std::string tmpl = (fs::temp_directory_path() / "rpt-archive-XXXXXX").string();
-  std::string dir = ::mkdtemp(tmpl.data());
+  TempFolder folder("rpt-archive");
+  const std::string dir = folder.path;
   tp.p.files.current_directory = dir;
   tp.p.host.drives[2] = dir;
   const uint64_t drawn = tp.p.screen.generation;
@@ -117,7 +118,6 @@ TEST(ArchiveRecordFiles, StoreAndLoadGiveTheirCodesAndDrawNothing) {
   EXPECT_EQ(Encoded(back), Encoded(rec));
   EXPECT_EQ(tp.p.files.result, kIoOk);
   EXPECT_EQ(tp.p.screen.generation, drawn);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -65,8 +66,8 @@ TEST(InstallRecordBytes, LengthBytesOf255StayInsideTheirField) {
 // The core's own read: the outcome says what went wrong, nothing is drawn.
 TEST(LoadInstallFile, TellsWhatItFoundAndDrawsNothing) {
   TestPlatform tp;
-  std::string tmpl = (fs::temp_directory_path() / "rpt-install-XXXXXX").string();
-  std::string dir = ::mkdtemp(tmpl.data());
+  TempFolder folder("rpt-install");
+  const std::string dir = folder.path;
   tp.p.files.current_directory = dir;
   const uint64_t drawn = tp.p.screen.generation;
 
@@ -92,7 +93,6 @@ TEST(LoadInstallFile, TellsWhatItFoundAndDrawsNothing) {
   EXPECT_EQ(rec.data_directory, "C:\\DATA");
   EXPECT_EQ(tp.p.files.result, kIoOk);
   EXPECT_EQ(tp.p.screen.generation, drawn);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
 #include "fuzz/fuzz_support.h"
 #include "prog/editor.h"
+#include "prog/editor_state.h"
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Shell sh{&tp.p, &kProgrammerTables, {}};
   CodeplugImage im;
   EditorState ed;
-  InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   std::span<const uint8_t> image = in.Take(kImageSize);
   std::copy(image.begin(), image.end(), im.bytes.begin());
   SetCursor(sh, 0);

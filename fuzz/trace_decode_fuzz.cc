@@ -6,6 +6,7 @@
 
 #include "ctl/ctl_files.h"
 #include "ctl/trace_decode.h"
+#include "ctl/trace_report.h"
 #include "fuzz/fuzz_support.h"
 
 // A trace as large as rptctl reads one.

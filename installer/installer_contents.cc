@@ -7,6 +7,7 @@
 
 #include "files/install_file.h"
 #include "installer/installer_texts.h"
+#include "platform/ascii_text.h"
 #include "platform/host_ini_line.h"
 
 #ifndef RPT_VERSION

@@ -7,13 +7,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/install_file.h"
 #include "installer/installer_texts.h"
+#include "platform/ascii_text.h"
+#include "platform/cli_help_exit.h"
 #include "platform/host_config.h"
 #include "platform/host_ini_line.h"
 
@@ -261,13 +262,8 @@ InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o)
   try {
     app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) {
-      std::ostringstream out;
-      std::ostringstream err;
-      app.exit(e, out, err);
-      std::string text = out.str();
-      if (!text.empty() && text.back() != '\n') text += '\n';
-      std::fputs(text.c_str(), stdout);
+    if (HelpExitTexts texts; TakeHelpExit(app, e, texts)) {
+      std::fputs(texts.out.c_str(), stdout);
       return InstallerParse::kDone;
     }
     std::vector<std::string> extras = app.remaining();

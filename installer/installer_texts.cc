@@ -11,14 +11,6 @@ void Error(const std::string& message) { Say(stderr, "rptinst: " + message); }
 
 void Warn(const std::string& message) { Say(stderr, "rptinst: warning: " + message); }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
-
 std::string ControlIn(std::string_view s) {
   for (char c : s) {
     auto u = static_cast<unsigned char>(c);

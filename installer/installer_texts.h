@@ -14,9 +14,6 @@ void Say(std::FILE* to, const std::string& text);
 void Error(const std::string& message);
 void Warn(const std::string& message);
 
-// s with its ASCII letters in upper case.
-std::string Upper(std::string_view s);
-
 // "holds the control character ^A" for the first control character of s,
 // as a refusal quotes it; empty when there is none.
 std::string ControlIn(std::string_view s);

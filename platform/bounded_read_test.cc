@@ -1,4 +1,5 @@
 #include "platform/bounded_read.h"
+#include "tests/harness/temp_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,16 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct BoundedReadTest : ::testing::Test {
-  BoundedReadTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-bounded-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~BoundedReadTest() override { fs::remove_all(dir); }
   std::string Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
     return dir + "/" + name;
   }
-  std::string dir;
+  TempFolder folder{"rpt-bounded"};
+  std::string dir = folder.path;
 };
 
 TEST_F(BoundedReadTest, ARegularFileIsReadUpToTheBound) {

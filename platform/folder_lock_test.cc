@@ -1,4 +1,5 @@
 #include "platform/folder_lock.h"
+#include "tests/harness/temp_folder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,8 @@ bool OtherProcessMayLock(const std::string& dir) {
 }
 
 TEST(FolderLock, HoldsOffOtherProcessesUntilItGoes) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-lock-XXXXXX").string();
-  const std::string dir = ::mkdtemp(tmpl.data());
+  TempFolder folder("rpt-lock");
+  const std::string dir = folder.path;
   {
     FolderLock lock(dir);
     ASSERT_TRUE(lock.held());
@@ -38,7 +39,6 @@ TEST(FolderLock, HoldsOffOtherProcessesUntilItGoes) {
   EXPECT_FALSE(missing.held());
   EXPECT_EQ(missing.status().code(), StatusCode::kNotFound);
   EXPECT_EQ(missing.status().sys_errno(), ENOENT);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

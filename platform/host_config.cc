@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/ascii_text.h"
 #include "platform/bounded_read.h"
 #include "platform/host_ini_line.h"
 
@@ -79,14 +80,6 @@ bool TakeWord(const Word<T> (&words)[N], const std::string& up, T& out) {
 
 // Texts quoted in a notice are cut so that the notice fits on row 25.
 constexpr size_t kQuoteLength = 16;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 std::string Quote(std::string_view s) {
   if (s.size() <= kQuoteLength) return std::string(s);

@@ -1,4 +1,5 @@
 #include "platform/regular_file.h"
+#include "tests/harness/temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct RegularFileTest : ::testing::Test {
-  RegularFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-regular-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~RegularFileTest() override { fs::remove_all(dir); }
-  std::string dir;
+  TempFolder folder{"rpt-regular"};
+  std::string dir = folder.path;
 };
 
 TEST_F(RegularFileTest, OnlyARegularFileIsKeptAndTheRestIsNamedByKind) {

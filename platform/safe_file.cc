@@ -15,6 +15,17 @@
 
 namespace {
 
+void NoteDiskStep(SafeWrite& w, DiskStep step) {
+  if (w.faults.disk_steps != nullptr) w.faults.disk_steps->push_back(step);
+}
+
+// Every flush of a safe write goes through here, so a test sees it.
+bool Flush(SafeWrite& w, int fd, DiskStep step) {
+  if (!FlushToDisk(fd)) return false;
+  NoteDiskStep(w, step);
+  return true;
+}
+
 std::string ParentOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -256,7 +267,7 @@ Status PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   } else if (!WriteLimited(w, fd, bytes)) {
     step = SafeWriteStep::kWrite;
     err = errno;
-  } else if (w.faults.sync_errno != 0 || !FlushToDisk(fd)) {
+  } else if (w.faults.sync_errno != 0 || !Flush(w, fd, DiskStep::kFileSynced)) {
     step = SafeWriteStep::kSync;
     err = w.faults.sync_errno != 0 ? w.faults.sync_errno : errno;
   }
@@ -295,10 +306,12 @@ Status CommitSafeWrite(SafeWrite& w) {
     return Fail(w, SafeWriteStep::kRename, err);
   }
   w.temp_written = false;
+  NoteDiskStep(w, DiskStep::kRenamed);
   // The rename is on disk only once its directory is.
   int dir = ::open(ParentOf(w.destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return w.status;
-  if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0) FlushToDisk(dir);
+  if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0)
+    Flush(w, dir, DiskStep::kFolderSynced);
   ::close(dir);
   return w.status;
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <functional>
 
@@ -49,6 +50,9 @@ struct FileIdentity {
 FileIdentity FileIdentityOf(const std::string& path);
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 
+// What a write has made last on the disk, in order, for a test to count.
+enum class DiskStep : uint8_t { kFileSynced, kRenamed, kFolderSynced };
+
 // Faults a test asks for, as the host would give them to an unprivileged
 // user or on a full disk; 0 (or null) asks for none.
 struct SafeWriteFaults {
@@ -60,6 +64,8 @@ struct SafeWriteFaults {
   int dir_sync_errno = 0;         // the directory's flush fails (never reported)
   // Runs just before the rename: what another program does meanwhile.
   std::function<void()> before_rename{};
+  // Receives each DiskStep as it is done (null: none kept).
+  std::vector<DiskStep>* disk_steps = nullptr;
 };
 
 struct SafeWrite {

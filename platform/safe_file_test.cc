@@ -1,4 +1,5 @@
 #include "platform/safe_file.h"
+#include "tests/harness/temp_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,11 +26,6 @@ constexpr gid_t kGroup = 4322;
 constexpr uid_t kNobody = 65534;
 
 struct SafeFileTest : ::testing::Test {
-  SafeFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-safe-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~SafeFileTest() override { fs::remove_all(dir); }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {
@@ -53,7 +49,8 @@ struct SafeFileTest : ::testing::Test {
   }
 
   const std::vector<uint8_t> fresh{'n', 'e', 'w'};
-  std::string dir;
+  TempFolder folder{"rpt-safe"};
+  std::string dir = folder.path;
 };
 
 TEST_F(SafeFileTest, TheTargetIsReplacedAndNoTemporaryStays) {
@@ -120,6 +117,23 @@ TEST_F(SafeFileTest, ATargetThatMayNotBeWrittenIsRefusedWithItsReason) {
   }
   EXPECT_EQ(Get("R"), "old");
   EXPECT_EQ(Files(), 2u);
+}
+
+// The new bytes are on the disk before they take the name, and the name is
+// on the disk (its folder flushed) before the write says it is done; a new
+// name and a replaced one alike.
+TEST_F(SafeFileTest, TheFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
+  Put("A", "old");
+  for (const char* name : {"A", "B"}) {
+    SafeWrite w = Unique(name);
+    std::vector<DiskStep> steps;
+    w.faults.disk_steps = &steps;
+    ASSERT_TRUE(WriteFileSafely(w, fresh).ok()) << name;
+    EXPECT_EQ(steps, (std::vector<DiskStep>{DiskStep::kFileSynced, DiskStep::kRenamed,
+                                            DiskStep::kFolderSynced}))
+        << name;
+    EXPECT_EQ(Get(name), "new");
+  }
 }
 
 TEST_F(SafeFileTest, ADirectoryThatCannotBeFlushedHasStillBeenReplaced) {

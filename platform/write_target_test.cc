@@ -1,4 +1,5 @@
 #include "platform/write_target.h"
+#include "tests/harness/temp_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,18 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 
 struct WriteTargetTest : ::testing::Test {
-  WriteTargetTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-target-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~WriteTargetTest() override { fs::remove_all(dir); }
   std::string Put(const std::string& name, mode_t mode = 0644) const {
     std::string path = dir + "/" + name;
     std::ofstream(path) << "x";
     ::chmod(path.c_str(), mode);
     return path;
   }
-  std::string dir;
+  TempFolder folder{"rpt-target"};
+  std::string dir = folder.path;
 };
 
 TEST_F(WriteTargetTest, ANewFileTakesWhatTheUmaskLeaves) {

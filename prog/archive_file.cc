@@ -6,6 +6,7 @@
 #include "shell/edit_line.h"
 #include "shell/host_notices.h"
 #include "shell/io_check.h"
+#include "shell/keys.h"
 #include "shell/messages.h"
 
 namespace {

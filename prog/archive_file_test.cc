@@ -19,6 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+DataDirectory Directory(std::string_view text) {
+  return {std::string(text.substr(0, 79)), static_cast<int16_t>(text.size() + 1)};
+}
+
 int OpenDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -300,6 +304,20 @@ TEST_F(WriteArchiveTest, AnothersFileStaysTheirsOrIsLeftAlone) {
       "File access denied\\|.*owned by 4321 \\(group 4322\\), who would lose it - press a key");
   EXPECT_EQ(Get("DEMO1.UDT"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"DEMO1.UDT"});
+}
+
+// A data directory so long that the composed path would not fit.
+TEST_F(WriteArchiveTest, ARefusedPathIsNotStored) {
+  std::string text = dir + "/" + std::string(69 - dir.size(), 'L');  // 70 characters
+  fs::create_directory(text);
+  Name("ABCDEFGH");
+  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
+  EXPECT_EQ(Alert(32), "Path too long for this file name");
+  EXPECT_TRUE(fs::is_empty(text));
+
+  Name("ABC");
+  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
+  EXPECT_EQ(fs::file_size(text + "/ABC.UDT"), 4304u);
 }
 
 }  // namespace

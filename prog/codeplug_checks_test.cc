@@ -10,11 +10,10 @@
 namespace {
 
 struct ImageTest : ::testing::Test {
-  ImageTest() { InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1); }
+  ImageTest() { InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1); }
   TestPlatform tp;
   Shell sh{&tp.p, &kProgrammerTables, {}};
   CodeplugImage im;
-  EditorState ed;
 };
 
 TEST_F(ImageTest, VerifyWritesOnlyOnMismatch) {

@@ -7,6 +7,7 @@
 #include "prog/editor_display.h"
 #include "prog/field_editing.h"
 #include "prog/modes.h"
+#include "prog/page_values.h"
 #include "shell/help.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
@@ -72,7 +73,7 @@ void Help(Editor& e) {
   // Each page's topics are the help group of its number, one topic a field.
   ShowHelp(e.sh, HelpGroup{static_cast<int16_t>(ed.page)}, HelpTopic{ed.field});
   DrawEditorFrame(e, ed.page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, false);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
   MoveFieldCursor(e, 0, pd.left_last, pd.right_last);
 }
 
@@ -90,7 +91,7 @@ void OpenPage(Editor& e, EditorPage page) {
   ed.field_row = 1;
   const PageDef& pd = CurrentPage(e);
   DrawEditorFrame(e, page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, false);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
 }
 
 constexpr int kCloakwireField = 2;

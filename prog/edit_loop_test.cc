@@ -142,7 +142,7 @@ TEST_F(LoopTest, RefusedKeysChangeNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     Open(c.page);
     for (Key k : c.before) Keys({k});
     EditorState state = ed;

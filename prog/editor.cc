@@ -3,8 +3,10 @@
 #include <array>
 
 #include "codeplug/parameter_pages.h"
+#include "prog/edit_loop.h"
 #include "prog/editor_context.h"
 #include "prog/editor_display.h"
+#include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "shell/help.h"
 #include "shell/menu.h"
@@ -43,13 +45,15 @@ void VisitPage(Editor& e, EditorPage page) {
   if (v.resets_text_pos) ed.text_pos = 0;
   if (v.starts_on_mode_1) ed.mode = 1;
   DrawEditorFrame(e, page);
-  DrawParameterPage(e, pd.left_last, pd.right_last, true);
+  DrawParameterPage(e, pd.left_last, pd.right_last);
+  RunEditLoop(e);
   // The Secure Option page always returns to the Global page before the
   // loop ends, so the page left is the one opened.
   StorePageValues(e.im, ed, page);
   SyncModeBlocks(e.im);
   if (v.resets_records) {
-    InitCodeplugBlocks(e.im, ed, ModeCount(e.im) + 1, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(e.im, ModeCount(e.im) + 1, kLastBlock, 0, kBlockSize - 1);
+    ForgetResetRecords(ed);
   }
 }
 

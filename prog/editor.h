@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
+#include "prog/editor_state.h"
 #include "shell/shell.h"
 
 // The choice (minus one) that opens a page from the Change/Create/View menu:

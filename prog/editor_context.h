@@ -4,7 +4,7 @@
 #define PROG_EDITOR_CONTEXT_H_
 
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
+#include "prog/editor_state.h"
 #include "shell/shell.h"
 
 struct Editor {

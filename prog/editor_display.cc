@@ -5,7 +5,8 @@
 #include <string>
 
 #include "codeplug/parameter_pages.h"
-#include "prog/edit_loop.h"
+#include "prog/page_layout.h"
+#include "prog/page_values.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
 #include "shell/screen_frame.h"
@@ -97,7 +98,7 @@ void ShowModeNumber(Editor& e) {
 }
 
 void DrawEditorFrame(Editor& e, EditorPage page) {
-  DrawScreenTitle(e.sh, ScreenNumber{PageOf(page)->screen});
+  DrawScreenTitle(e.sh, PageScreen(page));
   Screen& s = ScreenOf(e.sh);
   SetTextColor(s, kBlack);
   SetTextBackground(s, kLightGray);
@@ -106,15 +107,14 @@ void DrawEditorFrame(Editor& e, EditorPage page) {
     GotoXY(s, 1, kKeyBarFirstLine + i);
     PutText(s, lines[static_cast<size_t>(i)]);
   }
-  const PageDef* pd = PageOf(page);
-  if (pd != nullptr && pd->shows_mode_number) {
+  if (ShowsModeNumber(page)) {
     WriteAt(e.sh, "001", kModeNumberColumn, kModeNumberLine, false, false);
   }
   SetTextColor(s, kWhite);
   SetTextBackground(s, kBlack);
 }
 
-void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop) {
+void DrawParameterPage(Editor& e, int left_last, int right_last) {
   const PageDef* pd = PageOf(e.ed.page);
   if (pd == nullptr) return;
   for (int r = 0; r <= left_last; ++r) {
@@ -130,11 +130,11 @@ void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop) 
     WriteRowValue(e, kRightColumn, r, false);
   }
   const FieldDef* first = FieldOf(e.ed.page, 0);
-  if (first != nullptr && first->text_entry) {
-    GotoXY(ScreenOf(e.sh), first->column, first->line);
+  if (first != nullptr && IsTextEntry(*first)) {
+    const FieldPlace at = FieldPlaceOf(*pd, 0);
+    GotoXY(ScreenOf(e.sh), at.column, at.line);
     SetCursor(e.sh, 1);
   }
-  if (run_loop) RunEditLoop(e);
 }
 
 void MoveFieldCursor(Editor& e, int direction, int left_last, int right_last) {
@@ -173,8 +173,9 @@ void MoveFieldCursor(Editor& e, int direction, int left_last, int right_last) {
   }
 
   const FieldDef* fd = FieldOf(ed.page, row - 1);
-  if (fd != nullptr && fd->text_entry) {
-    GotoXY(ScreenOf(e.sh), fd->column, fd->line);
+  if (fd != nullptr && IsTextEntry(*fd)) {
+    const FieldPlace at = FieldPlaceOf(*pd, row - 1);
+    GotoXY(ScreenOf(e.sh), at.column, at.line);
     SetCursor(e.sh, 1);
   } else {
     SetCursor(e.sh, 0);

@@ -16,8 +16,8 @@ constexpr int kInputErrorWidth = 36;
 void DrawEditorFrame(Editor& e, EditorPage page);
 // Draws every row of the current page, reloading the values from the image
 // row by row, with the current field row highlighted; on the SuperMode page
-// the cursor is then shown on the name. With run_loop the key loop follows.
-void DrawParameterPage(Editor& e, int left_last, int right_last, bool run_loop);
+// the cursor is then shown on the name.
+void DrawParameterPage(Editor& e, int left_last, int right_last);
 // Moves the current field row by direction (+1, -1 or 0), wrapping at both
 // ends and stepping over the PTT order's second and third lines, and moves
 // the highlight with it. The field number is the caller's to step, except

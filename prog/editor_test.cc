@@ -22,7 +22,7 @@ namespace {
 struct EditorRun {
   EditorRun() {
     tp.p.files.current_directory = dir.path;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     SetCursor(sh, 0);
   }
   void Go(const std::vector<Key>& keys, int16_t entry) {

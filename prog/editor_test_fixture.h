@@ -20,6 +20,7 @@
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 inline constexpr uint8_t kGrey = Attr(kLightGray, kBlack);
@@ -27,24 +28,19 @@ inline constexpr uint8_t kHighlight = Attr(kBlack, kLightGray);
 
 // A directory of its own that stands for the current directory, so that no
 // help file is found unless a test writes one.
-struct ScratchDirectory {
-  ScratchDirectory() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-editor-XXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path); }
+struct ScratchDirectory : TempFolder {
+  ScratchDirectory() : TempFolder("rpt-editor") {}
   // A help file whose line n reads "L<n>".
   void PutNumberedHelp(int lines) const {
     std::ofstream out(path + "/ZN4HELP.DTA", std::ios::binary);
     for (int i = 0; i < lines; ++i) out << "L" << i << "\r\n";
   }
-  std::string path;
 };
 
 struct EditorFixture : ::testing::Test {
   EditorFixture() {
     tp.p.files.current_directory = dir.path;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     SetCursor(sh, 0);  // as the program starts
   }
 
@@ -58,7 +54,7 @@ struct EditorFixture : ::testing::Test {
     if (page == kSuperModePage) ed.mode = 1;
     const PageDef& pd = *PageOf(page);
     DrawEditorFrame(e, page);
-    DrawParameterPage(e, pd.left_last, pd.right_last, false);
+    DrawParameterPage(e, pd.left_last, pd.right_last);
   }
   // Each key as the page's loop takes it; true when one of them left the page.
   bool Keys(std::initializer_list<Key> keys) {

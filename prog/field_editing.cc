@@ -7,6 +7,8 @@
 #include "codeplug/parameter_pages.h"
 #include "console/keyboard.h"
 #include "prog/editor_display.h"
+#include "prog/page_layout.h"
+#include "prog/page_values.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
 
@@ -254,7 +256,7 @@ void ChangeFieldValue(Editor& e, int direction) {
   BlankInputErrorLine(e.sh);
   const FieldDef* fd = FieldOf(ed.page, ed.field);
   if (fd == nullptr) return;
-  if (fd->text_entry) {
+  if (IsTextEntry(*fd)) {
     ShowInputError(e.sh, UpDownRefusal(fd->kind));
     return;
   }
@@ -264,12 +266,13 @@ void ChangeFieldValue(Editor& e, int direction) {
   if (v < 0) v = fd->max;
   value = static_cast<int16_t>(v);
   if (fd->kind == FieldKind::kTime) StepTimeValue(ed, direction, ed.field);
-  for (int j = 0; j < fd->lines; ++j) {
+  const FieldPlace at = FieldPlaceOf(*PageOf(ed.page), ed.field);
+  for (int j = 0; j < FieldLines(*fd); ++j) {
     std::string text = FieldLineText(ed, ed.page, ed.field, j);
     if (j == 0) {
-      DrawHighlighted(e.sh, text, fd->column, fd->line);
+      DrawHighlighted(e.sh, text, at.column, at.line);
     } else {
-      WriteAt(e.sh, text, fd->column, fd->line + j, false, false);
+      WriteAt(e.sh, text, at.column, at.line + j, false, false);
     }
   }
 }
@@ -277,7 +280,7 @@ void ChangeFieldValue(Editor& e, int direction) {
 void TextFieldKey(Editor& e, uint8_t key, EditorPage page, int field, bool extended) {
   TextKey what = ClassifyKey(key, extended);
   const FieldDef* fd = FieldOf(page, field);
-  if (fd == nullptr || !fd->text_entry) {
+  if (fd == nullptr || !IsTextEntry(*fd)) {
     if (what != TextKey::kArrive) ShowInputError(e.sh, kErrInvalidKey);
     return;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "prog/editor_test_fixture.h"
+#include "prog/page_values.h"
 
 namespace {
 
@@ -113,10 +114,10 @@ TEST_F(FieldEditingTest, TypingTheModeCount) {
     Shell s2{&fresh.p, &kProgrammerTables, {}};
     Editor e2{s2, im, ed};
     ed = EditorState{};
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
     ed.page = kGlobalPage;
     DrawEditorFrame(e2, kGlobalPage);
-    DrawParameterPage(e2, 3, 0, false);
+    DrawParameterPage(e2, 3, 0);
     EditKey(e2, kKeyTab, false);
     for (const CountStep& st : c.steps) {
       EditKey(e2, st.key.code, st.key.extended);

@@ -17,6 +17,7 @@
 #include "prog/archive_file.h"
 #include "prog/programmer.h"
 #include "shell/menu.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -53,8 +54,6 @@ struct Session {
 
 struct GetSaveMenuTest : ::testing::Test {
   GetSaveMenuTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-getsave-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     fs::create_directory(dir + "/DATA");
     InstallRecord rec{kDefaultPortWord, "C:\\DATA", "C:\\QVNL\\LUMENAR"};
     InstallBytes b{};
@@ -62,7 +61,6 @@ struct GetSaveMenuTest : ::testing::Test {
     std::ofstream(dir + "/INSTALL.DTA", std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  ~GetSaveMenuTest() override { fs::remove_all(dir); }
 
   // A session already inside the Get/Save menu, without the menus around it.
   std::unique_ptr<Session> AtGetSave() {
@@ -93,7 +91,8 @@ struct GetSaveMenuTest : ::testing::Test {
     return std::string(b.begin(), b.end());
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-getsave"};
+  std::string dir = folder.path;
 };
 
 constexpr std::string_view kMenuTitle = "Get/Save Codeplug Menu   ";
@@ -241,7 +240,7 @@ TEST_F(GetSaveMenuTest, SaveListGetRenameAndDeleteAsATechnicianDoes) {
 TEST_F(GetSaveMenuTest, SaveThenGetGivesTheSameImageWithAFreshChecksum) {
   auto saver = AtGetSave();
   CodeplugImage& im = saver->pg->image;
-  InitCodeplugBlocks(im, saver->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   im.bytes[kModeCountByte] = 3;
   ImageByte(im, 2, 0) = 'S';
   ImageByte(im, 3, 14) = 2;
@@ -311,7 +310,7 @@ TEST_F(GetSaveMenuTest, ARejectedFileLeavesTheCodeplugButItsDescription) {
   other.bytes.fill(1);
   PutData("OTHER.UDT", FileOf(other, "OTHER SHOP"));
   auto s = AtGetSave();
-  InitCodeplugBlocks(s->pg->image, s->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(s->pg->image, 0, kLastBlock, 0, kBlockSize - 1);
   const CodeplugImage before = s->pg->image;
   s->Line("other");
   s->Keys({Ch('n')});
@@ -337,7 +336,7 @@ TEST_F(GetSaveMenuTest, FilesThatCannotBeTakenLeaveTheCodeplug) {
   };
   for (const Case& c : cases) {
     auto s = AtGetSave();
-    InitCodeplugBlocks(s->pg->image, s->pg->editor, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(s->pg->image, 0, kLastBlock, 0, kBlockSize - 1);
     const CodeplugImage before = s->pg->image;
     s->Line(c.name);
     EXPECT_FALSE(s->RunGetSave(kChoiceF2)) << c.name;

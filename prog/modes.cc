@@ -4,6 +4,8 @@
 
 #include "codeplug/parameter_pages.h"
 #include "prog/editor_display.h"
+#include "prog/page_layout.h"
+#include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "shell/keys.h"
 #include "shell/messages.h"
@@ -17,7 +19,7 @@ void ShowCurrentMode(Editor& e) {
   ShowModeNumber(e);
   e.ed.field = 0;
   e.ed.field_row = 1;
-  DrawParameterPage(e, SuperModePage().left_last, SuperModePage().right_last, false);
+  DrawParameterPage(e, SuperModePage().left_last, SuperModePage().right_last);
 }
 
 }  // namespace

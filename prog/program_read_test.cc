@@ -18,6 +18,7 @@
 #include "repeater/virtual_backend.h"
 #include "repeater/repeater_setup.h"
 #include "shell/menu.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -47,12 +48,8 @@ struct Session {
 };
 
 struct ProgramReadTest : ::testing::Test {
-  ProgramReadTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-progread-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~ProgramReadTest() override { fs::remove_all(dir); }
-  std::string dir;
+  TempFolder folder{"rpt-progread"};
+  std::string dir = folder.path;
 };
 
 std::string Name(const CodeplugImage& im, int block) {
@@ -111,8 +108,7 @@ TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   EXPECT_EQ(Text(s.tp.p, 3, 4, 26), "Program/Read Codeplug Menu");
   EXPECT_EQ(s.Version(), std::string(19, ' '));
   CodeplugImage fresh;
-  EditorState ed;
-  InitCodeplugBlocks(fresh, ed, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(fresh, 0, kLastBlock, 0, kBlockSize - 1);
   EXPECT_EQ(s.pg->image.bytes, fresh.bytes);
 }
 

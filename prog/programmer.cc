@@ -12,6 +12,7 @@
 #include "prog/archive_file.h"
 #include "prog/codeplug_checks.h"
 #include "prog/editor.h"
+#include "prog/page_values.h"
 #include "prog/programmer_tables.h"
 #include "prog/transfer_screen.h"
 #include "shell/bus_screen.h"
@@ -107,8 +108,7 @@ bool KeepBeforeCopy(Programmer& pg) {
   // Blocks past the repeater's count are the default codeplug's, not a
   // part of what is about to be programmed.
   CodeplugImage before;
-  EditorState scratch;
-  InitCodeplugBlocks(before, scratch, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(before, 0, kLastBlock, 0, kBlockSize - 1);
   if (!ReadBeforeProgramming(sh, pg.bus, before)) {
     // The key that acknowledged the failure acknowledges this too otherwise.
     FlushKeyboard(sh);
@@ -226,7 +226,8 @@ void RunProgrammer(Programmer& pg) {
   Clear(pg);
   SetCursor(pg.shell, 0);
   ShowHostNotices(pg.shell, pg.shell.platform->host.notices);
-  InitCodeplugBlocks(pg.image, pg.editor, 0, kLastBlock, 0, kBlockSize - 1);
+  InitCodeplugBlocks(pg.image, 0, kLastBlock, 0, kBlockSize - 1);
+  ForgetResetRecords(pg.editor);
   MainMenu(pg);
   SetCursor(pg.shell, 1);
 }

@@ -8,9 +8,9 @@
 
 #include "bus/bus_requests.h"
 #include "codeplug/codeplug_image.h"
-#include "codeplug/editor_state.h"
 #include "files/archive_record.h"
 #include "files/install_file.h"
+#include "prog/editor_state.h"
 #include "shell/file_chooser.h"
 #include "shell/shell.h"
 

@@ -13,6 +13,7 @@
 
 #include "platform/host_config.h"
 #include "prog/programmer.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_dirs.h"
 #include "tests/harness/test_platform.h"
 
@@ -48,8 +49,8 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 
 TEST(ReadmeRecipe, TheAdapterRecipeSavesAnArchiveAtTheFirstSave) {
   if (!fs::exists(BuildDir() + "/rptinst")) GTEST_SKIP() << "rptinst is not built";
-  std::string tmpl = (fs::temp_directory_path() / "rpt-recipe-XXXXXX").string();
-  const std::string root = ::mkdtemp(tmpl.data());
+  TempFolder temp("rpt-recipe");
+  const std::string root = temp.path;
   const std::string folder = root + "/repeater";  // the recipe's /home/tech/repeater
   fs::create_directory(folder);
 
@@ -76,7 +77,6 @@ TEST(ReadmeRecipe, TheAdapterRecipeSavesAnArchiveAtTheFirstSave) {
   EXPECT_FALSE(RunScript([&] { RunProgrammer(*pg); }));
   EXPECT_EQ(Text(tp.p, 44, 5, 36), std::string(36, ' ')) << "no alert after the save";
   EXPECT_EQ(Slurp(folder + "/CODEPLUG/SITE1.UDT").size(), 4304u);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "prog/transfer_screen.h"
 #include "repeater/virtual_backend.h"
 #include "shell/menu.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -27,13 +28,10 @@ namespace fs = std::filesystem;
 
 struct TransferHistoryTest : ::testing::Test {
   TransferHistoryTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-transfers-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     tp.p.files.current_directory = dir;
     tp.p.host.com[0] = "virtual";
     pg = std::make_unique<Programmer>(tp.p);
   }
-  ~TransferHistoryTest() override { fs::remove_all(dir); }
 
   // The program at its main menu, the repeater there to be set up.
   void Start() {
@@ -70,7 +68,8 @@ struct TransferHistoryTest : ::testing::Test {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-transfers"};
+  std::string dir = folder.path;
   TestPlatform tp;
   std::unique_ptr<Programmer> pg;
 };

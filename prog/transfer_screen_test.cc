@@ -60,7 +60,7 @@ bool IsReadOf(const Frame& f, uint16_t address) {
 struct Rig {
   Rig() {
     p.terminal = &watch;
-    InitCodeplugBlocks(im, ed, 0, kLastBlock, 0, kBlockSize - 1);
+    InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
   }
 
   // The bytes sent, five to a frame: with nothing on the line but the
@@ -112,7 +112,6 @@ struct Rig {
   Shell sh{&f.p, &kProgrammerTables, {}};
   BusVariables bus{0, {}, 0x0101};
   CodeplugImage im;
-  EditorState ed;
 };
 
 struct TransferTest : ::testing::Test, Rig {};

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "ctl/ctl.h"
+#include "ctl/ctl_run.h"
 #include "platform/clock.h"
 #include "platform/exit_guard.h"
 #include "repeater/virtual_backend.h"

@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr uint16_t kData = kCom1Base + kUartData;
-constexpr uint16_t kLcr = kCom1Base + kUartLcr;
-constexpr uint16_t kLsr = kCom1Base + kUartLsr;
-constexpr uint16_t kMsr = kCom1Base + kUartMsr;
-constexpr uint16_t kMcr = kCom1Base + kUartMcr;
 constexpr uint64_t kCharUs = 1042;  // ten bits at 9600 baud
 
 // The device code over one model adapter on COM1, on the virtual clock.
@@ -31,25 +26,25 @@ struct ModelRig {
         MakeAdapterModelBackend("COM1", *costs, settings, *p.clock, p.serial.notices, &model);
   }
   void OpenLine() {
-    PortOut(p, kLcr, 0x83);
-    PortOut(p, kData, 0x0C);
-    PortOut(p, kData + 1, 0x00);
-    PortOut(p, kLcr, 0x03);
+    PortOut(p, kCom1Lcr, 0x83);
+    PortOut(p, kCom1Data, 0x0C);
+    PortOut(p, kCom1Data + 1, 0x00);
+    PortOut(p, kCom1Lcr, 0x03);
   }
   void CloseLine() {
-    PortOut(p, kLcr, 0x83);
-    PortOut(p, kData, 0x30);
-    PortOut(p, kLcr, 0x03);
+    PortOut(p, kCom1Lcr, 0x83);
+    PortOut(p, kCom1Data, 0x30);
+    PortOut(p, kCom1Lcr, 0x03);
   }
   uint64_t Now() const { return BusTimeUs(p); }
-  bool Ring() { return (PortIn(p, kMsr) & kMsrRing) != 0; }
+  bool Ring() { return (PortIn(p, kCom1Msr) & kMsrRing) != 0; }
   // Sends a byte and waits for what comes back; the bus time it came, or 0.
   uint64_t EchoTime(uint8_t byte) {
-    PortOut(p, kData, byte);
-    SerialWait(p, kLsr, 50000, true);
-    if ((PortIn(p, kLsr) & kLsrDataReady) == 0) return 0;
+    PortOut(p, kCom1Data, byte);
+    SerialWait(p, kCom1Lsr, 50000, true);
+    if ((PortIn(p, kCom1Lsr) & kLsrDataReady) == 0) return 0;
     uint64_t at = Now();
-    EXPECT_EQ(PortIn(p, kData), byte);
+    EXPECT_EQ(PortIn(p, kCom1Data), byte);
     return at;
   }
 
@@ -76,7 +71,7 @@ TEST(AdapterModelTest, DtrWritesTakeEachKindsTime) {
     ModelRig r(c.name);
     r.OpenLine();
     uint64_t before = r.Now();
-    PortOut(r.p, kMcr, kMcrDtr);
+    PortOut(r.p, kCom1Mcr, kMcrDtr);
     EXPECT_EQ(r.Now() - before, c.dtr_write_us) << c.name;
     EXPECT_TRUE(r.model->Dtr());
   }
@@ -94,7 +89,7 @@ std::vector<uint64_t> EchoDelays(std::string_view kind, uint32_t seed) {
     uint64_t echo = r.EchoTime(static_cast<uint8_t>(i));
     EXPECT_NE(echo, 0u) << kind;
     delays.push_back(echo - sent);
-    SerialWait(r.p, kLsr, 3000, false);  // a quiet line between them
+    SerialWait(r.p, kCom1Lsr, 3000, false);  // a quiet line between them
   }
   return delays;
 }
@@ -150,11 +145,11 @@ TEST(AdapterModelTest, ABurstLeavesBackToBack) {
   ModelRig r("cp210x");
   r.OpenLine();
   const uint8_t frame[] = {0x00, 0x01, 0x05, 0x08, 0x37};
-  SerialSendBurst(r.p, kData, frame);
+  SerialSendBurst(r.p, kCom1Data, frame);
   std::vector<uint8_t> echoes;
   for (int i = 0; i < 5; ++i) {
-    SerialWait(r.p, kLsr, 20000, true);
-    if ((PortIn(r.p, kLsr) & kLsrDataReady) != 0) echoes.push_back(PortIn(r.p, kData));
+    SerialWait(r.p, kCom1Lsr, 20000, true);
+    if ((PortIn(r.p, kCom1Lsr) & kLsrDataReady) != 0) echoes.push_back(PortIn(r.p, kCom1Data));
   }
   EXPECT_EQ(echoes, std::vector<uint8_t>(std::begin(frame), std::end(frame)));
   EXPECT_EQ(r.model->Repeater().counters.controls, 1);
@@ -165,7 +160,7 @@ TEST(AdapterModelTest, ALiveAdapterShowsTheLineAtOnceButEachLookTakesAMillisecon
     ModelRig r(kind);
     r.OpenLine();
     EXPECT_FALSE(r.Ring());
-    PortOut(r.p, kMcr, kMcrDtr);
+    PortOut(r.p, kCom1Mcr, kMcrDtr);
     uint64_t before = r.Now();
     EXPECT_TRUE(r.Ring()) << kind;
     EXPECT_EQ(r.Now() - before, 1000u + kMsrLookUs) << kind;
@@ -178,12 +173,12 @@ TEST(AdapterModelTest, ACachingAdapterShowsTheLineAMillisecondLate) {
   for (const char* kind : {"pl2303", "ch341"}) {
     ModelRig r(kind);
     r.OpenLine();
-    PortOut(r.p, kMcr, kMcrDtr);
+    PortOut(r.p, kCom1Mcr, kMcrDtr);
     uint64_t raised = r.Now();
     EXPECT_FALSE(r.Ring()) << kind;
-    SerialWait(r.p, kLsr, static_cast<uint32_t>(raised + 999 - r.Now()), false);
+    SerialWait(r.p, kCom1Lsr, static_cast<uint32_t>(raised + 999 - r.Now()), false);
     EXPECT_FALSE(r.Ring()) << kind;
-    SerialWait(r.p, kLsr, 1, false);
+    SerialWait(r.p, kCom1Lsr, 1, false);
     EXPECT_TRUE(r.Ring()) << kind;
   }
 }
@@ -193,7 +188,7 @@ TEST(AdapterModelTest, ACdcAcmAdapterNeverShowsTheBusyLine) {
   stuck.busy = VirtualBusy::kStuck;
   ModelRig r("cdc-acm", stuck);
   r.OpenLine();
-  SerialWait(r.p, kLsr, 5000, false);
+  SerialWait(r.p, kCom1Lsr, 5000, false);
   EXPECT_FALSE(r.Ring());
   std::vector<std::string> notices = TakeSerialNotices(r.p);
   ASSERT_EQ(notices.size(), 1u);
@@ -211,11 +206,11 @@ TEST(AdapterModelTest, TheLookAfterARelease) {
                         Case{"pl2303", 1000}, Case{"ch341", 1000}, Case{"cdc-acm", 0}}) {
     ModelRig r(c.kind);
     r.OpenLine();
-    PortOut(r.p, kMcr, kMcrDtr);
-    SerialWait(r.p, kLsr, 5000, false);
-    PortOut(r.p, kMcr, 0);
+    PortOut(r.p, kCom1Mcr, kMcrDtr);
+    SerialWait(r.p, kCom1Lsr, 5000, false);
+    PortOut(r.p, kCom1Mcr, 0);
     uint64_t released = r.Now();
-    SerialAwaitLineReport(r.p, kMsr);
+    SerialAwaitLineReport(r.p, kCom1Msr);
     EXPECT_EQ(r.Now() - released, c.wait_us) << c.kind;
     EXPECT_FALSE(r.Ring()) << c.kind;
   }
@@ -225,11 +220,11 @@ TEST(AdapterModelTest, TheLookAfterARelease) {
   stuck.busy = VirtualBusy::kStuck;
   ModelRig r("pl2303", stuck);
   r.OpenLine();
-  PortOut(r.p, kMcr, kMcrDtr);
-  SerialWait(r.p, kLsr, 5000, false);
-  PortOut(r.p, kMcr, 0);
+  PortOut(r.p, kCom1Mcr, kMcrDtr);
+  SerialWait(r.p, kCom1Lsr, 5000, false);
+  PortOut(r.p, kCom1Mcr, 0);
   uint64_t released = r.Now();
-  SerialAwaitLineReport(r.p, kMsr);
+  SerialAwaitLineReport(r.p, kCom1Msr);
   EXPECT_EQ(r.Now() - released, kLineReportLimitUs);
   EXPECT_TRUE(r.Ring());
 }
@@ -326,15 +321,15 @@ TEST(AdapterModelTest, AReceiveTriggerThatCannotBeSetIsNamedAndEchoesComeLate) {
   EXPECT_EQ(tp.p.serial.notices,
             (std::vector<std::string>{
                 "COM1 receive trigger 8 bytes: echo 1 > /sys/class/tty/ttyS0/rx_trig_bytes"}));
-  PortOut(tp.p, kLcr, 0x83);
-  PortOut(tp.p, kData, 0x0C);
-  PortOut(tp.p, kData + 1, 0x00);
-  PortOut(tp.p, kLcr, 0x03);
+  PortOut(tp.p, kCom1Lcr, 0x83);
+  PortOut(tp.p, kCom1Data, 0x0C);
+  PortOut(tp.p, kCom1Data + 1, 0x00);
+  PortOut(tp.p, kCom1Lcr, 0x03);
   uint64_t sent = BusTimeUs(tp.p);
-  PortOut(tp.p, kData, 0x42);
-  SerialWait(tp.p, kLsr, 50000, true);
+  PortOut(tp.p, kCom1Data, 0x42);
+  SerialWait(tp.p, kCom1Lsr, 50000, true);
   EXPECT_EQ(BusTimeUs(tp.p) - sent, kCharUs + kRxFifoTimeoutCharacters * kCharUs);
-  EXPECT_GE(SerialEchoLatencyUs(tp.p, kLsr), kRxFifoTimeoutCharacters * kCharUs);
+  EXPECT_GE(SerialEchoLatencyUs(tp.p, kCom1Lsr), kRxFifoTimeoutCharacters * kCharUs);
   tp.p.serial.lines[0].backend.reset();  // before the model it borrows goes
 }
 
@@ -354,7 +349,7 @@ TEST(AdapterModelTest, LowLatencyThatCannotBeSetIsNamed) {
 TEST(AdapterModelTest, AnUnknownKindIsNamedAndNothingIsAttached) {
   TestPlatform tp;
   tp.p.host.com[0] = "virtual:FTDI2";
-  EXPECT_EQ(PortIn(tp.p, kMsr), 0);
+  EXPECT_EQ(PortIn(tp.p, kCom1Msr), 0);
   EXPECT_EQ(SerialLineRefusal(tp.p, 0), "COM1 = virtual:ftdi2: no such adapter model");
   EXPECT_TRUE(TakeSerialNotices(tp.p).empty());
   EXPECT_EQ(VirtualRepeaterOf(tp.p, 0), nullptr);
@@ -378,7 +373,7 @@ TEST(AdapterModelTest, AnFtdiThatIgnoresLowLatencyIsNamedWithItsLatencyTimer) {
 TEST(AdapterModelTest, TheExitGuardReleasesDtrThroughTheSeam) {
   ModelRig r("ftdi");
   r.OpenLine();
-  PortOut(r.p, kMcr, kMcrDtr);
+  PortOut(r.p, kCom1Mcr, kMcrDtr);
   ASSERT_TRUE(r.model->Dtr());
   ASSERT_TRUE(r.model->ExclusiveSet());
   uint64_t before = r.p.clock->NowMicros();

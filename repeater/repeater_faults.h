@@ -40,6 +40,11 @@ struct RepeaterTestFaults {
   // VIRTUAL.BUSY = after-write does after every one, so that a programming
   // fails there while reads go through (-1: none).
   int32_t busy_after_write_address = -1;
+  // In the next flipped_echo_frames frames that get this far, the echo of
+  // the byte at this position (0 to 4) comes back with its lowest bit
+  // flipped, the repeater hearing the byte as sent (-1: none).
+  int32_t flipped_echo_position = -1;
+  int flipped_echo_frames = 0;
 };
 
 #endif  // REPEATER_REPEATER_FAULTS_H_

@@ -49,6 +49,15 @@ void Hear(VirtualRepeater& r, uint8_t b, uint64_t start, uint64_t end) {
   }
 }
 
+// The echo as the test faults leave it.
+uint8_t FlippedEcho(VirtualRepeater& r, uint8_t echo) {
+  RepeaterTestFaults& f = r.test;
+  // r.frame_length is this byte's place: Hear has not counted it yet.
+  if (f.flipped_echo_frames <= 0 || r.frame_length != f.flipped_echo_position) return echo;
+  --f.flipped_echo_frames;
+  return static_cast<uint8_t>(echo ^ 0x01);
+}
+
 }  // namespace
 
 void RepeaterSetLine(VirtualRepeater& r, const LineSettings& s, LineEvent e) {
@@ -69,7 +78,7 @@ void RepeaterTransmit(VirtualRepeater& r, uint8_t byte, uint64_t t) {
   r.pc_sending_until = end;
   uint8_t on_bus = Noisy(r.random, r.settings.noise, byte);
   // The PC's UART reads its own signal right whatever the setting.
-  Deliver(r, end, on_bus);
+  Deliver(r, end, FlippedEcho(r, on_bus));
   Hear(r, r.pc_line == kBusLineSettings ? on_bus : Garbled(r.random), start, end);
 }
 

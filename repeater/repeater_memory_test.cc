@@ -19,6 +19,7 @@
 #include "protocol/crc8.h"
 #include "repeater/memory_lock.h"
 #include "repeater/repeater_setup.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -69,11 +70,8 @@ std::string HeldByThisTest() {
 
 struct SharedMemoryTest : ::testing::Test {
   SharedMemoryTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-shared-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     settings.memory_file = dir + "/repeater.mem";
   }
-  ~SharedMemoryTest() override { fs::remove_all(dir); }
   uint8_t FileByte(size_t at) const {
     std::ifstream in(settings.memory_file, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(at));
@@ -84,7 +82,8 @@ struct SharedMemoryTest : ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
     return out;
   }
-  std::string dir;
+  TempFolder folder{"rpt-shared"};
+  std::string dir = folder.path;
   VirtualSettings settings;
 };
 

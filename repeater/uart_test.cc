@@ -9,31 +9,23 @@
 
 #include "serial/serial_port.h"
 #include "repeater/virtual_backend.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
-constexpr uint16_t kData = kCom1Base + kUartData;
-constexpr uint16_t kLcr = kCom1Base + kUartLcr;
-constexpr uint16_t kLsr = kCom1Base + kUartLsr;
-constexpr uint16_t kMsr = kCom1Base + kUartMsr;
-constexpr uint16_t kMcr = kCom1Base + kUartMcr;
-
 struct UartTest : ::testing::Test {
   UartTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptuart.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     p.host.com = {"virtual", "virtual"};
     p.host.trace_file = dir + "/trace.txt";
   }
-  ~UartTest() override { std::filesystem::remove_all(dir); }
 
   // Sets the line to divisor and framing through the latch, as the driver does.
   void SetLine(uint16_t divisor, uint8_t framing) {
-    PortOut(p, kLcr, 0x80 | framing);
-    PortOut(p, kData, static_cast<uint8_t>(divisor & 0xFF));
-    PortOut(p, kData + 1, static_cast<uint8_t>(divisor >> 8));
-    PortOut(p, kLcr, framing);
+    PortOut(p, kCom1Lcr, kLcrDivisorLatch | framing);
+    PortOut(p, kCom1Data, static_cast<uint8_t>(divisor & 0xFF));
+    PortOut(p, kCom1Data + 1, static_cast<uint8_t>(divisor >> 8));
+    PortOut(p, kCom1Lcr, framing);
   }
   std::vector<std::string> Trace() {
     FlushTrace(p.serial.trace);
@@ -48,7 +40,8 @@ struct UartTest : ::testing::Test {
 
   TestPlatform tp;
   Platform& p = tp.p;
-  std::string dir;
+  TempFolder folder{"rptuart"};
+  std::string dir = folder.path;
 };
 
 TEST_F(UartTest, AddressesMapToTheTwoPorts) {
@@ -69,15 +62,15 @@ TEST_F(UartTest, AddressesMapToTheTwoPorts) {
 TEST_F(UartTest, DivisorLatchSharesTheDataAndIerAddresses) {
   PortOut(p, kCom1Base + kUartIer, 0xFF);
   EXPECT_EQ(PortIn(p, kCom1Base + kUartIer), 0x0F);  // four interrupt enables
-  PortOut(p, kLcr, 0x83);
-  EXPECT_EQ(PortIn(p, kData), 0x30);  // the BIOS's 2400 baud
-  PortOut(p, kData, 0x0C);
-  PortOut(p, kData + 1, 0x00);
+  PortOut(p, kCom1Lcr, 0x83);
+  EXPECT_EQ(PortIn(p, kCom1Data), 0x30);  // the BIOS's 2400 baud
+  PortOut(p, kCom1Data, 0x0C);
+  PortOut(p, kCom1Data + 1, 0x00);
   EXPECT_TRUE(R().to_pc.empty());  // latch writes send nothing
-  PortOut(p, kLcr, 0x03);
+  PortOut(p, kCom1Lcr, 0x03);
   EXPECT_EQ(R().pc_line, kBusLineSettings);
   EXPECT_EQ(PortIn(p, kCom1Base + kUartIer), 0x0F);
-  PortOut(p, kData, 0x41);
+  PortOut(p, kCom1Data, 0x41);
   ASSERT_EQ(R().to_pc.size(), 1u);
   EXPECT_EQ(R().to_pc.front().value, 0x41);
 }
@@ -85,42 +78,42 @@ TEST_F(UartTest, DivisorLatchSharesTheDataAndIerAddresses) {
 TEST_F(UartTest, PollEndsWhenTheByteArrivesAndPlainWaitsRunFull) {
   SetLine(12, 0x03);
   uint64_t sent = BusTimeUs(p);
-  PortOut(p, kData, 0x99);
-  EXPECT_EQ(PortIn(p, kLsr) & kLsrDataReady, 0);
-  SerialWait(p, kLsr, 5000, true);
+  PortOut(p, kCom1Data, 0x99);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & kLsrDataReady, 0);
+  SerialWait(p, kCom1Lsr, 5000, true);
   EXPECT_EQ(BusTimeUs(p) - sent, 1042u);
   SerialCatchUp(p);
   EXPECT_EQ(p.clock->NowMicros(), BusTimeUs(p));
-  EXPECT_EQ(PortIn(p, kLsr) & kLsrDataReady, kLsrDataReady);
-  SerialWait(p, kLsr, 5000, true);  // a byte is waiting: no wait at all
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & kLsrDataReady, kLsrDataReady);
+  SerialWait(p, kCom1Lsr, 5000, true);  // a byte is waiting: no wait at all
   EXPECT_EQ(BusTimeUs(p) - sent, 1042u);
-  EXPECT_EQ(PortIn(p, kData), 0x99);
-  EXPECT_EQ(PortIn(p, kLsr) & kLsrDataReady, 0);
-  SerialWait(p, kLsr, 5000, false);
+  EXPECT_EQ(PortIn(p, kCom1Data), 0x99);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & kLsrDataReady, 0);
+  SerialWait(p, kCom1Lsr, 5000, false);
   EXPECT_EQ(BusTimeUs(p) - sent, 6042u);
 }
 
 TEST_F(UartTest, ASecondByteOverrunsTheFirst) {
   SetLine(12, 0x03);
-  PortOut(p, kData, 0x11);
-  SerialWait(p, kLsr, 1100, false);
-  PortOut(p, kData, 0x22);
-  SerialWait(p, kLsr, 1100, false);
-  EXPECT_EQ(PortIn(p, kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady | kLsrOverrun);
-  EXPECT_EQ(PortIn(p, kLsr) & kLsrOverrun, 0);  // cleared by the read
-  EXPECT_EQ(PortIn(p, kData), 0x22);
+  PortOut(p, kCom1Data, 0x11);
+  SerialWait(p, kCom1Lsr, 1100, false);
+  PortOut(p, kCom1Data, 0x22);
+  SerialWait(p, kCom1Lsr, 1100, false);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady | kLsrOverrun);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & kLsrOverrun, 0);  // cleared by the read
+  EXPECT_EQ(PortIn(p, kCom1Data), 0x22);
 }
 
 TEST_F(UartTest, ModemStatusReadsTheBusyLineAndTakesAMicrosecond) {
-  PortIn(p, kLsr);
+  PortIn(p, kCom1Lsr);
   uint64_t before = BusTimeUs(p);
-  EXPECT_EQ(PortIn(p, kMsr) & kMsrRing, 0);
+  EXPECT_EQ(PortIn(p, kCom1Msr) & kMsrRing, 0);
   EXPECT_EQ(BusTimeUs(p) - before, kMsrLookUs);
-  PortOut(p, kMcr, kMcrDtr);
-  EXPECT_EQ(PortIn(p, kMsr) & kMsrRing, kMsrRing);  // our own DTR is on the line
-  EXPECT_EQ(PortIn(p, kMsr) & kMsrRing, kMsrRing);
-  PortOut(p, kMcr, 0);
-  EXPECT_EQ(PortIn(p, kMsr) & kMsrRing, 0);
+  PortOut(p, kCom1Mcr, kMcrDtr);
+  EXPECT_EQ(PortIn(p, kCom1Msr) & kMsrRing, kMsrRing);  // our own DTR is on the line
+  EXPECT_EQ(PortIn(p, kCom1Msr) & kMsrRing, kMsrRing);
+  PortOut(p, kCom1Mcr, 0);
+  EXPECT_EQ(PortIn(p, kCom1Msr) & kMsrRing, 0);
   std::vector<std::string> events;
   for (const std::string& line : Trace()) events.push_back(line.substr(line.find(' ') + 1));
   EXPECT_EQ(events, (std::vector<std::string>{"DTR 1", "RI 1", "DTR 0", "RI 0"}));
@@ -128,10 +121,10 @@ TEST_F(UartTest, ModemStatusReadsTheBusyLineAndTakesAMicrosecond) {
 
 TEST_F(UartTest, TraceOpensAndClosesWithTheLine) {
   SetLine(12, 0x03);
-  SerialWait(p, kLsr, 500, false);
-  PortOut(p, kData, 0x3F);
-  SerialWait(p, kLsr, 2000, true);
-  PortIn(p, kData);
+  SerialWait(p, kCom1Lsr, 500, false);
+  PortOut(p, kCom1Data, 0x3F);
+  SerialWait(p, kCom1Lsr, 2000, true);
+  PortIn(p, kCom1Data);
   SetLine(0x30, 0x03);  // back to what it was
   std::vector<std::string> lines = Trace();
   EXPECT_EQ(lines, (std::vector<std::string>{"0 OPEN 9600 8N1", "500 TX 3F", "1542 RX 3F",
@@ -149,13 +142,13 @@ TEST_F(UartTest, OtherSettingsWhileOpenAreTracedAsOpen) {
 }
 
 TEST_F(UartTest, BusTimeCatchesUpAfterAPause) {
-  PortIn(p, kLsr);
+  PortIn(p, kCom1Lsr);
   uint64_t t = BusTimeUs(p);
   tp.clock.Advance(5000);  // within what the repeater makes good
-  PortIn(p, kLsr);
+  PortIn(p, kCom1Lsr);
   EXPECT_EQ(BusTimeUs(p), t);
   tp.clock.Advance(500000);
-  PortIn(p, kLsr);
+  PortIn(p, kCom1Lsr);
   EXPECT_EQ(BusTimeUs(p), p.clock->NowMicros());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "repeater/repeater_setup.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -123,8 +124,8 @@ TEST_F(VirtualAlignmentTest, StartingAnotherValueDropsTheUnsavedOne) {
 }
 
 TEST_F(VirtualAlignmentTest, ASavedValueIsInTheMemoryFileAtTheNextRun) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptalign.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
+  TempFolder folder("rptalign");
+  const std::string dir = folder.path;
   VirtualSettings s;
   s.memory_file = dir + "/repeater.mem";
   Init(s);
@@ -139,7 +140,6 @@ TEST_F(VirtualAlignmentTest, ASavedValueIsInTheMemoryFileAtTheNextRun) {
   EXPECT_EQ(next.memory[kAlignmentAddress + kLowPower], 7);
   EXPECT_EQ(next.alignment.target, -1);  // an adjustment does not outlive the run
   EXPECT_TRUE(notices.empty());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

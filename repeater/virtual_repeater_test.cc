@@ -1,4 +1,5 @@
 #include "repeater/repeater_setup.h"
+#include "tests/harness/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,17 +252,15 @@ TEST(FactoryMemoryTest, HoldsAValidCodeplugAndTheVersion) {
 
 struct MemoryFileTest : VirtualRepeaterTest {
   MemoryFileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rptmem.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     settings.memory_file = dir + "/repeater.mem";
   }
-  ~MemoryFileTest() override { std::filesystem::remove_all(dir); }
   size_t FilesInDir() {
     size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
     return n;
   }
-  std::string dir;
+  TempFolder folder{"rptmem"};
+  std::string dir = folder.path;
   VirtualSettings settings;
 };
 

@@ -1,4 +1,5 @@
 #include "serial/bus_trace.h"
+#include "tests/harness/temp_folder.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,12 +26,8 @@ std::string Slurp(const std::string& path) {
 }
 
 struct BusTraceTest : ::testing::Test {
-  BusTraceTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rpttrace.XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-  }
-  ~BusTraceTest() override { std::filesystem::remove_all(dir); }
-  std::string dir;
+  TempFolder folder{"rpttrace"};
+  std::string dir = folder.path;
   std::vector<std::string> notices;
 };
 

@@ -2,6 +2,7 @@
 
 #include "serial/bus_trace.h"
 #include "serial/serial_guard.h"
+#include "tests/harness/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -137,16 +138,12 @@ TEST_F(ExitGuardTest, AHangUpEndsTheProgramAsSighupDoesEvenWhenItIsIgnored) {
 // The bus trace keeps its lines in memory between writes; a signal that ends
 // the program still gets every complete line into the file.
 struct PendingOutputTest : ::testing::Test {
-  PendingOutputTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-pending-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~PendingOutputTest() override { std::filesystem::remove_all(dir); }
   std::string Slurp(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir;
+  TempFolder folder{"rpt-pending"};
+  std::string dir = folder.path;
 };
 
 [[noreturn]] void TraceThen(const std::string& path, int sig, bool hang_up) {

@@ -14,15 +14,11 @@
 
 #include "serial/serial_device_errors.h"
 #include "serial/serial_port.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
-constexpr uint16_t kData = kCom1Base + kUartData;
-constexpr uint16_t kLcr = kCom1Base + kUartLcr;
-constexpr uint16_t kLsr = kCom1Base + kUartLsr;
-constexpr uint16_t kMsr = kCom1Base + kUartMsr;
-constexpr uint16_t kMcr = kCom1Base + kUartMcr;
 
 // A pseudo-terminal pair: the program opens the slave as its "device", the
 // test plays the far end on the master.
@@ -55,16 +51,16 @@ std::string HeldByThisTest() {
 }
 
 void OpenLine(Platform& p) {
-  PortOut(p, kLcr, 0x83);
-  PortOut(p, kData, 0x0C);
-  PortOut(p, kData + 1, 0x00);
-  PortOut(p, kLcr, 0x03);
+  PortOut(p, kCom1Lcr, 0x83);
+  PortOut(p, kCom1Data, 0x0C);
+  PortOut(p, kCom1Data + 1, 0x00);
+  PortOut(p, kCom1Lcr, 0x03);
 }
 
 void CloseLine(Platform& p) {
-  PortOut(p, kLcr, 0x83);
-  PortOut(p, kData, 0x30);
-  PortOut(p, kLcr, 0x03);
+  PortOut(p, kCom1Lcr, 0x83);
+  PortOut(p, kCom1Data, 0x30);
+  PortOut(p, kCom1Lcr, 0x03);
 }
 
 struct SerialDeviceTest : ::testing::Test {
@@ -83,22 +79,22 @@ TEST_F(SerialDeviceTest, BytesGoBothWaysThroughThePtyWithoutModemLines) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "COM1 = " + pty.slave + ": no modem lines, the busy line reads free");
 
-  PortOut(p, kMcr, kMcrDtr);
-  EXPECT_EQ(PortIn(p, kMsr) & kMsrRing, 0);  // no RI to read: free
-  PortOut(p, kData, 0xA5);
+  PortOut(p, kCom1Mcr, kMcrDtr);
+  EXPECT_EQ(PortIn(p, kCom1Msr) & kMsrRing, 0);  // no RI to read: free
+  PortOut(p, kCom1Data, 0xA5);
   EXPECT_EQ(pty.ReadByte(), 0xA5);
 
-  EXPECT_EQ(PortIn(p, kLsr) & kLsrDataReady, 0);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & kLsrDataReady, 0);
   uint8_t reply[] = {0x01, 0xFF};
   ASSERT_EQ(write(pty.master, reply, 2), 2);
   uint64_t before = BusTimeUs(p);
-  SerialWait(p, kLsr, 2'000'000, true);
-  ASSERT_EQ(PortIn(p, kLsr) & kLsrDataReady, kLsrDataReady);
+  SerialWait(p, kCom1Lsr, 2'000'000, true);
+  ASSERT_EQ(PortIn(p, kCom1Lsr) & kLsrDataReady, kLsrDataReady);
   EXPECT_LT(BusTimeUs(p) - before, 2'000'000u);
-  EXPECT_EQ(PortIn(p, kData), 0x01);
+  EXPECT_EQ(PortIn(p, kCom1Data), 0x01);
   // Bytes queue in the device rather than overrun the receive buffer.
-  EXPECT_EQ(PortIn(p, kLsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady);
-  EXPECT_EQ(PortIn(p, kData), 0xFF);
+  EXPECT_EQ(PortIn(p, kCom1Lsr) & (kLsrDataReady | kLsrOverrun), kLsrDataReady);
+  EXPECT_EQ(PortIn(p, kCom1Data), 0xFF);
   EXPECT_TRUE(TakeSerialNotices(p).empty());  // said once
 }
 
@@ -133,9 +129,9 @@ TEST_F(SerialDeviceTest, ASecondUserIsRefusedAndTheHolderNamed) {
   EXPECT_EQ(SerialLineRefusal(other.p, 0), "COM1 = " + pty.slave + ": " + HeldByThisTest());
   EXPECT_TRUE(TakeSerialNotices(other.p).empty());  // a refusal, not a notice
   // It then behaves as a port with nothing attached.
-  PortOut(other.p, kData, 0x42);
-  SerialWait(other.p, kLsr, 20000, true);
-  EXPECT_EQ(PortIn(other.p, kLsr) & kLsrDataReady, 0);
+  PortOut(other.p, kCom1Data, 0x42);
+  SerialWait(other.p, kCom1Lsr, 20000, true);
+  EXPECT_EQ(PortIn(other.p, kCom1Lsr) & kLsrDataReady, 0);
   pollfd pfd{pty.master, POLLIN, 0};
   EXPECT_EQ(poll(&pfd, 1, 0), 0);
 }
@@ -148,13 +144,13 @@ TEST_F(SerialDeviceTest, TheDeviceIsFreeAgainOnceTheProgramEnds) {
   }
   OpenLine(p);
   for (const std::string& n : TakeSerialNotices(p)) EXPECT_EQ(n.find("in use"), std::string::npos) << n;
-  PortOut(p, kData, 0x5A);
+  PortOut(p, kCom1Data, 0x5A);
   EXPECT_EQ(pty.ReadByte(), 0x5A);
 }
 
 TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptdev.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
+  TempFolder folder("rptdev");
+  const std::string dir = folder.path;
   std::string plain = dir + "/plain";
   std::ofstream(plain) << "x";
   struct Case {
@@ -174,7 +170,6 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_TRUE(TakeSerialNotices(tp.p).empty()) << c.path;
     EXPECT_EQ(PortIn(tp.p, kCom2Base + kUartMsr), 0);
   }
-  std::filesystem::remove_all(dir);
   EXPECT_EQ(DeviceErrorText(EACCES), "permission denied");
   EXPECT_EQ(DeviceErrorText(EBUSY), "in use by another program");
   EXPECT_EQ(DeviceOpenError(EACCES).code(), StatusCode::kDenied);
@@ -183,8 +178,8 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
 }
 
 TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "rptdev.XXXXXX").string();
-  std::string dir = mkdtemp(pattern.data());
+  TempFolder folder("rptdev");
+  const std::string dir = folder.path;
   Pty pty;
   ASSERT_FALSE(pty.slave.empty());
   std::string link = dir + "/ttyLATER";
@@ -196,9 +191,8 @@ TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {
   std::filesystem::create_symlink(pty.slave, link);  // the adapter is plugged in
   OpenLine(tp.p);
   EXPECT_EQ(SerialLineRefusal(tp.p, 0), "");
-  PortOut(tp.p, kData, 0x33);
+  PortOut(tp.p, kCom1Data, 0x33);
   EXPECT_EQ(pty.ReadByte(), 0x33);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -32,9 +32,6 @@
 #include "platform/timer_ticks.h"
 #include "serial/uart.h"
 
-constexpr uint16_t kCom1Base = 0x3F8;
-constexpr uint16_t kCom2Base = 0x2F8;
-
 struct SerialPorts {
   SerialPorts();
   // Puts every device back as it was found and writes back the virtual

@@ -41,6 +41,16 @@ enum UartOffset : int {
   kUartScratch = 7,
 };
 
+// Where the UARTs of COM1 and COM2 sit, and COM1's registers by address, as
+// the tests drive them.
+constexpr uint16_t kCom1Base = 0x3F8;
+constexpr uint16_t kCom2Base = 0x2F8;
+constexpr uint16_t kCom1Data = kCom1Base + kUartData;
+constexpr uint16_t kCom1Lcr = kCom1Base + kUartLcr;
+constexpr uint16_t kCom1Mcr = kCom1Base + kUartMcr;
+constexpr uint16_t kCom1Lsr = kCom1Base + kUartLsr;
+constexpr uint16_t kCom1Msr = kCom1Base + kUartMsr;
+
 constexpr uint8_t kLcrDivisorLatch = 0x80;
 constexpr uint8_t kLcrFramingBits = 0x3F;
 constexpr uint8_t kMcrDtr = 0x01;

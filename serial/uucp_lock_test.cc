@@ -22,6 +22,7 @@
 #include "serial/lock_holder.h"
 #include "serial/serial_port.h"
 #include "serial/uart.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
@@ -44,15 +45,13 @@ int DeadPid() {
 
 struct UucpLockTest : ::testing::Test {
   UucpLockTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-lock-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     os = MakeHostSerialOs(dir);
   }
-  ~UucpLockTest() override { fs::remove_all(dir); }
   std::string LockPath() const { return dir + "/LCK..ttyUSB0"; }
   void Plant(const std::string& text) const { std::ofstream(LockPath()) << text; }
 
-  std::string dir;
+  TempFolder folder{"rpt-lock"};
+  std::string dir = folder.path;
   std::unique_ptr<SerialOs> os;
   UucpLock lock;
   Status held_by;
@@ -171,9 +170,9 @@ struct LockedDeviceTest : UucpLockTest {
     return dir + "/" + UucpLockName(slave.substr(std::string_view("/dev/").size()));
   }
   void OpenLine() {
-    PortOut(tp.p, kCom1Base + kUartLcr, 0x83);
-    PortOut(tp.p, kCom1Base + kUartData, 0x0C);
-    PortOut(tp.p, kCom1Base + kUartLcr, 0x03);
+    PortOut(tp.p, kCom1Lcr, 0x83);
+    PortOut(tp.p, kCom1Data, 0x0C);
+    PortOut(tp.p, kCom1Lcr, 0x03);
   }
   bool NothingSent() const {
     char b = 0;
@@ -202,7 +201,7 @@ TEST_F(LockedDeviceTest, ADeviceThatWentAwayLeavesNoLockBehind) {
   close(master);
   master = -1;
   SerialWait(tp.p, kCom1Base + kUartLsr, 20000, true);
-  PortOut(tp.p, kCom1Base + kUartData, 0x42);
+  PortOut(tp.p, kCom1Data, 0x42);
   std::vector<std::string> notices = TakeSerialNotices(tp.p);
   ASSERT_FALSE(notices.empty());
   EXPECT_EQ(notices.back(), "COM1 = " + slave + ": device went away");
@@ -214,7 +213,7 @@ TEST_F(LockedDeviceTest, ADeviceATerminalProgramHoldsIsRefusedAndNeverOpened) {
   fcntl(master, F_SETFL, O_NONBLOCK);
   std::ofstream(DeviceLock()) << UucpLockText(1);
   OpenLine();
-  PortOut(tp.p, kCom1Base + kUartData, 0x42);
+  PortOut(tp.p, kCom1Data, 0x42);
   EXPECT_EQ(SerialLineRefusal(tp.p, 0),
             "COM1 = " + slave + ": " + InUseText(1, HostProcessName(1)));
   EXPECT_TRUE(NothingSent());

@@ -9,13 +9,15 @@
 #include "bus/bus_result.h"
 #include "bus/bus_test_fixture.h"
 #include "console/keyboard.h"
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
-constexpr std::string_view kProgKeyLine = "Press Any Key to Return to Menu     ";
+using namespace shell_test;
+
+constexpr std::string_view kProgKeyLine = kKeyLine;
 constexpr std::string_view kAlignKeyLine = "Press Any Key To Continue           ";
 constexpr std::string_view kBlank37 = "                                     ";
 
@@ -26,7 +28,7 @@ constexpr std::array<Prompt, 1> kAlignPrompts = {{
 }};
 
 ShellTables AlignTables() {
-  ShellTables t = kProgrammerTables;
+  ShellTables t = kTables;
   t.prompts = kAlignPrompts;
   t.bus_result_key_line = kAlignKeyLine;
   t.bus_result_clears_alert = true;
@@ -41,7 +43,7 @@ struct BusResultTest : ::testing::Test {
   }
   TestPlatform tp;
   Platform& p = tp.p;
-  Shell prog{&tp.p, &kProgrammerTables, {}};
+  Shell prog{&tp.p, &kTables, {}};
   ShellTables align_tables = AlignTables();
   Shell align{&tp.p, &align_tables, {}};
 };
@@ -102,7 +104,7 @@ TEST_F(BusResultTest, CodeZeroIsANoticeCentredOnRow25) {
 // A notice from the ports comes to row 25 at the end of the request.
 TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
   BusFixture bus;
-  Shell sh{&bus.p, &kProgrammerTables, {}};
+  Shell sh{&bus.p, &kTables, {}};
   ShellBusReport screen(sh);
   bus.report = &screen;
   bus.p.host.com[0] = "virtual:cdc-acm";
@@ -117,7 +119,7 @@ TEST(BusDriverTest, PortNoticesReachTheNoticeLine) {
 // reason is not kept to be shown again.
 TEST(BusDriverTest, ARefusedLineHoldsItsReasonOnTheNoticeLineUntilAKey) {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   ShellBusReport screen(sh);
   BusVariables bus;
   bus.port = 0x0101;
@@ -138,14 +140,14 @@ TEST(BusDriverTest, ARefusedLineHoldsItsReasonOnTheNoticeLineUntilAKey) {
 // The screen after ShowSerialWarnings with one warning and the keys; true
 // when it returned.
 bool WarningWithKeys(TestPlatform& tp, std::initializer_list<Key> keys) {
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   tp.p.serial.warnings = {"repeater.mem: cannot write: read-only"};
   tp.terminal.Press(keys);
   return RunScript([&] { ShowSerialWarnings(sh); });
 }
 
 TEST(SerialWarningsTest, CtrlCAtAWarningAsksTheExitQuestionAndTheWarningStillWaits) {
-  constexpr std::string_view kQuestion = "      F2-EXIT      F10-ABORT EXIT    ";
+  constexpr std::string_view kQuestion = kPrompts[2].rows[2];
   TestPlatform asked;
   EXPECT_FALSE(WarningWithKeys(asked, {Ch('\x03')}));
   EXPECT_EQ(Text(asked.p, 42, 5, 37), kQuestion);
@@ -168,7 +170,7 @@ TEST(SerialWarningsTest, CtrlCAtAWarningAsksTheExitQuestionAndTheWarningStillWai
 // the bus waits, as often as a busy program presents it anyway.
 TEST(ShellBusReportWaiting, BringsTheScreenUpToDateAtMostEveryInterval) {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &shell_test::kTables, {}};
   ShellBusReport report(sh);
   BusReport& bus_side = report;
   WriteAt(sh, "1", 1, 1, false, false);

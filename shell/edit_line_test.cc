@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
+
+using namespace shell_test;
 
 struct EditLineTest : ::testing::Test {
   void Keys(const std::vector<Key>& keys) {
@@ -22,7 +24,7 @@ struct EditLineTest : ::testing::Test {
 
   TestPlatform tp;
   Platform& p = tp.p;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   std::string text = "OLD TEXT";
 };
 
@@ -55,7 +57,7 @@ TEST_F(EditLineTest, FiltersUpCasesAndLimitsTheKeys) {
   };
   for (const FilterCase& c : cases) {
     TestPlatform t;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &kTables, {}};
     for (Key k : c.keys) t.terminal.Press({k});
     t.terminal.Press({kEnter});
     std::string out = "PREVIOUS";

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "shell/edit_line.h"
 #include "shell/io_check.h"
+#include "shell/keys.h"
 #include "shell/messages.h"
 
 namespace {

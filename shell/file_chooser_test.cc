@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
-#include "prog/archive_file.h"
-#include "prog/archive_test_fixture.h"
+#include "shell/archive_folder_test_fixture.h"
 #include "shell/messages.h"
+#include "shell/shell_test_tables.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ DataDirectory Directory(std::string_view text) {
   return {std::string(text.substr(0, 79)), static_cast<int16_t>(text.size() + 1)};
 }
 
-struct FileChooserTest : ArchiveFilesTest {
+struct FileChooserTest : ArchiveFolderTest {
+  FileChooserTest() : ArchiveFolderTest(shell_test::kTables) {}
   ChosenFile Choose(const DataDirectory& d, int row, bool list, std::string_view prompt, bool report) {
     ChosenFile out;
     RunScript([&] { out = ChooseArchiveFile(sh, d, row, list, kArchiveExtension, prompt, report); });
@@ -148,7 +150,7 @@ TEST_F(FileChooserTest, AnEmptyListingIsReportedOrPassedOver) {
 TEST_F(FileChooserTest, LongDataDirectories) {
   for (size_t length : {46u, 47u, 50u, 66u, 67u, 70u, 73u, 74u, 79u, 80u, 120u, 255u}) {
     TestPlatform t;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &shell_test::kTables, {}};
     // A host path without a drive letter, of exactly this length.
     std::string text = dir + "/" + std::string(length - dir.size() - 1, 'L');
     if (length <= 79) {
@@ -191,19 +193,6 @@ TEST_F(FileChooserTest, LongDataDirectories) {
       fs::remove_all(text);
     }
   }
-}
-
-TEST_F(FileChooserTest, ARefusedPathIsNotStored) {
-  std::string text = dir + "/" + std::string(69 - dir.size(), 'L');  // 70 characters
-  fs::create_directory(text);
-  Name("ABCDEFGH");
-  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
-  EXPECT_EQ(Alert(32), "Path too long for this file name");
-  EXPECT_TRUE(fs::is_empty(text));
-
-  Name("ABC");
-  EXPECT_TRUE(RunScript([&] { SaveArchiveFile(sh, ArchiveRecord{}, Directory(text), kArchiveExtension); }));
-  EXPECT_EQ(fs::file_size(text + "/ABC.UDT"), 4304u);
 }
 
 TEST_F(FileChooserTest, RenameMovesTheFileToTheNewName) {
@@ -252,7 +241,7 @@ TEST_F(FileChooserTest, RenameFailures) {
     t.p.files.current_directory = dir;
     t.p.host.drives[2] = dir;
     t.p.files.faults = c.faults;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &shell_test::kTables, {}};
     t.terminal.Type(c.old_name);
     t.terminal.Press({kEnter});
     t.terminal.Type("NEW");

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "files/install_file.h"
-#include "prog/programmer.h"
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
+#include "tests/harness/temp_folder.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
@@ -46,12 +46,7 @@ std::vector<std::string> ShippedHelpLines() {
 }
 
 struct HelpTest : ::testing::Test {
-  HelpTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-help-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    tp.p.files.current_directory = dir;
-  }
-  ~HelpTest() override { fs::remove_all(dir); }
+  HelpTest() { tp.p.files.current_directory = dir; }
 
   void PutHelp(const std::string& bytes) const {
     std::ofstream(dir + "/ZN4HELP.DTA", std::ios::binary) << bytes;
@@ -71,9 +66,10 @@ struct HelpTest : ::testing::Test {
     return (Text(tp.p, 44, 5, 37) + Text(tp.p, 1, 6, 80)).substr(0, static_cast<size_t>(len));
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-help"};
+  std::string dir = folder.path;
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &shell_test::kTables, {}};
 };
 
 TEST_F(HelpTest, TheMainMenuTopicIsLines526To532OfTheShippedFile) {
@@ -88,8 +84,8 @@ TEST_F(HelpTest, TheMainMenuTopicIsLines526To532OfTheShippedFile) {
     EXPECT_EQ(Text(tp.p, 4, 10 + i, static_cast<int>(l.size())), l) << i;
     EXPECT_EQ(AttrAt(tp.p, 4, 10 + i), Attr(kLightGray, kBlack));
   }
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), "VNL Help Menu            ");
-  EXPECT_EQ(Text(tp.p, 44, 2, 31), "Press Any Key to Return to Menu");
+  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Test Help Screen         ");
+  EXPECT_EQ(Text(tp.p, 44, 2, 31), "Any Key Goes Back              ");
   EXPECT_EQ(Row(22), std::string(80, ' '));
   EXPECT_EQ(Row(23), kPressAnyKey);
   EXPECT_EQ(Row(24), std::string(80, ' '));
@@ -112,7 +108,7 @@ TEST_F(HelpTest, TopicsAreAddressedByGroupAndTopic) {
   for (const Case& c : cases) {
     TestPlatform t;
     t.p.files.current_directory = dir;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &shell_test::kTables, {}};
     RunScript([&] { ShowHelp(s, c.group, c.topic); });
     EXPECT_EQ(HelpTopicFirstLine(c.group, c.topic), c.first);
     for (int i = 0; i < 7; ++i) {
@@ -191,7 +187,7 @@ TEST_F(HelpTest, ControlCharactersAndHighBytesAreDrawnAsGlyphs) {
   Help(HelpGroup{1}, HelpTopic{0});
   const uint8_t want[] = {0x1B, '[', '2', 'J', 0x07, 0x08, 0x09, 0x0C, 0x80, 0xB0, 0xDB, 0xFF};
   for (int i = 0; i < 12; ++i) EXPECT_EQ(CharAt(tp.p, 4 + i, 10), want[i]) << i;
-  EXPECT_EQ(Text(tp.p, 3, 4, 13), "VNL Help Menu");  // nothing moved the cursor
+  EXPECT_EQ(Text(tp.p, 3, 4, 16), "Test Help Screen");  // nothing moved the cursor
 }
 
 TEST_F(HelpTest, AFileThatCannotBeReadShowsTheReinstallAlertOnEveryPass) {
@@ -230,7 +226,7 @@ TEST_F(HelpTest, AHugeFileIsReadOnlyAsFarAsTheTopic) {
   // One endless line: the text file's own bound ends the read.
   TestPlatform t;
   t.p.files.current_directory = dir;
-  Shell s{&t.p, &kProgrammerTables, {}};
+  Shell s{&t.p, &shell_test::kTables, {}};
   PutHelp(std::string(5 << 20, 'z'));
   t.terminal.Press({F(10)});
   EXPECT_TRUE(RunScript([&] { ShowHelp(s, HelpGroup{1}, HelpTopic{1}); }));
@@ -290,115 +286,6 @@ TEST(ShippedHelpFile, EveryTopicAskedForHasSevenLines) {
       }
     }
   }
-}
-
-// rptprog as a whole, started in a folder of the test's own.
-struct ProgrammerHelpTest : HelpTest {
-  std::unique_ptr<Programmer> pg = std::make_unique<Programmer>(tp.p);
-  bool Run() {
-    return RunScript([&] { RunProgrammer(*pg); });
-  }
-};
-
-TEST_F(ProgrammerHelpTest, WithoutTheInstallationFileTheMainMenuShowsTheAlert) {
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_EQ(Text(tp.p, 44, 5, 35), "File Not Found Error - INSTALL.DTA!");
-  EXPECT_TRUE(AttrBlinks(AttrAt(tp.p, 44, 5)));
-  EXPECT_EQ(pg->data_directory.text, "C:");
-  EXPECT_EQ(pg->bus.port & 0x8000, 0);
-}
-
-TEST_F(ProgrammerHelpTest, AFolderWithTheInstallationFileStartsWithoutAnAlert) {
-  InstallBytes bytes{};
-  ASSERT_TRUE(EncodeInstallRecord({0x8101, "C:\\ARCHIVE", "C:\\RPT"}, bytes));
-  std::filesystem::create_directory(dir + "/ARCHIVE");  // the data directory is there
-  std::ofstream(dir + "/INSTALL.DTA", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_EQ(Text(tp.p, 44, 5, 36), std::string(36, ' '));
-  EXPECT_EQ(pg->data_directory.text, "C:\\ARCHIVE");
-  EXPECT_EQ(pg->data_directory.field_offset, 11);
-  EXPECT_EQ(pg->install.port_word & 0x8000, 0x8000);
-}
-
-TEST_F(ProgrammerHelpTest, F1OnTheMainMenuShowsItsTopicAndReturns) {
-  PutNumberedHelp(589);
-  tp.terminal.Press({F(1)});
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 13), "VNL Help Menu");
-  EXPECT_EQ(Text(tp.p, 4, 10, 4), "L526");
-  EXPECT_EQ(Text(tp.p, 4, 16, 4), "L532");
-
-  TestPlatform t;
-  t.p.files.current_directory = dir;
-  Programmer pr(t.p);
-  t.terminal.Press({F(1), F(10)});  // F10 only closes the help page
-  RunScript([&] { RunProgrammer(pr); });
-  EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_FALSE(pr.exit_requested);
-  EXPECT_EQ(Text(t.p, 42, 3, 37), std::string(37, ' '));  // no exit prompt
-}
-
-// HOST.INI's KEYS = esc-digit: Esc and then 1 at the main menu are F1.
-TEST_F(ProgrammerHelpTest, WithKeysEscDigitEscAndOneShowTheMainMenusHelp) {
-  PutNumberedHelp(589);
-  tp.p.host.keys = HostKeys::kEscDigit;
-  tp.terminal.Press({kEsc, Ch('1')});
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 13), "VNL Help Menu");
-  EXPECT_EQ(Text(tp.p, 4, 10, 4), "L526");
-  EXPECT_EQ(tp.p.tones_started, 0);
-}
-
-// Without it the same two keys are what they always were on the main menu:
-// two keys it refuses.
-TEST_F(ProgrammerHelpTest, WithoutKeysEscDigitEscAndOneAreRefusedAsBefore) {
-  PutNumberedHelp(589);
-  tp.terminal.Press({kEsc, Ch('1')});
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_EQ(Text(tp.p, 44, 5, 36), "     Invalid Key Pressed !          ");
-  EXPECT_EQ(tp.p.tones_started, 2);
-}
-
-// Esc keeps its meaning with KEYS = esc-digit, a second later or at once
-// when pressed twice: here it goes back from the exit question that Esc
-// and 0 (F10) asked.
-TEST_F(ProgrammerHelpTest, WithKeysEscDigitEscStillGoesBackAfterASecondOrWhenPressedTwice) {
-  const std::string blank(37, ' ');
-  struct Case {
-    const char* what;
-    bool pause;
-    std::vector<Key> keys;
-    bool asked_still;
-  } cases[] = {
-      {"Esc alone, then a second", true, {kEsc}, false},
-      {"Esc alone, within the second", false, {kEsc}, true},
-      {"Esc twice", false, {kEsc, kEsc}, false},
-  };
-  for (const Case& c : cases) {
-    TestPlatform t;
-    t.p.files.current_directory = dir;
-    t.p.host.keys = HostKeys::kEscDigit;
-    Programmer pr(t.p);
-    t.terminal.Press({kEsc, Ch('0')});
-    t.terminal.Press(c.keys);
-    if (c.pause) t.terminal.Pause(1100);
-    RunScript([&] { RunProgrammer(pr); });
-    EXPECT_FALSE(pr.exit_requested) << c.what;
-    EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ") << c.what;
-    EXPECT_EQ(Text(t.p, 42, 3, 37) != blank, c.asked_still) << c.what << "\n" << Dump(t.p);
-  }
-}
-
-TEST_F(ProgrammerHelpTest, WithoutTheHelpFileF1LeavesTheMainMenuWithTheAlert) {
-  tp.terminal.Press({F(1)});
-  Run();
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_EQ(Text(tp.p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
-  EXPECT_TRUE(AttrBlinks(AttrAt(tp.p, 44, 5)));
 }
 
 }  // namespace

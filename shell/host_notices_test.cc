@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/programmer.h"
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 struct HostNoticesTest : ::testing::Test {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &shell_test::kTables, {}};
   bool Show(const std::vector<std::string>& notices) {
     return RunScript([&] { ShowHostNotices(sh, notices); });
   }
@@ -33,14 +32,14 @@ TEST_F(HostNoticesTest, EachNoticeWaitsForAKeyOfItsOwn) {
   EXPECT_EQ(AttrAt(tp.p, 20, 25), Attr(kWhite, kBlack));
 
   TestPlatform t;
-  Shell s{&t.p, &kProgrammerTables, {}};
+  Shell s{&t.p, &shell_test::kTables, {}};
   t.terminal.Press({F(1)});  // an extended key goes as a whole
   EXPECT_FALSE(RunScript([&] { ShowHostNotices(s, notices); }));
   EXPECT_NE(Text(t.p, 1, 25, 80).find("COM2 has no value, ignored - press a key"), std::string::npos);
   EXPECT_FALSE(KeyWaitingNow(t.p));
 
   TestPlatform u;
-  Shell s2{&u.p, &kProgrammerTables, {}};
+  Shell s2{&u.p, &shell_test::kTables, {}};
   u.terminal.Press({Ch('x'), kEnter, Ch('y')});
   EXPECT_TRUE(RunScript([&] { ShowHostNotices(s2, notices); }));
   EXPECT_EQ(Text(u.p, 1, 25, 80), std::string(80, ' '));  // row 25 left blank
@@ -55,28 +54,12 @@ TEST_F(HostNoticesTest, ALongNoticeIsCutSoThatTheKeyHintStillShows) {
 
   // A port's long path loses its middle: the port and the reason both stay.
   TestPlatform t;
-  Shell s{&t.p, &kProgrammerTables, {}};
+  Shell s{&t.p, &shell_test::kTables, {}};
   const std::string notice = "COM1 = /srv/" + std::string(80, 'p') + "/ttyS0: no such device";
   EXPECT_FALSE(RunScript([&] { ShowHostNotices(s, {notice}); }));
   row = Text(t.p, 1, 25, 80);
   EXPECT_EQ(row.substr(0, 7), "COM1 = ");
   EXPECT_NE(row.find("/ttyS0: no such device - press a key"), std::string::npos) << row;
-}
-
-TEST_F(HostNoticesTest, RptprogShowsTheNoticesBeforeItsFirstMenu) {
-  tp.p.host.notices = {"HOST.INI line 2: unknown key FOO ignored"};
-  Programmer pg(tp.p);
-  EXPECT_FALSE(RunScript([&] { RunProgrammer(pg); }));
-  EXPECT_NE(Text(tp.p, 1, 25, 80).find("unknown key FOO ignored - press a key"), std::string::npos);
-  EXPECT_EQ(Text(tp.p, 3, 4, 25), std::string(25, ' '));  // no menu yet
-
-  TestPlatform t;
-  t.p.host.notices = tp.p.host.notices;
-  Programmer pr(t.p);
-  t.terminal.Press({Ch(' ')});
-  EXPECT_FALSE(RunScript([&] { RunProgrammer(pr); }));
-  EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ");
-  EXPECT_EQ(Text(t.p, 1, 25, 80), std::string(80, ' '));
 }
 
 TEST(HostNoticesToShow, AFewOneByOneThenTheCountOfTheRest) {
@@ -109,25 +92,6 @@ TEST(HostNoticesToShow, AFewOneByOneThenTheCountOfTheRest) {
       EXPECT_EQ(shown[i], numbered(c.notices)[i]);
     }
   }
-}
-
-TEST_F(HostNoticesTest, ThousandsOfBadLinesCostFourKeysBeforeTheFirstMenu) {
-  std::vector<std::string> notices(32768, "HOST.INI line 9: unknown key FOO ignored");
-  tp.p.host.notices = notices;
-  Programmer pg(tp.p);
-  tp.terminal.Press({Ch(' '), Ch(' '), Ch(' ')});
-  EXPECT_FALSE(RunScript([&] { RunProgrammer(pg); }));
-  EXPECT_NE(Text(tp.p, 1, 25, 80).find(
-                "HOST.INI: 32765 more problems not shown (rptctl info lists them) - press a key"),
-            std::string::npos)
-      << Text(tp.p, 1, 25, 80);
-
-  TestPlatform t;
-  t.p.host.notices = notices;
-  Programmer pr(t.p);
-  t.terminal.Press({Ch(' '), Ch(' '), Ch(' '), Ch(' ')});
-  EXPECT_FALSE(RunScript([&] { RunProgrammer(pr); }));
-  EXPECT_EQ(Text(t.p, 3, 4, 25), "Repeater Parameter Menu  ");
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include <string>
 
 #include "platform/files.h"
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/io_check.h"
 #include "shell/messages.h"
+#include "tests/harness/temp_folder.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
+
+using namespace shell_test;
 
 namespace fs = std::filesystem;
 
@@ -32,13 +35,10 @@ int OpenDescriptors() {
 
 struct InstallFileTest : ::testing::Test {
   InstallFileTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-install-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     tp.p.files.current_directory = dir;
     // Something on screen that a clear must remove.
     WriteAt(sh, "MENU", 23, 10, false, false);
   }
-  ~InstallFileTest() override { fs::remove_all(dir); }
 
   void Put(const std::string& bytes) const {
     std::ofstream(dir + "/INSTALL.DTA", std::ios::binary) << bytes;
@@ -60,19 +60,20 @@ struct InstallFileTest : ::testing::Test {
     return a.substr(0, len);
   }
 
-  std::string dir;
+  TempFolder folder{"rpt-install"};
+  std::string dir = folder.path;
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
 };
 
 TEST_F(InstallFileTest, AMissingFileGivesTheAlertAndTheDefaults) {
   InstallRecord rec = Read();
-  EXPECT_EQ(Alert(35), "File Not Found Error - INSTALL.DTA!");
+  EXPECT_EQ(Alert(kMissingAlert.size()), kMissingAlert);
   EXPECT_TRUE(AttrBlinks(AttrAt(tp.p, 44, 5)));
   EXPECT_EQ(Text(tp.p, 23, 10, 4), "MENU");  // no clear
   EXPECT_EQ(rec.port_word, 257);
   EXPECT_EQ(rec.data_directory, "C:");
-  EXPECT_EQ(rec.program_directory, "C:\\QVNL\\LUMENAR");
+  EXPECT_EQ(rec.program_directory, kDefaultProgramDirectory);
 }
 
 // A FIFO would hold a blocking open until some writer came: the program
@@ -80,13 +81,13 @@ TEST_F(InstallFileTest, AMissingFileGivesTheAlertAndTheDefaults) {
 TEST_F(InstallFileTest, AFifoInItsPlaceCountsAsMissingAndIsNeverWaitedFor) {
   ASSERT_EQ(::mkfifo((dir + "/INSTALL.DTA").c_str(), 0600), 0);
   InstallRecord rec = Read();
-  EXPECT_EQ(Alert(35), "File Not Found Error - INSTALL.DTA!");
+  EXPECT_EQ(Alert(kMissingAlert.size()), kMissingAlert);
   EXPECT_EQ(rec.port_word, 257);
   EXPECT_EQ(rec.data_directory, "C:");
 }
 
 TEST_F(InstallFileTest, TheAlignmentProgramsTablesGiveItsOwnAlertAndNoProgramDirectory) {
-  ShellTables align = kProgrammerTables;
+  ShellTables align = kTables;
   align.install_missing_alert = "Installation file not found";
   align.install_default_program_directory = "";
   sh.tables = &align;
@@ -103,7 +104,7 @@ TEST_F(InstallFileTest, AFileThatCannotBeOpenedForWritingCountsAsMissing) {
   Put(Record(0x8000, "A:", "X"));
   tp.p.files.faults.open_write_errno = EACCES;
   InstallRecord rec = Read();
-  EXPECT_EQ(Alert(35), "File Not Found Error - INSTALL.DTA!");
+  EXPECT_EQ(Alert(kMissingAlert.size()), kMissingAlert);
   EXPECT_EQ(rec.port_word, 257);
   EXPECT_EQ(rec.data_directory, "C:");
 }
@@ -135,7 +136,7 @@ TEST_F(InstallFileTest, ShortFilesGiveADiskReadErrorAndKeepWhatWasRead) {
   for (const Case& c : cases) {
     TestPlatform t;
     t.p.files.current_directory = dir;
-    Shell s{&t.p, &kProgrammerTables, {}};
+    Shell s{&t.p, &kTables, {}};
     Put(full.substr(0, c.size));
     int fds = OpenDescriptors();
     InstallRecord rec;

@@ -31,17 +31,6 @@ bool Lookup(std::span<const KeyMapping> map, uint8_t key, int16_t* code) {
 
 }  // namespace
 
-void SetCursor(Shell& sh, int mode) {
-  Screen& s = ScreenOf(sh);
-  if (mode == 0) {
-    SetCursorShape(s, 0x20, 0);
-  } else if ((sh.platform->equipment_word & 0x30) == 0x30) {
-    SetCursorShape(s, 11, 12);  // monochrome adapter
-  } else {
-    SetCursorShape(s, 6, 7);
-  }
-}
-
 void FlushKeyboard(Shell& sh) {
   Platform& p = *sh.platform;
   bool interrupt = false;
@@ -133,4 +122,22 @@ void Beep(Shell& sh) {
   StartTone(*sh.platform, 200);
   DelayMs(sh, 100);
   StopTone(*sh.platform);
+}
+
+bool PromptAnsweredWithF2(Shell& sh, PromptKind kind) {
+  Platform& p = *sh.platform;
+  do {
+    ShowPrompt(sh, kind);
+  } while (!ShellKeyPressed(sh));
+  PcKey key = ReadPcKey(p);
+  return key.extended && key.code == kScanF2;
+}
+
+bool AskYesNo(Shell& sh) {
+  for (;;) {
+    PcKey key = ReadShellKey(sh);
+    uint8_t up = UpCase(key.code);
+    if (up == 'Y') return true;
+    if (up == 'N') return false;
+  }
 }

@@ -1,10 +1,12 @@
-// Reading keys and giving feedback: the cursor, flushing typed-ahead keys, the
-// command-key reader behind every menu page, the delay and the beep.
+// Reading keys and giving feedback: flushing typed-ahead keys, the
+// command-key reader behind every menu page, the questions answered by a
+// key, the delay and the beep. The cursor is shell/cursor.h's.
 #ifndef SHELL_KEYS_H_
 #define SHELL_KEYS_H_
 
 #include <cstdint>
 
+#include "shell/cursor.h"
 #include "shell/shell.h"
 
 // CommandCode: what ReadCommandKey returns.
@@ -28,8 +30,6 @@ constexpr uint8_t UpCase(uint8_t c) {
 // Ctrl+C as the terminal hands it on (platform/exit_guard.h).
 constexpr uint8_t kKeyCtrlC = 3;
 
-// 0 hides the cursor; 1 shows it in the shape of the initial video mode.
-void SetCursor(Shell& sh, int mode);
 // Drops up to 15 keys typed ahead, as many as the BIOS buffer holds. A
 // Ctrl+C among them stays, so that one typed during a bus request is asked
 // about once the request is over.
@@ -59,5 +59,10 @@ int16_t ReadCommandKey(Shell& sh, KeySetNumber key_set);
 void DelayMs(Shell& sh, uint16_t ms);
 // A 200 Hz tone of 100 ms.
 void Beep(Shell& sh);
+// Waits for Y or N in either case; every other key is ignored.
+bool AskYesNo(Shell& sh);
+// Keeps the prompt up until a key is pressed and takes that one key: true
+// for F2, which confirms every prompt of this sort.
+bool PromptAnsweredWithF2(Shell& sh, PromptKind kind);
 
 #endif  // SHELL_KEYS_H_

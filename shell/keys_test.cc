@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
+using namespace shell_test;
+
 struct KeysTest : ::testing::Test {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   Platform& p = tp.p;
 };
 
@@ -22,21 +24,21 @@ TEST_F(KeysTest, KeySetOneCodes) {
   };
   for (const Case& c : cases) {
     tp.terminal.Press({c.key});
-    EXPECT_EQ(ReadCommandKey(sh, kKeySetMenu), c.code) << int(c.key.code);
+    EXPECT_EQ(ReadCommandKey(sh, kMenuKeys), c.code) << int(c.key.code);
   }
   EXPECT_EQ(p.tones_started, 0);
 }
 
 TEST_F(KeysTest, RefusedKeysGiveInvalidKeyAndTheWaitGoesOn) {
   tp.terminal.Press({F(5), Ch('A'), kUp, F(9), F(2)});
-  EXPECT_EQ(ReadCommandKey(sh, kKeySetMenu), kCmdF2);
+  EXPECT_EQ(ReadCommandKey(sh, kMenuKeys), kCmdF2);
   EXPECT_EQ(p.tones_started, 4);
   EXPECT_EQ(Text(p, 44, 5, 36), "     Invalid Key Pressed !          ");
 }
 
 TEST_F(KeysTest, KeySetTenTakesFunctionKeysOnly) {
   tp.terminal.Press({Ch('A'), kEnter, Ch('8'), F(8), F(5)});
-  EXPECT_EQ(ReadCommandKey(sh, kKeySetFunctions), kCmdF5);
+  EXPECT_EQ(ReadCommandKey(sh, kFunctionKeys), kCmdF5);
   EXPECT_EQ(p.tones_started, 4);
 }
 
@@ -44,7 +46,7 @@ TEST_F(KeysTest, KeysTypedAheadAreDropped) {
   tp.terminal.TypeAhead({F(2), F(3), Ch('x')});
   tp.terminal.Press({F(4)});
   ASSERT_TRUE(KeyPressed(p));  // typed before the page asks
-  EXPECT_EQ(ReadCommandKey(sh, kKeySetMenu), kCmdF4);
+  EXPECT_EQ(ReadCommandKey(sh, kMenuKeys), kCmdF4);
   EXPECT_EQ(p.tones_started, 0);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/keys.h"
+#include "shell/cursor.h"
 
 namespace {
 
@@ -134,22 +134,4 @@ void ShowInputError(Shell& sh, InputErrorCode code) {
   StopTone(*sh.platform);
   std::string_view message = InputErrorMessage(code);
   if (!message.empty()) WriteAt(sh, message, kAlertColumn, kAlertRow, false, false);
-}
-
-bool PromptAnsweredWithF2(Shell& sh, PromptKind kind) {
-  Platform& p = *sh.platform;
-  do {
-    ShowPrompt(sh, kind);
-  } while (!ShellKeyPressed(sh));
-  PcKey key = ReadPcKey(p);
-  return key.extended && key.code == kScanF2;
-}
-
-bool AskYesNo(Shell& sh) {
-  for (;;) {
-    PcKey key = ReadShellKey(sh);
-    uint8_t up = UpCase(key.code);
-    if (up == 'Y') return true;
-    if (up == 'N') return false;
-  }
 }

@@ -54,10 +54,5 @@ void ShowNotice(Shell& sh, std::string_view text);
 void ShowPrompt(Shell& sh, PromptKind kind);
 // A 200 Hz tone of 100 ms, then the code's message at the alert position.
 void ShowInputError(Shell& sh, InputErrorCode code);
-// Waits for Y or N in either case; every other key is ignored.
-bool AskYesNo(Shell& sh);
-// Keeps the prompt up until a key is pressed and takes that one key: true
-// for F2, which confirms every prompt of this sort.
-bool PromptAnsweredWithF2(Shell& sh, PromptKind kind);
 
 #endif  // SHELL_MESSAGES_H_

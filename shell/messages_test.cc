@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/keys.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
+using namespace shell_test;
+
 struct MessagesTest : ::testing::Test {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   Platform& p = tp.p;
 };
 
@@ -122,28 +124,26 @@ TEST_F(MessagesTest, ALongNoticeKeepsItsReasonOnRow25) {
 }
 
 TEST_F(MessagesTest, PromptKindsWriteTheirRows) {
-  ShowPrompt(sh, kPromptExit);
-  EXPECT_EQ(Text(p, 42, 3, 37), "   Save Repeater codeplug data now   ");
-  EXPECT_EQ(Text(p, 42, 4, 37), "    ...  or it will be lost  !       ");
-  EXPECT_EQ(Text(p, 42, 5, 37), "      F2-EXIT      F10-ABORT EXIT    ");
-  EXPECT_EQ(AttrAt(p, 78, 3), Attr(kWhite, kBlack));
+  ShowPrompt(sh, kExitPrompt);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Text(p, 42, 3 + i, 37), kPrompts[2].rows[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(AttrAt(p, 78, 5), Attr(kWhite, kBlack));
   EXPECT_FALSE(CursorVisible(p.screen));
 
-  ShowPrompt(sh, kPromptClear);  // blanks columns 44 to 74 only
-  EXPECT_EQ(Text(p, 42, 3, 37), std::string(33, ' ') + "w   ");
+  ShowPrompt(sh, kClearPrompt);  // blanks columns 44 to 74 only
+  const std::string_view row = kPrompts[2].rows[0];
+  EXPECT_EQ(Text(p, 42, 3, 37),
+            std::string(row.substr(0, 2)) + std::string(31, ' ') + std::string(row.substr(33)));
 
-  ShowPrompt(sh, kPromptProgram);
-  EXPECT_EQ(Text(p, 44, 3, 31), "Press F2 to program repeater   ");
-  EXPECT_EQ(Text(p, 44, 5, 31), " F2-PROGRAM   F10-ABORT PROGRAM");
-
-  ShowPrompt(sh, kPromptDeleteMode);
-  EXPECT_EQ(Text(p, 44, 3, 31), "Do you want this mode deleted ?");
-  EXPECT_EQ(Text(p, 44, 5, 31), "   F2-DELETE    F10-ABORT DEL  ");
+  ShowPrompt(sh, kAskPrompt);
+  EXPECT_EQ(Text(p, 44, 3, 31), "Press F2 to go on              ");
+  EXPECT_EQ(Text(p, 44, 5, 31), " F2-GO ON      F10-STAY        ");
+  EXPECT_EQ(AttrAt(p, 44, 3), Attr(kWhite, kBlack));
 }
 
 TEST_F(MessagesTest, AccessingPromptBlinksAtTheAlertPosition) {
-  ShowPrompt(sh, kPromptAccessingBus);
-  EXPECT_EQ(Text(p, 44, 5, 35), "Accessing Serial Bus.              ");
+  ShowPrompt(sh, kBusyPrompt);
+  EXPECT_EQ(Text(p, 44, 5, 35), "Busy With The Bus.                 ");
   EXPECT_EQ(AttrAt(p, 44, 5), Attr(kWhite, kBlack, true));
   EXPECT_EQ(Text(p, 44, 3, 31), std::string(31, ' '));
   EXPECT_EQ(AttrAt(p, 44, 3), Attr(kWhite, kBlack));

@@ -2,22 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "prog/programmer_tables.h"
+#include "shell/shell_test_tables.h"
 #include "shell/messages.h"
 #include "tests/harness/test_platform.h"
 
 namespace {
 
+using namespace shell_test;
+
 struct FrameTest : ::testing::Test {
   TestPlatform tp;
-  Shell sh{&tp.p, &kProgrammerTables, {}};
+  Shell sh{&tp.p, &kTables, {}};
   Platform& p = tp.p;
 };
 
 constexpr uint8_t kFrameAttr = Attr(kLightRed, kBlack);
 
 TEST_F(FrameTest, FrameHeaderDividerAndSplit) {
-  DrawScreenTitle(sh, kScreenMainMenu);
+  DrawScreenTitle(sh, kMainScreen);
   struct Case { int col, row; uint8_t ch; } cases[] = {
       {1, 1, 201}, {2, 1, 205}, {40, 1, 203}, {79, 1, 205}, {80, 1, 187},
       {1, 2, 186}, {40, 2, 186}, {40, 5, 186}, {80, 20, 186},
@@ -33,11 +35,11 @@ TEST_F(FrameTest, FrameHeaderDividerAndSplit) {
 }
 
 TEST_F(FrameTest, HeaderTexts) {
-  DrawScreenTitle(sh, kScreenProgramReadMenu);
-  EXPECT_EQ(Text(p, 3, 2, 17), "KESTRANE Varnello");
-  EXPECT_EQ(Text(p, 3, 3, 36), "Portable Repeater   Model:K4410/11RT");
-  EXPECT_EQ(Text(p, 3, 4, 26), "Program/Read Codeplug Menu");
-  EXPECT_EQ(Text(p, 44, 2, 31), "Select Function Key F1 - F10   ");
+  DrawScreenTitle(sh, kOtherScreen);
+  EXPECT_EQ(Text(p, 3, 2, 12), "TEST Program");
+  EXPECT_EQ(Text(p, 3, 3, 12), "Test Model 1");
+  EXPECT_EQ(Text(p, 3, 4, 25), "Test Other Screen        ");
+  EXPECT_EQ(Text(p, 44, 2, 31), "Type Something                 ");
   EXPECT_EQ(AttrAt(p, 3, 2), Attr(kWhite, kBlack));
   EXPECT_EQ(AttrAt(p, 3, 4), Attr(kWhite, kBlack));
   EXPECT_EQ(AttrAt(p, 44, 2), Attr(kLightGray, kBlack));
@@ -45,11 +47,9 @@ TEST_F(FrameTest, HeaderTexts) {
 
 TEST_F(FrameTest, EveryScreenHasItsTitleAndPrompt) {
   struct Case { int16_t screen; const char* title; const char* prompt; } cases[] = {
-      {0, "VNL Help Menu            ", "Press Any Key to Return to Menu"},
-      {5, "Global Parameters Menu   ", "UP/DOWN Arrow or Number        "},
-      {7, "SuperMode Parameters Menu", "UP/DOWN Arrow or Alphanumeric  "},
-      {9, "Repeater Programming Menu", "Programming Repeater Data ...  "},
-      {11, "Get/Save Repeater File   ", "Input Get/Save Filename        "},
+      {0, "Test Help Screen         ", "Any Key Goes Back              "},
+      {1, "Test Main Screen         ", "Choose A Function Key          "},
+      {2, "Test Other Screen        ", "Type Something                 "},
   };
   for (const Case& c : cases) {
     DrawScreenTitle(sh, ScreenNumber{c.screen});
@@ -66,7 +66,7 @@ TEST_F(FrameTest, RowsFourAndFiveSurviveARedraw) {
   PutText(p.screen, "body text");
   GotoXY(p.screen, 10, 25);
   PutText(p.screen, "notice");
-  DrawScreenTitle(sh, kScreenMainMenu);
+  DrawScreenTitle(sh, kMainScreen);
   EXPECT_EQ(Text(p, 44, 5, 30), "No help file found-ZN4HELP.DTA");
   EXPECT_EQ(AttrAt(p, 44, 5), Attr(kWhite, kBlack, true));
   EXPECT_EQ(Text(p, 44, 4, 17), "checksum fail: 12");

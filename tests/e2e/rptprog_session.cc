@@ -20,22 +20,6 @@ std::string BuildDir() {
 
 std::string RptprogPath() { return BuildDir() + "/rptprog"; }
 
-TempDir::TempDir() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "rpt-e2e-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 pid_t StartWithErrorPipe(std::vector<std::string> words, const std::string& out_path, int& err) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_terminal.h"
+#include "tests/harness/temp_folder.h"
 
 // The build directory: RPT_BUILD_DIR when set (ctest sets it), else the one
 // this harness was built in.
@@ -20,14 +21,10 @@ std::string RptprogPath();
 // with everything in it when the object goes.
 class TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.path; }
 
  private:
-  std::string path_;
+  TempFolder folder_{"rpt-e2e"};
 };
 
 // Starts words[0] with the arguments words, its standard input /dev/null,

@@ -1,23 +1,14 @@
 // What the parameter editor holds while a page is open: the values as typed,
-// not yet stored into the image. It sits beside the image because resetting
-// part of the image resets the parts of this state that mirror it.
-#ifndef CODEPLUG_EDITOR_STATE_H_
-#define CODEPLUG_EDITOR_STATE_H_
+// not yet stored into the image, where the technician is on the page, and
+// the text each row shows.
+#ifndef PROG_EDITOR_STATE_H_
+#define PROG_EDITOR_STATE_H_
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-constexpr int kFieldValueCount = 12;
-constexpr int kTimeFieldCount = 2;
-constexpr int kPageRowCount = 7;  // rows 0 to 6 of a column
-constexpr int kPageColumnCount = 2;
-
-// The editor's own page numbers, a kind apart from the menu pages'.
-enum class EditorPage : int16_t {
-  kGlobalPage = 1, kModeWidePage = 2, kSuperModePage = 3, kSecureOptionPage = 4,
-};
-using enum EditorPage;
+#include "codeplug/parameter_pages.h"
 
 struct EditorState {
   int16_t mode = 1;  // current mode on the SuperMode page, 1 to N
@@ -39,4 +30,4 @@ struct EditorState {
   bool operator==(const EditorState&) const = default;
 };
 
-#endif  // CODEPLUG_EDITOR_STATE_H_
+#endif  // PROG_EDITOR_STATE_H_
