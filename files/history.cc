@@ -51,24 +51,6 @@ int16_t MakeFolder(FileSystem& fs, const HostConfig& host, const std::string& fo
 
 }  // namespace
 
-HistoryResult HistoryFailure(HistoryStep step, int16_t code, std::string path) {
-  HistoryResult r;
-  r.status = HistoryStatus::kFailed;
-  r.failed_step = step;
-  r.io_code = code;
-  r.path = std::move(path);
-  return r;
-}
-
-std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs) {
-  const std::string& dir = host.history_dir;
-  if (dir.empty()) return "";
-  if (dir.front() == '/' || fs.current_directory.empty()) return dir;
-  std::string out = fs.current_directory;
-  if (out.back() != '/') out += '/';
-  return out + dir;
-}
-
 std::string HistoryFileName(const DateTime& when, HistoryKind kind, int n, std::string_view host) {
   std::string name = Stamp("%04d%02d%02d-%02d%02d%02d-", when);
   for (char c : host.substr(0, kMaxHostInName)) {

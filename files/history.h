@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "files/archive_record.h"
+#include "files/history_result.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/host_config.h"
@@ -25,41 +26,12 @@ enum class HistoryKind : uint8_t {
   kBefore,      // what the repeater held before it was programmed over
 };
 
-enum class HistoryStatus : uint8_t {
-  kKept,    // the file was written, or the line appended
-  kOff,     // HISTORY = off: nothing was asked for
-  kFailed,  // nothing was kept; io_code says why
-};
-
-// The step at which keeping a history failed, for the notice.
-enum class HistoryStep : uint8_t { kNone, kFolder, kWrite, kName };
-
-struct HistoryResult {
-  HistoryStatus status = HistoryStatus::kOff;
-  // The host path of the file kept (or of the one that could not be).
-  std::string path;
-  HistoryStep failed_step = HistoryStep::kNone;
-  int16_t io_code = kIoOk;  // the failing step's IoResultCode
-  // A record kept whose index line could not be added: the index's path
-  // and the IoResultCode (kIoOk when the line went in).
-  std::string index_path;
-  int16_t index_io_code = kIoOk;
-};
-
-// A history that could not be kept, at that step, with the IoResultCode
-// and the file or folder it concerns.
-HistoryResult HistoryFailure(HistoryStep step, int16_t code, std::string path);
-
 struct HistoryEntry;
 
 constexpr std::string_view kAlignLogName = "align.log";
 // Past this many records of one kind in one second the folder is taken as
 // broken rather than busy.
 constexpr int kMaxHistoryClashes = 99;
-
-// The history folder as a host path: HOST.INI's HISTORY, a relative one in
-// the current directory (where INSTALL.DTA is). Empty when HISTORY = off.
-std::string HistoryFolderOf(const HostConfig& host, const FileSystem& fs);
 
 // "20240131-235959-read.UDT"; the n-th clash of that name (n >= 2) is
 // "20240131-235959-read-2.UDT". A record from a repeater at another

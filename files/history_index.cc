@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "files/archive_record.h"
 #include "platform/bounded_read.h"
 #include "platform/dos_directory.h"
 #include "platform/dos_safe_write.h"

@@ -24,7 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "files/history.h"
+#include "codeplug/codeplug_image.h"
+#include "files/history_result.h"
 #include "platform/status.h"
 #include "serial/serial_port.h"
 

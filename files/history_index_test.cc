@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "files/archive_record.h"
+#include "files/history.h"
+
 namespace {
 
 namespace fs = std::filesystem;
