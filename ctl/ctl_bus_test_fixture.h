@@ -51,8 +51,8 @@ struct BusFolder : CtlFixture {
 // The history folder's index, read as rptctl history reads it.
 inline HistoryIndex IndexOf(const BusFolder& f) {
   HistoryIndex index;
-  std::string why;
-  EXPECT_TRUE(ReadHistoryIndex(f.Path("history"), index, why)) << why;
+  const Status read = ReadHistoryIndex(f.Path("history"), index);
+  EXPECT_TRUE(read.ok()) << read.reason();
   return index;
 }
 

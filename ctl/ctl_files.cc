@@ -14,6 +14,7 @@
 #include "ctl/codeplug_text.h"
 #include "ctl/ctl_serve.h"
 #include "platform/bounded_read.h"
+#include "platform/dos_safe_write.h"
 #include "platform/files.h"
 
 namespace {

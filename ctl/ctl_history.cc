@@ -81,9 +81,9 @@ int VerbHistory(Ctl& ctl) {
     return kExitOk;
   }
   HistoryIndex index;
-  std::string why;
-  if (!ReadHistoryIndex(folder, index, why))
-    return CtlFail(ctl, kExitUsage, folder + "/" + std::string(kHistoryIndexName) + ": " + why);
+  if (const Status read = ReadHistoryIndex(folder, index); !read.ok())
+    return CtlFail(ctl, kExitUsage,
+                   folder + "/" + std::string(kHistoryIndexName) + ": " + read.reason());
   std::vector<std::string> unindexed = Unindexed(folder, index);
   std::reverse(index.entries.begin(), index.entries.end());  // newest first
 

@@ -81,58 +81,12 @@ bool ResolveSetup(Ctl& ctl, CtlSetup& setup) {
   return true;
 }
 
-namespace {
-
-std::string ProblemText(const DeviceCheck& check) {
-  switch (check.problem) {
-    case DeviceProblem::kNone:
-      return {};
-    case DeviceProblem::kMissing:
-      return "missing: no such device";
-    case DeviceProblem::kNotCharacterDevice:
-      return "not a serial device (not a character device)";
-    case DeviceProblem::kNotPermitted:
-      break;
-  }
-  std::string text = "permission denied";
-  if (!check.mode.empty()) text += " (" + check.mode + ")";
-  return text;
-}
-
-std::string AdviceText(const DeviceCheck& check) {
-  if (check.problem == DeviceProblem::kMissing) {
-    return "\n  is the adapter plugged in? (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*)";
-  }
-  if (check.problem != DeviceProblem::kNotPermitted) return {};
-  const std::string& group = check.group;
-  switch (check.fix) {
-    case DeviceAccessFix::kJoinGroup:
-      return "\n  join group " + group + " (sudo adduser \"$USER\" " + group +
-             "), then log in again";
-    case DeviceAccessFix::kLogInAgain:
-      return "\n  you are in group " + group + ", but this login is not yet: log in again";
-    case DeviceAccessFix::kRootOnly:
-      return "\n  only root may use it; plug the adapter in again, so that the package's rule\n  " +
-             std::string(kAdapterUdevRule) + " gives it to group dialout";
-    case DeviceAccessFix::kUnknown:
-      break;
-  }
-  return {};
-}
-
-}  // namespace
-
 std::string DeviceProblemText(const std::string& path) {
   DeviceCheck check = CheckSerialDevicePath(path);
-  std::string text = ProblemText(check);
-  if (check.problem == DeviceProblem::kNotPermitted && check.fix == DeviceAccessFix::kRootOnly) {
-    text += ", only root may use it";
-  }
-  return text;
+  return DeviceCheckLine(check) + DeviceCheckNote(check);
 }
 
 std::string DeviceProblemAdvice(const std::string& path) {
   DeviceCheck check = CheckSerialDevicePath(path);
-  std::string text = ProblemText(check);
-  return text.empty() ? text : text + AdviceText(check);
+  return DeviceCheckLine(check) + DeviceCheckAdvice(check);
 }

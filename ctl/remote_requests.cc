@@ -132,7 +132,7 @@ bool AppendOutput(NearRun& n, const std::string& name, const std::string& conten
                   std::string& why) {
   RegularFile f = OpenRegularFile(HostPathOf(n.ctl.host, name, ""), O_WRONLY | O_CREAT | O_APPEND);
   if (f.fd < 0) {
-    why = f.not_regular != 0 ? NotRegularText(f.not_regular) : std::strerror(f.error);
+    why = f.status.reason();
     return false;
   }
   const bool written =

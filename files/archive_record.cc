@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/dos_safe_write.h"
 
 namespace {
 

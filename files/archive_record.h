@@ -13,6 +13,7 @@
 
 #include "codeplug/codeplug_image.h"
 #include "platform/host.h"
+#include "platform/safe_file.h"
 
 constexpr size_t kArchiveRecordSize = 4304;
 constexpr size_t kArchiveImageOffset = 0;

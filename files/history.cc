@@ -5,6 +5,8 @@
 #include <tuple>
 
 #include "files/history_index.h"
+#include "platform/dos_directory.h"
+#include "platform/dos_safe_write.h"
 
 namespace {
 
@@ -38,17 +40,6 @@ std::string Stamp(const char* format, const DateTime& t) {
                 t.hour % 100, t.minute % 100, t.second % 100);
   return text;
 }
-
-// The file layer's result as the caller left it, put back on the way out:
-// keeping a history neither hides nor adds a failure of the caller's.
-struct PendingResult {
-  explicit PendingResult(FileSystem& f) : fs(f), code(TakeIoResult(f)) {}
-  ~PendingResult() { fs.result = code; }
-  PendingResult(const PendingResult&) = delete;
-  PendingResult& operator=(const PendingResult&) = delete;
-  FileSystem& fs;
-  int16_t code;
-};
 
 // Makes the folder when it is not there. One that exists, or cannot be made
 // for want of permission, is code 5 either way; which it was shows at the
@@ -97,7 +88,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
                                 const HistoryEntry& entry) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
@@ -112,8 +103,8 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   w.no_replace = true;
   ArchiveBytes bytes{};
   EncodeArchiveRecord(rec, bytes);
-  if (!PrepareSafeWrite(w, bytes)) {
-    int16_t code = IoCodeForErrno(w.error);
+  if (const Status prepared = PrepareSafeWrite(w, bytes); !prepared.ok()) {
+    int16_t code = IoCodeForErrno(prepared.sys_errno());
     if (w.failed != SafeWriteStep::kCreate) return HistoryFailure(HistoryStep::kWrite, code, first);
     // The folder is there but refuses files, or was never made.
     if (code == kIoFileNotFound) code = made == kIoOk ? int16_t{kIoPathNotFound} : made;
@@ -125,7 +116,7 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
   for (int n = 1; n <= kMaxHistoryClashes; ++n) {
     std::string name = folder + "/" + HistoryFileName(when, kind, n, entry.host);
     w.destination = host_path(name);
-    if (CommitSafeWrite(w)) {
+    if (CommitSafeWrite(w).ok()) {
       HistoryResult r;
       r.status = HistoryStatus::kKept;
       r.path = std::move(name);
@@ -138,17 +129,17 @@ HistoryResult KeepHistoryRecord(FileSystem& fs, const HostConfig& host, const Da
       }
       return r;
     }
-    if (w.error != EEXIST) break;
+    if (w.status.code() != StatusCode::kExists) break;
   }
   AbandonSafeWrite(w);
-  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.error), first);
+  return HistoryFailure(HistoryStep::kName, IoCodeForErrno(w.status.sys_errno()), first);
 }
 
 HistoryResult AppendAlignLog(FileSystem& fs, const HostConfig& host, const DateTime& when,
                              std::string_view text) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   const int16_t made = MakeFolder(fs, host, folder);
   if (made != kIoOk && made != kIoAccessDenied) return HistoryFailure(HistoryStep::kFolder, made, folder);
 
@@ -227,7 +218,7 @@ bool ParseRecordName(std::string_view name, HistoryKind kind, std::string& stamp
 std::string NewestHistoryRecord(FileSystem& fs, const HostConfig& host, HistoryKind kind) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  PendingResult pending(fs);
+  IoResultAside pending(fs);
   std::vector<DirEntry> entries;
   DosListFiles(fs, host, folder, entries);
   TakeIoResult(fs);

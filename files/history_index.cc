@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/bounded_read.h"
+#include "platform/dos_directory.h"
+#include "platform/dos_safe_write.h"
 #include "platform/folder_lock.h"
 #include "platform/safe_file.h"
 #include "serial/serial_port.h"
@@ -149,12 +151,7 @@ HistoryEntry EntryForRecord(HistoryEntry e, const DateTime& when, const Codeplug
 HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const HistoryEntry& e) {
   const std::string folder = HistoryFolderOf(host, fs);
   if (folder.empty()) return {};
-  const int16_t pending = TakeIoResult(fs);
-  struct PutBack {
-    FileSystem& fs;
-    int16_t code;
-    ~PutBack() { fs.result = code; }
-  } put_back{fs, pending};
+  IoResultAside pending(fs);
 
   DosMakeDirectory(fs, host, folder);
   const int16_t made = TakeIoResult(fs);
@@ -164,7 +161,9 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   const std::string path = f.host_path;
   DosBind(fs, host, f, folder);
   FolderLock lock(f.host_path);
-  if (!lock.held()) return HistoryFailure(HistoryStep::kFolder, IoCodeForErrno(lock.error()), folder);
+  if (!lock.held()) {
+    return HistoryFailure(HistoryStep::kFolder, IoCodeForErrno(lock.status().sys_errno()), folder);
+  }
 
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHistoryIndexBytes, text);
@@ -182,24 +181,22 @@ HistoryResult AppendHistoryIndex(FileSystem& fs, const HostConfig& host, const H
   text += HistoryIndexLine(e);
   SafeWrite w = DosSafeWrite(fs, path, TemporaryPathOf(path));
   const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-  if (!WriteFileSafely(w, std::span<const uint8_t>(data, text.size())))
-    return HistoryFailure(HistoryStep::kWrite, IoCodeForErrno(w.error), path);
+  if (const Status written = WriteFileSafely(w, std::span<const uint8_t>(data, text.size()));
+      !written.ok())
+    return HistoryFailure(HistoryStep::kWrite, IoCodeForErrno(written.sys_errno()), path);
   HistoryResult ok;
   ok.status = HistoryStatus::kKept;
   ok.path = path;
   return ok;
 }
 
-bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string& why) {
+Status ReadHistoryIndex(const std::string& folder, HistoryIndex& out) {
   out = {};
   const std::string path = folder + "/" + std::string(kHistoryIndexName);
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHistoryIndexBytes, text);
-  if (r.status == BoundedReadStatus::kMissing) return true;
-  if (r.status != BoundedReadStatus::kOk) {
-    why = BoundedReadReason(r, kMaxHistoryIndexBytes);
-    return false;
-  }
+  if (r.status == BoundedReadStatus::kMissing) return Status::Ok();
+  if (r.status != BoundedReadStatus::kOk) return BoundedReadResult(r, kMaxHistoryIndexBytes);
   out.found = true;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -214,5 +211,5 @@ bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string&
       ++out.bad_lines;
     }
   }
-  return true;
+  return Status::Ok();
 }

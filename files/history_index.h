@@ -26,6 +26,7 @@
 
 #include "files/history.h"
 #include "serial/serial_port.h"
+#include "platform/status.h"
 
 constexpr std::string_view kHistoryIndexName = "index.tsv";
 // An index this large is taken as broken rather than long: it is neither
@@ -77,9 +78,9 @@ struct HistoryIndex {
   int bad_lines = 0;   // lines that are neither comments nor entries
 };
 
-// Reads the index of the history folder (a host path). False with why set
-// when it is there but cannot be read; a missing one is an empty index.
-bool ReadHistoryIndex(const std::string& folder, HistoryIndex& out, std::string& why);
+// Reads the index of the history folder (a host path). A failure when it
+// is there but cannot be read; a missing one is an empty index.
+Status ReadHistoryIndex(const std::string& folder, HistoryIndex& out);
 
 // An entry's fields that say where the record came from: the program, the
 // verb, the port (0 COM1, 1 COM2), HOST.INI's device behind it and the kind

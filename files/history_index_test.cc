@@ -29,8 +29,8 @@ struct HistoryIndexTest : ::testing::Test {
 
   HistoryIndex Index() const {
     HistoryIndex index;
-    std::string why;
-    EXPECT_TRUE(ReadHistoryIndex(dir + "/history", index, why)) << why;
+    const Status read = ReadHistoryIndex(dir + "/history", index);
+    EXPECT_TRUE(read.ok()) << read.reason();
     return index;
   }
 
@@ -113,6 +113,10 @@ TEST_F(HistoryIndexTest, AnIndexThatCannotBeWrittenIsToldAndTheRecordStays) {
   EXPECT_EQ(HistoryIndexNotice(r, "Access denied").rfind("History index not updated: Access denied", 0),
             0u);
   EXPECT_EQ(TakeIoResult(files), kIoOk);
+  HistoryIndex index;
+  const Status read = ReadHistoryIndex(dir + "/history", index);
+  EXPECT_EQ(read.code(), StatusCode::kNotRegular);
+  EXPECT_EQ(read.reason(), "not a regular file (a directory)");
 }
 
 TEST_F(HistoryIndexTest, ProgramsAppendingAtOnceLoseNoLine) {

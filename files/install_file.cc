@@ -1,5 +1,6 @@
 #include "files/install_file.h"
 
+#include "platform/dos_directory.h"
 #include "platform/files.h"
 
 namespace {

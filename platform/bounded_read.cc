@@ -15,7 +15,7 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t max_bytes, std::stri
   RegularFile opened = OpenRegularFile(path, O_RDONLY);
   if (opened.not_regular != 0) return {BoundedReadStatus::kNotRegular, 0, opened.not_regular};
   if (opened.fd < 0) {
-    const int err = opened.error;
+    const int err = opened.status.sys_errno();
     return {err == ENOENT ? BoundedReadStatus::kMissing : BoundedReadStatus::kFailed, err};
   }
   const int fd = opened.fd;
@@ -63,4 +63,19 @@ std::string BoundedReadReason(const BoundedRead& r, size_t max_bytes) {
       break;
   }
   return std::strerror(r.error);
+}
+
+Status BoundedReadResult(const BoundedRead& r, size_t max_bytes) {
+  switch (r.status) {
+    case BoundedReadStatus::kOk:
+      return Status::Ok();
+    case BoundedReadStatus::kNotRegular:
+      return Status::Error(StatusCode::kNotRegular, BoundedReadReason(r, max_bytes));
+    case BoundedReadStatus::kTooLarge:
+      return Status::Error(StatusCode::kTooLarge, BoundedReadReason(r, max_bytes));
+    case BoundedReadStatus::kMissing:
+    case BoundedReadStatus::kFailed:
+      break;
+  }
+  return Status::FromErrno(r.error);
 }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/status.h"
+
 enum class BoundedReadStatus {
   kOk,
   kMissing,     // no such file (ENOENT)
@@ -31,5 +33,7 @@ BoundedRead ReadBoundedFile(const std::string& path, size_t max_bytes, std::stri
 // Why a read failed, for a message: "not a regular file (a FIFO)", "larger
 // than N bytes" or the host's text for the errno.
 std::string BoundedReadReason(const BoundedRead& r, size_t max_bytes);
+// The same as a result: ok, or the failure's kind with that reason.
+Status BoundedReadResult(const BoundedRead& r, size_t max_bytes);
 
 #endif  // PLATFORM_BOUNDED_READ_H_

@@ -81,4 +81,24 @@ TEST(BoundedReadReason, NamesEachKindOfFailure) {
   EXPECT_EQ(BoundedReadReason({BoundedReadStatus::kOk, 0}, 5), "");
 }
 
+// The same outcome as a result: its kind, and the reason in the same words.
+TEST(BoundedReadReason, TheResultCarriesTheKindAndTheSameWords) {
+  struct Case {
+    BoundedRead read;
+    StatusCode code;
+  } cases[] = {
+      {{BoundedReadStatus::kOk, 0}, StatusCode::kOk},
+      {{BoundedReadStatus::kNotRegular, 0, S_IFIFO}, StatusCode::kNotRegular},
+      {{BoundedReadStatus::kTooLarge, 0}, StatusCode::kTooLarge},
+      {{BoundedReadStatus::kMissing, ENOENT}, StatusCode::kNotFound},
+      {{BoundedReadStatus::kFailed, EACCES}, StatusCode::kDenied},
+  };
+  for (const Case& c : cases) {
+    Status s = BoundedReadResult(c.read, 5);
+    EXPECT_EQ(s.code(), c.code) << BoundedReadReason(c.read, 5);
+    EXPECT_EQ(s.reason(), BoundedReadReason(c.read, 5));
+    EXPECT_EQ(s.sys_errno(), c.read.error);
+  }
+}
+
 }  // namespace

@@ -3,9 +3,7 @@
 #include "platform/regular_file.h"
 #include "platform/safe_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,9 +30,7 @@ constexpr ErrnoCode kErrnoCodes[] = {
 
 constexpr size_t kTextChunk = 4096;
 
-void Fail(FileSystem& fs, int16_t code) {
-  if (fs.result == kIoOk) fs.result = code;
-}
+void Fail(FileSystem& fs, int16_t code) { KeepIoFailure(fs, code); }
 
 void FailErrno(FileSystem& fs, int err) { Fail(fs, IoCodeForErrno(err)); }
 
@@ -47,20 +43,6 @@ void ResetFile(DosFile& f) {
   f.buffer_pos = 0;
   f.text_taken = 0;
   f.at_end = false;
-}
-
-// "DIR/NAME.$$$" as "DIR/NAME.XXXXXX.$$$": the extension stays last.
-std::string UniqueTemplateOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
-  return path.substr(0, at) + ".XXXXXX" + path.substr(at);
-}
-
-// The host refuses a name with a NUL byte in it at the NUL; a DOS name with
-// one (a field read from a file) must not open a shorter name instead.
-bool HostNameUsable(const std::string& host_path) {
-  return host_path.find('\0') == std::string::npos;
 }
 
 // Shared by the three opens; true when f is open.
@@ -87,7 +69,7 @@ bool Open(FileSystem& fs, DosFile& f, int flags, DosFileMode mode, size_t record
     return false;
   }
   if (opened.fd < 0) {
-    FailErrno(fs, opened.error);
+    FailErrno(fs, opened.status.sys_errno());
     return false;
   }
   const int fd = opened.fd;
@@ -154,37 +136,20 @@ int PeekByte(FileSystem& fs, DosFile& f) {
   return b;
 }
 
-bool RenameTarget(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name,
-                  std::string& target) {
-  if (!f.bound) {
-    Fail(fs, kIoFileNotAssigned);
-    return false;
-  }
-  if (f.mode != DosFileMode::kClosed) {
-    Fail(fs, kIoAccessDenied);  // DOS refuses to rename an open file
-    return false;
-  }
-  target = HostPathOf(host, new_name, fs.current_directory);
-  if (!HostNameUsable(f.host_path) || !HostNameUsable(target)) {
-    Fail(fs, kIoPathNotFound);
-    return false;
-  }
-  if (fs.faults.rename_errno != 0) {
-    FailErrno(fs, fs.faults.rename_errno);
-    return false;
-  }
-  return true;
-}
-
-// Renames without ever replacing: the host's no-replace rename where the file
-// system has it, else a hard link and an unlink, which fail on an existing
-// target just the same.
 }  // namespace
 
 int16_t TakeIoResult(FileSystem& fs) {
   int16_t code = fs.result;
   fs.result = kIoOk;
   return code;
+}
+
+void KeepIoFailure(FileSystem& fs, int16_t code) {
+  if (fs.result == kIoOk) fs.result = code;
+}
+
+bool HostNameUsable(const std::string& host_path) {
+  return host_path.find('\0') == std::string::npos;
 }
 
 int16_t IoCodeForErrno(int err) {
@@ -328,140 +293,6 @@ void DosClose(FileSystem& fs, DosFile& f) {
   } else if (rc != 0 && err != EINTR) {
     FailErrno(fs, err);
   }
-}
-
-void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name) {
-  std::string target;
-  if (!RenameTarget(fs, host, f, new_name, target)) return;
-  int err = RenameNoReplace(f.host_path, target);
-  if (err != 0) {
-    FailErrno(fs, err);
-    return;
-  }
-  f.name = std::string(new_name);
-  f.host_path = target;
-}
-
-void DosErase(FileSystem& fs, DosFile& f) {
-  if (!f.bound) {
-    Fail(fs, kIoFileNotAssigned);
-    return;
-  }
-  if (f.mode != DosFileMode::kClosed) {
-    Fail(fs, kIoAccessDenied);  // DOS refuses to erase an open file
-    return;
-  }
-  if (!HostNameUsable(f.host_path)) {
-    Fail(fs, kIoPathNotFound);
-    return;
-  }
-  if (fs.faults.erase_errno != 0) {
-    FailErrno(fs, fs.faults.erase_errno);
-    return;
-  }
-  if (::unlink(f.host_path.c_str()) != 0) FailErrno(fs, errno == EISDIR ? EACCES : errno);
-}
-
-void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view name) {
-  std::string path = HostPathOf(host, name, fs.current_directory);
-  if (path.empty() || !HostNameUsable(path)) {
-    Fail(fs, kIoPathNotFound);
-    return;
-  }
-  if (fs.faults.open_write_errno != 0) {
-    FailErrno(fs, fs.faults.open_write_errno);
-    return;
-  }
-  // A missing parent is a path DOS cannot find, not a missing file.
-  if (::mkdir(path.c_str(), 0777) != 0) FailErrno(fs, errno == ENOENT ? ENOTDIR : errno);
-}
-
-void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
-                  std::vector<DirEntry>& out) {
-  out.clear();
-  std::string path = HostPathOf(host, dir, fs.current_directory);
-  if (path.empty()) path = fs.current_directory.empty() ? "." : fs.current_directory;
-  if (!HostNameUsable(path)) {
-    Fail(fs, kIoPathNotFound);
-    return;
-  }
-  DIR* d = ::opendir(path.c_str());
-  if (d == nullptr) {
-    // A directory that is not there is a path DOS cannot find.
-    Fail(fs, errno == ENOENT ? int16_t{kIoPathNotFound} : IoCodeForErrno(errno));
-    return;
-  }
-  int dfd = ::dirfd(d);
-  while (const dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    out.push_back({name, static_cast<uint64_t>(st.st_size)});
-  }
-  ::closedir(d);
-  std::sort(out.begin(), out.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-}
-
-bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name) {
-  DosFile f;
-  DosBind(fs, host, f, name.substr(0, kMaxDosName));
-  DosOpenExisting(fs, f, 1);
-  if (TakeIoResult(fs) != kIoOk) return false;
-  DosClose(fs, f);
-  TakeIoResult(fs);
-  return true;
-}
-
-SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::string& temp) {
-  SafeWrite w;
-  w.target = target;
-  w.temp = UniqueTemplateOf(temp);
-  w.unique_temp = true;
-  w.faults.before_rename = fs.faults.before_replace;
-  w.faults.create_errno = fs.faults.open_write_errno;
-  w.faults.space_left = &fs.faults.space_left;
-  w.faults.sync_errno = fs.faults.sync_errno;
-  w.faults.close_errno = fs.faults.close_errno;
-  w.faults.rename_errno = fs.faults.rename_errno;
-  return w;
-}
-
-void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
-                        std::string_view temp_name, std::span<const uint8_t> bytes,
-                        Overwrite rule, const FileIdentity* agreed) {
-  fs.refusal.clear();
-  DosFile target;
-  DosFile temp;
-  DosBind(fs, host, target, name);
-  DosBind(fs, host, temp, temp_name);
-  if (!HostNameUsable(target.host_path) || !HostNameUsable(temp.host_path)) {
-    Fail(fs, kIoPathNotFound);
-    return;
-  }
-  // A name of its own for each save: a file of the temporary's name may be
-  // another program's save under way, and is never touched.
-  SafeWrite w = DosSafeWrite(fs, target.host_path, temp.host_path);
-  const FileIdentity none;
-  w.no_replace = rule == Overwrite::kNone;
-  if (rule == Overwrite::kAgreed) w.replace_only = agreed != nullptr ? agreed : &none;
-  if (WriteFileSafely(w, bytes)) return;
-  AbandonSafeWrite(w);
-  if (w.failed == SafeWriteStep::kRename && w.error == EEXIST && rule != Overwrite::kAny) {
-    Fail(fs, kIoFileExists);
-  } else if (w.failed == SafeWriteStep::kCreate && w.error == ENOENT) {
-    // A file being created cannot be missing: its directory is.
-    Fail(fs, kIoPathNotFound);
-  } else {
-    if (w.failed == SafeWriteStep::kOwner) fs.refusal = SafeWriteReason(w);
-    FailErrno(fs, w.error);
-  }
-}
-
-FileIdentity DosFileIdentity(FileSystem& fs, const HostConfig& host, std::string_view name) {
-  const std::string path = HostPathOf(host, name, fs.current_directory);
-  return HostNameUsable(path) ? FileIdentityOf(path) : FileIdentity{};
 }
 
 namespace {

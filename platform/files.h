@@ -1,7 +1,8 @@
 // DOS-style file calls on the host's files, because the programs' file
 // handling was built around them: bind a name, open or create, read and write
-// fixed-size records or text lines, close, rename, erase, list a directory,
-// and replace a whole file safely.
+// fixed-size records or text lines, close. Renaming, erasing and listing are
+// in platform/dos_directory.h, replacing a whole file safely in
+// platform/dos_safe_write.h; both keep their outcome here the same way.
 //
 // A call's outcome stays in the FileSystem record until taken, and the first
 // failure is kept while later calls still run, so a clean-up after a failed
@@ -22,7 +23,6 @@
 #include <vector>
 
 #include "platform/host_config.h"
-#include "platform/safe_file.h"
 
 // IoResultCode values. 2 to 17 are DOS error codes of the failing call, 100
 // to 106 the file layer's own state errors; kIoUnknown stands for every host
@@ -128,8 +128,28 @@ struct DirEntry {
 
 // The code of the last failure, cleared; 0 when every call since succeeded.
 int16_t TakeIoResult(FileSystem& fs);
+// Keeps code as the call's outcome unless an earlier failure is waiting.
+void KeepIoFailure(FileSystem& fs, int16_t code);
 // The IoResultCode for a host errno.
 int16_t IoCodeForErrno(int err);
+
+// The result as the caller left it, taken aside for the life of this and
+// put back on the way out: calls the caller did not ask for (keeping a
+// history) neither hide nor add a failure of the caller's.
+class IoResultAside {
+ public:
+  explicit IoResultAside(FileSystem& fs) : fs_(fs), code_(TakeIoResult(fs)) {}
+  ~IoResultAside() { fs_.result = code_; }
+  IoResultAside(const IoResultAside&) = delete;
+  IoResultAside& operator=(const IoResultAside&) = delete;
+
+ private:
+  FileSystem& fs_;
+  int16_t code_;
+};
+// The host refuses a name with a NUL byte in it at the NUL; a DOS name with
+// one (a field read from a file) must not open a shorter name instead.
+bool HostNameUsable(const std::string& host_path);
 
 // Binds f to a DOS name; an open f is closed first.
 void DosBind(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view name);
@@ -165,50 +185,5 @@ void DosWriteText(FileSystem& fs, DosFile& f, std::string_view text);
 // a power cut (platform/safe_file.h does the flushing).
 void DosFlush(FileSystem& fs, DosFile& f);
 void DosClose(FileSystem& fs, DosFile& f);
-
-// Renames the closed file f to new_name, as DOS does: never over an existing
-// file (code 5). f is bound to the new name afterwards.
-void DosRename(FileSystem& fs, const HostConfig& host, DosFile& f, std::string_view new_name);
-// Erases the closed file f.
-void DosErase(FileSystem& fs, DosFile& f);
-
-// Makes the directory name (its parent must exist). One that exists already,
-// or any other file by that name, is code 5, as on DOS.
-void DosMakeDirectory(FileSystem& fs, const HostConfig& host, std::string_view name);
-
-// The ordinary files (no directories, nothing that is not a regular file) of
-// the DOS directory dir, sorted by name. The caller picks the names it wants.
-void DosListFiles(FileSystem& fs, const HostConfig& host, std::string_view dir,
-                  std::vector<DirEntry>& out);
-
-// Whether the file can be opened for reading and writing (closed again at
-// once, no result left): a file the program could not write back is as good
-// as missing to it.
-bool DosFileExists(FileSystem& fs, const HostConfig& host, std::string_view name);
-
-// A safe write of the host path target through a temporary of its own
-// named as temp with a part of its own before the extension, carrying the
-// layer's faults.
-SafeWrite DosSafeWrite(FileSystem& fs, const std::string& target, const std::string& temp);
-
-// What a safe write may do to a file it finds at its name.
-enum class Overwrite : uint8_t {
-  kAny,     // replace it, whatever it is
-  kNone,    // take the name only while it is free
-  kAgreed,  // replace only the file the technician agreed to write over
-};
-
-// Makes bytes the whole content of the file `name` through a temporary file
-// beside it (platform/safe_file.h) named as temp_name with a part of its own
-// before the extension ("NAME.Xy12Zq.$$$"), so that no other save's
-// temporary is ever touched: a failure leaves the old file as it was and no
-// temporary. A file the rule may not replace (with kAgreed, any file but
-// `agreed`, the file as it stood when the technician was asked) is left as
-// it is, with code 80 and nothing written.
-void DosWriteFileSafely(FileSystem& fs, const HostConfig& host, std::string_view name,
-                        std::string_view temp_name, std::span<const uint8_t> bytes,
-                        Overwrite rule = Overwrite::kAny, const FileIdentity* agreed = nullptr);
-// The file a DOS name stands for as it stands now, for kAgreed.
-FileIdentity DosFileIdentity(FileSystem& fs, const HostConfig& host, std::string_view name);
 
 #endif  // PLATFORM_FILES_H_

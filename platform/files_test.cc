@@ -8,51 +8,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/dos_directory.h"
+#include "platform/dos_safe_write.h"
+#include "platform/files_test_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every test works in a folder of its own, which stands for the current
-// directory of the programs.
-struct FilesTest : ::testing::Test {
-  FilesTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-files-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    files.current_directory = dir;
-  }
-  ~FilesTest() override { fs::remove_all(dir); }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::vector<std::string> Lines(const std::string& content) {
-    Put("T.TXT", content);
-    DosFile f;
-    DosBind(files, host, f, "T.TXT");
-    DosOpenText(files, f);
-    std::vector<std::string> out;
-    std::string line;
-    while (DosReadLine(files, f, line)) out.push_back(line);
-    DosClose(files, f);
-    EXPECT_EQ(TakeIoResult(files), kIoOk);
-    return out;
-  }
-
-  std::string dir;
-  FileSystem files;
-  HostConfig host;
-};
 
 TEST(IoCodeForErrno, HostErrorsMapOntoTheDosCodes) {
   struct Case {
@@ -279,6 +245,27 @@ TEST_F(FilesTest, TheFirstFailureStaysUntilTakenWhileLaterCallsStillRun) {
   EXPECT_EQ(TakeIoResult(files), kIoOk);
 }
 
+// A step the caller did not ask for runs with the caller's result aside,
+// and leaves it as it was, failure or none.
+TEST_F(FilesTest, AResultSetAsideComesBackAsItWas) {
+  DosFile missing;
+  DosBind(files, host, missing, "NONE.DAT");
+  DosOpenExisting(files, missing, 1);
+  {
+    IoResultAside aside(files);
+    EXPECT_EQ(files.result, kIoOk);
+    DosOpenText(files, missing);
+    EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+    DosOpenText(files, missing);
+  }
+  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
+  {
+    IoResultAside aside(files);
+    DosOpenText(files, missing);
+  }
+  EXPECT_EQ(TakeIoResult(files), kIoOk);
+}
+
 TEST_F(FilesTest, StateErrorsOfTheFileVariable) {
   DosFile unbound;
   DosOpenExisting(files, unbound, 1);
@@ -359,86 +346,6 @@ TEST_F(FilesTest, AReadFailureEndsTheText) {
   DosClose(files, f);
 }
 
-TEST_F(FilesTest, RenameNeverReplacesAnExistingFile) {
-  Put("OLD.UDT", "old");
-  Put("NEW.UDT", "new");
-  DosFile f;
-  DosBind(files, host, f, "OLD.UDT");
-  DosRename(files, host, f, "NEW.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  EXPECT_EQ(Get("OLD.UDT"), "old");
-  EXPECT_EQ(Get("NEW.UDT"), "new");
-
-  DosRename(files, host, f, "OTHER.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  EXPECT_FALSE(fs::exists(Path("OLD.UDT")));
-  EXPECT_EQ(Get("OTHER.UDT"), "old");
-  EXPECT_EQ(f.name, "OTHER.UDT");
-}
-
-TEST_F(FilesTest, RenameOfAMissingFileOrAnOpenOneFails) {
-  DosFile f;
-  DosBind(files, host, f, "NONE.UDT");
-  DosRename(files, host, f, "X.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
-
-  Put("OPEN.UDT", "x");
-  DosBind(files, host, f, "OPEN.UDT");
-  DosOpenExisting(files, f, 1);
-  DosRename(files, host, f, "X.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  DosClose(files, f);
-  files.faults.rename_errno = EXDEV;
-  DosRename(files, host, f, "X.UDT");
-  EXPECT_EQ(TakeIoResult(files), kIoNotSameDevice);
-  EXPECT_TRUE(fs::exists(Path("OPEN.UDT")));
-}
-
-// A file of the temporary's own name may be another program's save under
-// way: each save writes a temporary of its own and touches no other.
-TEST_F(FilesTest, ASafeWriteReplacesTheTargetThroughATemporaryOfItsOwn) {
-  Put("A.UDT", "old contents");
-  Put("A.TMP", "another save under way");
-  auto names = [&] {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'n', 'e', 'w'});
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_EQ(Get("A.TMP"), "another save under way");
-  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
-
-  files.faults.rename_errno = EIO;
-  DosWriteFileSafely(files, host, "A.UDT", "A.TMP", std::vector<uint8_t>{'b'});
-  EXPECT_EQ(TakeIoResult(files), kIoUnknown);
-  EXPECT_EQ(Get("A.UDT"), "new");
-  EXPECT_EQ(names(), (std::vector<std::string>{"A.TMP", "A.UDT"}));
-}
-
-TEST_F(FilesTest, ASafeWriteIntoAMissingDirectoryIsPathNotFound) {
-  DosWriteFileSafely(files, host, "NODIR\\A.UDT", "NODIR\\A.TMP", std::vector<uint8_t>{'x'});
-  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
-}
-
-TEST_F(FilesTest, EraseRemovesTheFile) {
-  Put("E.UDT", "x");
-  DosFile f;
-  DosBind(files, host, f, "E.UDT");
-  DosErase(files, f);
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  EXPECT_FALSE(fs::exists(Path("E.UDT")));
-  DosErase(files, f);
-  EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
-  files.faults.erase_errno = EACCES;
-  Put("E.UDT", "x");
-  DosErase(files, f);
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  EXPECT_TRUE(fs::exists(Path("E.UDT")));
-}
-
 TEST_F(FilesTest, AppendedTextGoesAfterWhatTheFileHeld) {
   DosFile f;
   DosBind(files, host, f, "LOG.TXT");
@@ -481,47 +388,6 @@ TEST_F(FilesTest, AppendingFailsAsWritingDoes) {
   DosBind(files, host, f, "NODIR\\LOG.TXT");
   DosAppendText(files, f);
   EXPECT_EQ(TakeIoResult(files), kIoFileNotFound);
-}
-
-TEST_F(FilesTest, MakeDirectoryMakesOneLevelAndNeverReplaces) {
-  DosMakeDirectory(files, host, "HIST");
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  EXPECT_TRUE(fs::is_directory(Path("HIST")));
-  DosMakeDirectory(files, host, "HIST");
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  Put("FILE", "x");
-  DosMakeDirectory(files, host, "FILE");
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  DosMakeDirectory(files, host, "NO\\SUCH\\PARENT");
-  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
-  DosMakeDirectory(files, host, "FILE\\SUB");
-  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
-  files.faults.open_write_errno = EACCES;
-  DosMakeDirectory(files, host, "DENIED");
-  EXPECT_EQ(TakeIoResult(files), kIoAccessDenied);
-  EXPECT_FALSE(fs::exists(Path("DENIED")));
-}
-
-TEST_F(FilesTest, TheListingHoldsOrdinaryFilesOnlySortedByName) {
-  Put("B.UDT", "12345");
-  Put("A.UDT", "1");
-  Put("notes.txt", "");
-  fs::create_directory(Path("C.UDT"));
-  fs::create_symlink(Path("A.UDT"), Path("LINK.UDT"));
-  fs::create_symlink(Path("C.UDT"), Path("DIRLINK"));
-  std::vector<DirEntry> found;
-  DosListFiles(files, host, "", found);
-  EXPECT_EQ(TakeIoResult(files), kIoOk);
-  ASSERT_EQ(found.size(), 4u);
-  EXPECT_EQ(found[0].name, "A.UDT");
-  EXPECT_EQ(found[1].name, "B.UDT");
-  EXPECT_EQ(found[1].size, 5u);
-  EXPECT_EQ(found[2].name, "LINK.UDT");
-  EXPECT_EQ(found[3].name, "notes.txt");
-
-  DosListFiles(files, host, "NOWHERE", found);
-  EXPECT_EQ(TakeIoResult(files), kIoPathNotFound);
-  EXPECT_TRUE(found.empty());
 }
 
 TEST_F(FilesTest, DrivePathsLandInTheDrivesDirectory) {

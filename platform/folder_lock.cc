@@ -9,7 +9,7 @@
 FolderLock::FolderLock(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    error_ = errno;
+    status_ = Status::FromErrno(errno);
     return;
   }
   int r;
@@ -17,7 +17,7 @@ FolderLock::FolderLock(const std::string& path) {
     r = ::flock(fd_, LOCK_EX);
   } while (r != 0 && errno == EINTR);
   if (r != 0) {
-    error_ = errno;
+    status_ = Status::FromErrno(errno);
     ::close(fd_);
     fd_ = -1;
   }

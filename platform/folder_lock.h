@@ -8,21 +8,23 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 class FolderLock {
  public:
   // Waits for the lock on the folder at path. held() says whether it was
-  // taken; without it (a folder that cannot be opened) error is the errno.
+  // taken; without it (a folder that cannot be opened) status says why.
   explicit FolderLock(const std::string& path);
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
   bool held() const { return fd_ >= 0; }
-  int error() const { return error_; }
+  const Status& status() const { return status_; }
 
  private:
   int fd_ = -1;
-  int error_ = 0;
+  Status status_;
 };
 
 #endif  // PLATFORM_FOLDER_LOCK_H_

@@ -36,7 +36,8 @@ TEST(FolderLock, HoldsOffOtherProcessesUntilItGoes) {
   EXPECT_TRUE(OtherProcessMayLock(dir));
   FolderLock missing(dir + "/nothing");
   EXPECT_FALSE(missing.held());
-  EXPECT_EQ(missing.error(), ENOENT);
+  EXPECT_EQ(missing.status().code(), StatusCode::kNotFound);
+  EXPECT_EQ(missing.status().sys_errno(), ENOENT);
   std::filesystem::remove_all(dir);
 }
 

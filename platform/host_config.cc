@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/bounded_read.h"
+#include "platform/host_ini_line.h"
 
 namespace {
 
@@ -79,14 +80,6 @@ bool TakeWord(const Word<T> (&words)[N], const std::string& up, T& out) {
 // Texts quoted in a notice are cut so that the notice fits on row 25.
 constexpr size_t kQuoteLength = 16;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string Upper(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
@@ -98,15 +91,6 @@ std::string Upper(std::string_view s) {
 std::string Quote(std::string_view s) {
   if (s.size() <= kQuoteLength) return std::string(s);
   return std::string(s.substr(0, kQuoteLength - 3)) + "...";
-}
-
-// A "#" at the start or after a blank begins a comment; one inside a word
-// (a device or directory name) does not.
-std::string_view StripComment(std::string_view line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1]))) return line.substr(0, i);
-  }
-  return line;
 }
 
 bool ParseChance(const std::string& text, double& out) {
@@ -234,15 +218,14 @@ struct Parser {
       Notice("line too long, ignored");
       return;
     }
-    std::string_view line = Trim(StripComment(raw));
-    if (line.empty()) return;
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      Notice("\"" + Quote(line) + "\" is not KEY = VALUE");
+    const HostIniLine line = SplitHostIniLine(raw);
+    if (line.text.empty()) return;
+    if (!line.has_equals) {
+      Notice("\"" + Quote(line.text) + "\" is not KEY = VALUE");
       return;
     }
-    std::string key = Upper(Trim(line.substr(0, eq)));
-    std::string value(Trim(line.substr(eq + 1)));
+    std::string key = Upper(line.key);
+    std::string value(line.value);
     if (key.empty()) {
       Notice("no key before =, ignored");
       return;

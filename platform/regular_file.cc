@@ -19,6 +19,14 @@ constexpr KindName kKindNames[] = {
     {S_IFDIR, "a directory"},  {S_IFSOCK, "a socket"},
 };
 
+// What stood at the name instead of a regular file.
+RegularFile Refused(mode_t mode) {
+  RegularFile f;
+  f.not_regular = mode & S_IFMT;
+  f.status = Status::Error(StatusCode::kNotRegular, NotRegularText(f.not_regular));
+  return f;
+}
+
 }  // namespace
 
 RegularFile OpenRegularFile(const std::string& path, int flags, mode_t mode) {
@@ -27,28 +35,24 @@ RegularFile OpenRegularFile(const std::string& path, int flags, mode_t mode) {
   // serial device raises its lines); the descriptor is looked at again
   // below, as the name may change hands in between.
   struct stat named {};
-  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-    f.not_regular = named.st_mode & S_IFMT;
-    return f;
-  }
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return Refused(named.st_mode);
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    f.error = errno;
+    f.status = Status::FromErrno(errno);
     return f;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    f.error = errno;
+    f.status = Status::FromErrno(errno);
     ::close(fd);
     return f;
   }
   if (!S_ISREG(st.st_mode)) {
-    f.not_regular = st.st_mode & S_IFMT;
     ::close(fd);
-    return f;
+    return Refused(st.st_mode);
   }
   f.fd = fd;
   return f;

@@ -11,9 +11,13 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 struct RegularFile {
-  int fd = -1;           // open: a regular file, to be closed by the caller
-  int error = 0;         // the open itself failed with this errno
+  int fd = -1;  // open: a regular file, to be closed by the caller
+  // Otherwise why not: kNotRegular in NotRegularText's words, or the open's
+  // own failure with its errno.
+  Status status;
   mode_t not_regular = 0;  // the file type (S_IFIFO, S_IFCHR, ...) of what was refused
 };
 

@@ -48,7 +48,12 @@ TEST_F(RegularFileTest, OnlyARegularFileIsKeptAndTheRestIsNamedByKind) {
     SCOPED_TRACE(c.path);
     RegularFile f = OpenRegularFile(c.path, c.flags);
     EXPECT_EQ(f.not_regular, c.refused);
-    EXPECT_EQ(f.error, c.error);
+    EXPECT_EQ(f.status.sys_errno(), c.error);
+    EXPECT_EQ(f.status.ok(), c.refused == 0 && c.error == 0);
+    if (c.refused != 0) {
+      EXPECT_EQ(f.status.code(), StatusCode::kNotRegular);
+      EXPECT_EQ(f.status.reason(), NotRegularText(c.refused));
+    }
     EXPECT_EQ(f.fd >= 0, c.refused == 0 && c.error == 0);
     if (f.fd >= 0) {
       EXPECT_NE(::fcntl(f.fd, F_GETFD) & FD_CLOEXEC, 0);

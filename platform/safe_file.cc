@@ -15,10 +15,22 @@
 
 namespace {
 
-bool Fail(SafeWrite& w, SafeWriteStep step, int err) {
+std::string UserName(uid_t uid);
+std::string GroupName(gid_t gid);
+
+// Why the step failed, in words: the owner who would lose a file a writer
+// may not give back, else the host's text.
+Status Fail(SafeWrite& w, SafeWriteStep step, int err) {
   w.failed = step;
-  w.error = err;
-  return false;
+  if (step == SafeWriteStep::kOwner && (err == EPERM || err == EINVAL)) {
+    w.status = Status::Error(StatusCode::kDenied,
+                             "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
+                                 "), who would lose it",
+                             err);
+  } else {
+    w.status = Status::FromErrno(err);
+  }
+  return w.status;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -78,11 +90,12 @@ bool ChooseDestination(SafeWrite& w, mode_t& mode) {
   }
   WriteTarget t = ResolveWriteTarget(w.target);
   if (!WriteTargetUsable(t)) {
-    w.refused = t.status;
-    int err = t.status == WriteTargetStatus::kReadOnly     ? EACCES
-              : t.status == WriteTargetStatus::kNotRegular ? EISDIR
-                                                            : t.error;
-    return Fail(w, SafeWriteStep::kTarget, err);
+    const bool read_only = t.status == WriteTargetStatus::kReadOnly;
+    const bool not_regular = t.status == WriteTargetStatus::kNotRegular;
+    const int err = read_only ? EACCES : not_regular ? EISDIR : t.error;
+    w.failed = SafeWriteStep::kTarget;
+    w.status = Status::FromErrno(err, WriteTargetReason(t));
+    return false;
   }
   if (t.path != w.target) w.temp = DirectoryOfPath(t.path) + "/" + BaseNameOf(w.temp);
   w.destination = t.path;
@@ -227,13 +240,12 @@ bool WriteAll(int fd, std::span<const uint8_t> data, size_t* written) {
   return ok;
 }
 
-bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
+Status PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
   w.failed = SafeWriteStep::kNone;
-  w.error = 0;
-  w.refused = WriteTargetStatus::kNew;
+  w.status = Status::Ok();
   w.temp_written = false;
   mode_t mode = 0;
-  if (!ChooseDestination(w, mode)) return false;
+  if (!ChooseDestination(w, mode)) return w.status;
   int fd = CreateTemp(w);
   if (fd < 0) return Fail(w, SafeWriteStep::kCreate, errno);
   // Each step keeps the reason of its own failure; a later step's errno must
@@ -266,11 +278,14 @@ bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes) {
     return Fail(w, step, err);
   }
   w.temp_written = true;
-  return true;
+  return w.status;
 }
 
-bool CommitSafeWrite(SafeWrite& w) {
-  if (!w.temp_written) return false;
+Status CommitSafeWrite(SafeWrite& w) {
+  // Nothing prepared: a failed preparation's status stands.
+  if (!w.temp_written) return w.status.ok() ? Fail(w, SafeWriteStep::kRename, ENOENT) : w.status;
+  w.failed = SafeWriteStep::kNone;
+  w.status = Status::Ok();
   if (w.faults.before_rename) w.faults.before_rename();
   int err = w.faults.rename_errno;
   {
@@ -288,10 +303,10 @@ bool CommitSafeWrite(SafeWrite& w) {
   w.temp_written = false;
   // The rename is on disk only once its directory is.
   int dir = ::open(ParentOf(w.destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return true;
+  if (dir < 0) return w.status;
   if (w.faults.sync_errno == 0 && w.faults.dir_sync_errno == 0) FlushToDisk(dir);
   ::close(dir);
-  return true;
+  return w.status;
 }
 
 void AbandonSafeWrite(SafeWrite& w) {
@@ -300,20 +315,7 @@ void AbandonSafeWrite(SafeWrite& w) {
   w.temp_written = false;
 }
 
-std::string SafeWriteReason(const SafeWrite& w) {
-  if (w.failed == SafeWriteStep::kOwner && (w.error == EPERM || w.error == EINVAL)) {
-    return "owned by " + UserName(w.owner) + " (group " + GroupName(w.group) +
-           "), who would lose it";
-  }
-  if (w.failed == SafeWriteStep::kTarget) {
-    WriteTarget t;
-    t.status = w.refused;
-    t.error = w.error;
-    return WriteTargetReason(t);
-  }
-  return std::strerror(w.error);
-}
-
-bool WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes) {
-  return PrepareSafeWrite(w, bytes) && CommitSafeWrite(w);
+Status WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes) {
+  if (!PrepareSafeWrite(w, bytes).ok()) return w.status;
+  return CommitSafeWrite(w);
 }

@@ -28,6 +28,7 @@
 
 #include <functional>
 
+#include "platform/status.h"
 #include "platform/write_target.h"
 
 enum class SafeWriteStep : uint8_t {
@@ -83,11 +84,12 @@ struct SafeWrite {
   SafeWriteFaults faults;
 
   // Set by the steps: the file replaced (links followed), the first step
-  // that failed and its errno; with kTarget, why the target was refused.
+  // that failed and why. The status's reason is the text for a message:
+  // "read-only", "not a regular file", whose file it is ("owned by tech
+  // (group tech), who would lose it") or the host's text for the errno.
   std::string destination;
   SafeWriteStep failed = SafeWriteStep::kNone;
-  int error = 0;
-  WriteTargetStatus refused = WriteTargetStatus::kNew;
+  Status status;
   // The owner and group of the file replaced; with kOwner, of the file that
   // could not be replaced keeping them.
   uid_t owner = static_cast<uid_t>(-1);
@@ -95,25 +97,22 @@ struct SafeWrite {
   bool temp_written = false;  // a prepared temporary waits for its commit
 };
 
-// Why a write failed, for a message: "read-only", "not a regular file",
-// whose file it is ("owned by tech (group tech), who would lose it") or the
-// host's text for the errno.
-std::string SafeWriteReason(const SafeWrite& w);
+// Each step returns the write's status (also kept in w.status).
 
 // Creates the temporary, writes bytes, flushes and closes it. On a failure
-// the temporary is removed and failed and error tell why.
-bool PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes);
+// the temporary is removed and failed and status tell why.
+Status PrepareSafeWrite(SafeWrite& w, std::span<const uint8_t> bytes);
 // Renames the prepared temporary over the target, then flushes the
 // directory; that last flush is best effort, as the target has already been
 // replaced. A failed rename removes the temporary, except a no_replace or
 // replace_only one's that found a file it may not replace (above).
-bool CommitSafeWrite(SafeWrite& w);
+Status CommitSafeWrite(SafeWrite& w);
 // Renames from to to unless to exists (EEXIST); 0 or the errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 // Removes a prepared temporary that is not to be committed.
 void AbandonSafeWrite(SafeWrite& w);
 // Prepare, then commit.
-bool WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes);
+Status WriteFileSafely(SafeWrite& w, std::span<const uint8_t> bytes);
 
 // Flushes a file's written bytes to the disk itself; false with errno set.
 // The other file writers that must outlast a power cut come here too.

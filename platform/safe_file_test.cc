@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,7 +60,7 @@ TEST_F(SafeFileTest, TheTargetIsReplacedAndNoTemporaryStays) {
   Put("A", "old contents");
   SafeWrite w = Unique("A");
   w.mode = 0644;
-  ASSERT_TRUE(WriteFileSafely(w, fresh));
+  ASSERT_TRUE(WriteFileSafely(w, fresh).ok());
   EXPECT_EQ(Get("A"), "new");
   EXPECT_EQ(Files(), 1u);
   EXPECT_EQ(fs::status(Path("A")).permissions() & fs::perms::all,
@@ -87,12 +88,38 @@ TEST_F(SafeFileTest, EveryFailingStepKeepsTheOldFile) {
     Put("A", "old");
     SafeWrite w = Unique("A");
     w.faults = c.faults;
-    EXPECT_FALSE(WriteFileSafely(w, fresh)) << c.name;
+    EXPECT_FALSE(WriteFileSafely(w, fresh).ok()) << c.name;
     EXPECT_EQ(w.failed, c.step) << c.name;
-    EXPECT_EQ(w.error, c.error) << c.name;
+    EXPECT_EQ(w.status.sys_errno(), c.error) << c.name;
+    EXPECT_EQ(w.status.reason(), std::strerror(c.error)) << c.name;
     EXPECT_EQ(Get("A"), "old") << c.name;
     EXPECT_EQ(Files(), 1u) << c.name;
   }
+}
+
+// A target that may not be written is refused before anything is made,
+// with the words a message gives for it.
+TEST_F(SafeFileTest, ATargetThatMayNotBeWrittenIsRefusedWithItsReason) {
+  Put("R", "old");
+  ASSERT_EQ(::chmod(Path("R").c_str(), 0444), 0);
+  fs::create_directory(Path("D"));
+  struct Case {
+    const char* name;
+    StatusCode code;
+    const char* reason;
+  } cases[] = {
+      {"R", StatusCode::kDenied, "read-only"},
+      {"D", StatusCode::kNotRegular, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SafeWrite w = Unique(c.name);
+    EXPECT_FALSE(WriteFileSafely(w, fresh).ok()) << c.name;
+    EXPECT_EQ(w.failed, SafeWriteStep::kTarget) << c.name;
+    EXPECT_EQ(w.status.code(), c.code) << c.name;
+    EXPECT_EQ(w.status.reason(), c.reason) << c.name;
+  }
+  EXPECT_EQ(Get("R"), "old");
+  EXPECT_EQ(Files(), 2u);
 }
 
 TEST_F(SafeFileTest, ADirectoryThatCannotBeFlushedHasStillBeenReplaced) {
@@ -100,7 +127,7 @@ TEST_F(SafeFileTest, ADirectoryThatCannotBeFlushedHasStillBeenReplaced) {
   Put("A", "old");
   SafeWrite w = Unique("A");
   w.faults.dir_sync_errno = EIO;
-  EXPECT_TRUE(WriteFileSafely(w, fresh));
+  EXPECT_TRUE(WriteFileSafely(w, fresh).ok());
   EXPECT_EQ(Get("A"), "new");
 }
 
@@ -109,9 +136,10 @@ TEST_F(SafeFileTest, AGivenTemporaryNameThatIsTakenIsRefused) {
   SafeWrite w;
   w.target = Path("A");
   w.temp = Path("A.TMP");
-  EXPECT_FALSE(WriteFileSafely(w, fresh));
+  EXPECT_FALSE(WriteFileSafely(w, fresh).ok());
   EXPECT_EQ(w.failed, SafeWriteStep::kCreate);
-  EXPECT_EQ(w.error, EEXIST);
+  EXPECT_EQ(w.status.code(), StatusCode::kExists);
+  EXPECT_EQ(w.status.sys_errno(), EEXIST);
   EXPECT_FALSE(fs::exists(Path("elsewhere")));
   EXPECT_TRUE(fs::is_symlink(Path("A.TMP")));  // not ours to remove
 }
@@ -119,12 +147,12 @@ TEST_F(SafeFileTest, AGivenTemporaryNameThatIsTakenIsRefused) {
 TEST_F(SafeFileTest, APreparedTemporaryCanBeAbandoned) {
   Put("A", "old");
   SafeWrite w = Unique("A");
-  ASSERT_TRUE(PrepareSafeWrite(w, fresh));
+  ASSERT_TRUE(PrepareSafeWrite(w, fresh).ok());
   EXPECT_EQ(Files(), 2u);
   EXPECT_EQ(Get(fs::path(w.temp).filename()), "new");
   AbandonSafeWrite(w);
   EXPECT_EQ(Files(), 1u);
-  EXPECT_FALSE(CommitSafeWrite(w));
+  EXPECT_FALSE(CommitSafeWrite(w).ok());
   EXPECT_EQ(Get("A"), "old");
 }
 
@@ -149,7 +177,7 @@ TEST_F(SafeFileTest, AReplaceOnlyWriteReplacesTheAgreedFileAndNoOther) {
   const FileIdentity agreed = FileIdentityOf(Path("A"));
   SafeWrite same = Unique("A");
   same.replace_only = &agreed;
-  ASSERT_TRUE(WriteFileSafely(same, fresh));
+  ASSERT_TRUE(WriteFileSafely(same, fresh).ok());
   EXPECT_EQ(Get("A"), "new");
   EXPECT_EQ(Files(), 1u);
 
@@ -159,10 +187,10 @@ TEST_F(SafeFileTest, AReplaceOnlyWriteReplacesTheAgreedFileAndNoOther) {
   other.replace_only = &asked;
   other.faults.before_rename = [&] {
     SafeWrite theirs = Unique("B");  // another program's save: a new file
-    ASSERT_TRUE(WriteFileSafely(theirs, std::vector<uint8_t>{'t'}));
+    ASSERT_TRUE(WriteFileSafely(theirs, std::vector<uint8_t>{'t'}).ok());
   };
-  EXPECT_FALSE(WriteFileSafely(other, fresh));
-  EXPECT_EQ(other.error, EEXIST);
+  EXPECT_FALSE(WriteFileSafely(other, fresh).ok());
+  EXPECT_EQ(other.status.code(), StatusCode::kExists);
   EXPECT_EQ(Get("B"), "t");
   AbandonSafeWrite(other);
   EXPECT_EQ(Files(), 2u);
@@ -171,7 +199,7 @@ TEST_F(SafeFileTest, AReplaceOnlyWriteReplacesTheAgreedFileAndNoOther) {
   SafeWrite gone = Unique("C");
   const FileIdentity was{true, 1, 2, 3, 4};
   gone.replace_only = &was;
-  ASSERT_TRUE(WriteFileSafely(gone, fresh));
+  ASSERT_TRUE(WriteFileSafely(gone, fresh).ok());
   EXPECT_EQ(Get("C"), "new");
 }
 
@@ -183,7 +211,7 @@ TEST_F(SafeFileTest, RootReplacingAnothersFileGivesItBackToItsOwner) {
   ASSERT_EQ(::chown(Path("A.UDT").c_str(), kOwner, kGroup), 0);
   ASSERT_EQ(::chmod(Path("A.UDT").c_str(), 04750), 0);
   SafeWrite w = Unique("A.UDT");
-  ASSERT_TRUE(WriteFileSafely(w, fresh)) << SafeWriteReason(w);
+  ASSERT_TRUE(WriteFileSafely(w, fresh).ok()) << w.status.reason();
   EXPECT_EQ(Get("A.UDT"), "new");
   struct stat st {};
   ASSERT_EQ(::stat(Path("A.UDT").c_str(), &st), 0);
@@ -205,8 +233,8 @@ TEST_F(SafeFileTest, AWriterThatCannotKeepTheOwnerLeavesTheFileAndSaysWhoseItIs)
       {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(2);
         SafeWrite w = Unique("B.UDT");
-        bool written = WriteFileSafely(w, fresh);
-        std::fprintf(stderr, "%s\n", SafeWriteReason(w).c_str());
+        bool written = WriteFileSafely(w, fresh).ok();
+        std::fprintf(stderr, "%s\n", w.status.reason().c_str());
         std::_Exit(written ? 1 : 0);
       },
       testing::ExitedWithCode(0), "owned by 4321 \\(group 4322\\), who would lose it");
@@ -221,7 +249,7 @@ TEST_F(SafeFileTest, AnOwnFileIsReplacedAsItWas) {
   Put("C.UDT", "old");
   ASSERT_EQ(::chmod(Path("C.UDT").c_str(), 0604), 0);
   SafeWrite w = Unique("C.UDT");
-  ASSERT_TRUE(WriteFileSafely(w, fresh)) << SafeWriteReason(w);
+  ASSERT_TRUE(WriteFileSafely(w, fresh).ok()) << w.status.reason();
   struct stat st {};
   ASSERT_EQ(::stat(Path("C.UDT").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, ::geteuid());

@@ -17,33 +17,87 @@ namespace {
 // cannot be looked up.
 constexpr std::string_view kSerialGroup = "dialout";
 
+// The words for each problem, on the notice line (after "COM1 = path: ")
+// and on rptctl's line; advice follows rptctl's on lines of its own.
 struct ProblemText {
   DeviceProblem problem;
-  std::string_view text;
+  std::string_view notice;
+  std::string_view line;
+  std::string_view advice;
 };
 
 constexpr ProblemText kProblemTexts[] = {
-    {DeviceProblem::kMissing, "no such device - is the adapter plugged in?"},
-    {DeviceProblem::kNotCharacterDevice, "not a serial device"},
-    {DeviceProblem::kNotPermitted, "permission denied"},
+    {DeviceProblem::kMissing, "no such device - is the adapter plugged in?",
+     "missing: no such device",
+     "\n  is the adapter plugged in? (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*)"},
+    {DeviceProblem::kNotCharacterDevice, "not a serial device",
+     "not a serial device (not a character device)", ""},
+    {DeviceProblem::kNotPermitted, "permission denied", "permission denied", ""},
 };
+
+// What to do about a device that is not permitted: the notice line's second
+// notice, rptctl's advice and its note after the problem. "{group}" stands
+// for the device's group, "{rule}" for the udev rule's path and
+// "{rule-name}" for its name.
+struct FixText {
+  DeviceAccessFix fix;
+  std::string_view notice;
+  std::string_view advice;
+  std::string_view note;
+};
+
+constexpr FixText kFixTexts[] = {
+    {DeviceAccessFix::kJoinGroup, "Add the user to group {group} and log in again",
+     "\n  join group {group} (sudo adduser \"$USER\" {group}), then log in again", ""},
+    {DeviceAccessFix::kLogInAgain, "The user is in group {group}: log in again to use it",
+     "\n  you are in group {group}, but this login is not yet: log in again", ""},
+    {DeviceAccessFix::kRootOnly, "Only root may use it: see udev rule {rule-name}",
+     "\n  only root may use it; plug the adapter in again, so that the package's rule\n  {rule}"
+     " gives it to group dialout",
+     ", only root may use it"},
+};
+
+const ProblemText* ProblemTextOf(const DeviceCheck& check) {
+  for (const ProblemText& p : kProblemTexts) {
+    if (p.problem == check.problem) return &p;
+  }
+  return nullptr;
+}
+
+const FixText* FixTextOf(const DeviceCheck& check) {
+  if (check.problem != DeviceProblem::kNotPermitted) return nullptr;
+  for (const FixText& f : kFixTexts) {
+    if (f.fix == check.fix) return &f;
+  }
+  return nullptr;
+}
+
+// The text with its "{...}" names filled in, in one pass: what a name
+// brings in is never read as a name itself.
+std::string Filled(std::string_view text, const DeviceCheck& check) {
+  const std::pair<std::string_view, std::string_view> names[] = {
+      {"{group}", check.group}, {"{rule}", kAdapterUdevRule}, {"{rule-name}", kAdapterUdevRuleName}};
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    bool named = false;
+    for (const auto& [name, value] : names) {
+      if (text.substr(i, name.size()) == name) {
+        out += value;
+        i += name.size();
+        named = true;
+        break;
+      }
+    }
+    if (!named) out += text[i++];
+  }
+  return out;
+}
 
 std::string GroupName(gid_t gid) {
   const group* g = ::getgrgid(gid);
   if (g == nullptr || g->gr_name == nullptr || *g->gr_name == '\0') return std::string(kSerialGroup);
   return g->gr_name;
 }
-
-struct FixText {
-  DeviceAccessFix fix;
-  std::string_view before_group;
-  std::string_view after_group;
-};
-
-constexpr FixText kFixTexts[] = {
-    {DeviceAccessFix::kJoinGroup, "Add the user to group ", " and log in again"},
-    {DeviceAccessFix::kLogInAgain, "The user is in group ", ": log in again to use it"},
-};
 
 // Whether this user is in group gid by the group file, and whether this
 // login has it already.
@@ -122,21 +176,33 @@ DeviceCheck CheckSerialDevicePath(const std::string& path) {
 
 std::vector<std::string> SerialDeviceNotices(std::string_view com_name, const std::string& path,
                                              const DeviceCheck& check) {
-  for (const ProblemText& p : kProblemTexts) {
-    if (p.problem != check.problem) continue;
-    std::vector<std::string> out{std::string(com_name) + " = " + path + ": " + std::string(p.text)};
-    if (check.problem != DeviceProblem::kNotPermitted) return out;
-    if (check.fix == DeviceAccessFix::kRootOnly) {
-      out.push_back("Only root may use it: see udev rule " + std::string(kAdapterUdevRuleName));
-    }
-    for (const FixText& f : kFixTexts) {
-      if (f.fix == check.fix) {
-        out.push_back(std::string(f.before_group) + check.group + std::string(f.after_group));
-      }
-    }
-    return out;
+  const ProblemText* p = ProblemTextOf(check);
+  if (p == nullptr) return {};
+  std::vector<std::string> out{std::string(com_name) + " = " + path + ": " + std::string(p->notice)};
+  if (const FixText* f = FixTextOf(check)) out.push_back(Filled(f->notice, check));
+  return out;
+}
+
+std::string DeviceCheckLine(const DeviceCheck& check) {
+  const ProblemText* p = ProblemTextOf(check);
+  if (p == nullptr) return {};
+  std::string text(p->line);
+  if (check.problem == DeviceProblem::kNotPermitted && !check.mode.empty()) {
+    text += " (" + check.mode + ")";
   }
-  return {};
+  return text;
+}
+
+std::string DeviceCheckNote(const DeviceCheck& check) {
+  const FixText* f = FixTextOf(check);
+  return f == nullptr ? std::string() : Filled(f->note, check);
+}
+
+std::string DeviceCheckAdvice(const DeviceCheck& check) {
+  const ProblemText* p = ProblemTextOf(check);
+  if (p == nullptr) return {};
+  const FixText* f = FixTextOf(check);
+  return std::string(p->advice) + (f == nullptr ? std::string() : Filled(f->advice, check));
 }
 
 std::vector<std::string> DataDirectoryNotices(const FileSystem& fs, const HostConfig& host,

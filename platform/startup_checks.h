@@ -64,6 +64,14 @@ std::string DeviceModeText(mode_t mode, uid_t uid, gid_t gid);
 std::vector<std::string> SerialDeviceNotices(std::string_view com_name, const std::string& path,
                                              const DeviceCheck& check);
 
+// The same problem in rptctl's words, from the same table: on one line
+// ("missing: no such device", "permission denied (crw------- root root)"),
+// empty when there is none; the note that may follow it (", only root may
+// use it"); and what to do about it, on lines of their own ("\n  ...").
+std::string DeviceCheckLine(const DeviceCheck& check);
+std::string DeviceCheckNote(const DeviceCheck& check);
+std::string DeviceCheckAdvice(const DeviceCheck& check);
+
 // The data directory as INSTALL.DTA holds it (dos_dir), mapped through the
 // drives: missing, not a directory, or not writable. An empty one is the
 // current directory. A write fault of fs stands in for a directory the host

@@ -80,6 +80,42 @@ TEST(SerialDeviceNotices, NameTheDeviceAndWhatToDo) {
   }
 }
 
+// rptctl's words for the same checks come from the same table.
+TEST(SerialDeviceNotices, RptctlSaysTheSameProblemOnItsLines) {
+  using enum DeviceAccessFix;
+  struct Case {
+    DeviceCheck check;
+    std::string line;
+    std::string note;
+    std::string advice;
+  } cases[] = {
+      {{DeviceProblem::kNone, "", kJoinGroup, ""}, "", "", ""},
+      {{DeviceProblem::kMissing, "dialout", kUnknown, ""}, "missing: no such device", "",
+       "\n  is the adapter plugged in? (ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*)"},
+      {{DeviceProblem::kNotCharacterDevice, "", kJoinGroup, ""},
+       "not a serial device (not a character device)", "", ""},
+      {{DeviceProblem::kNotPermitted, "uucp", kJoinGroup, "crw-rw---- root uucp"},
+       "permission denied (crw-rw---- root uucp)", "",
+       "\n  join group uucp (sudo adduser \"$USER\" uucp), then log in again"},
+      {{DeviceProblem::kNotPermitted, "dialout", kLogInAgain, "crw-rw---- root dialout"},
+       "permission denied (crw-rw---- root dialout)", "",
+       "\n  you are in group dialout, but this login is not yet: log in again"},
+      {{DeviceProblem::kNotPermitted, "root", kRootOnly, "crw------- root root"},
+       "permission denied (crw------- root root)", ", only root may use it",
+       "\n  only root may use it; plug the adapter in again, so that the package's rule\n  "
+       "/usr/lib/udev/rules.d/60-rptsuite-serial.rules gives it to group dialout"},
+      {{DeviceProblem::kNotPermitted, "dialout", kUnknown, ""}, "permission denied", "", ""},
+      // A group's name is put in as it stands, never read for names of its own.
+      {{DeviceProblem::kNotPermitted, "{rule}", kLogInAgain, ""}, "permission denied", "",
+       "\n  you are in group {rule}, but this login is not yet: log in again"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeviceCheckLine(c.check), c.line);
+    EXPECT_EQ(DeviceCheckNote(c.check), c.note) << c.line;
+    EXPECT_EQ(DeviceCheckAdvice(c.check), c.advice) << c.line;
+  }
+}
+
 TEST(SerialDeviceAccess, TheFixFollowsTheModeAndTheGroup) {
   using enum DeviceAccessFix;
   constexpr gid_t kDialout = 20;

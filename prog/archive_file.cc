@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/dos_safe_write.h"
 #include "shell/edit_line.h"
 #include "shell/host_notices.h"
 #include "shell/io_check.h"

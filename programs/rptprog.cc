@@ -1,19 +1,10 @@
 // rptprog, the codeplug programmer. Reads no command line beyond --help and
 // --version, and no environment of its own: everything it needs is in the
 // files of the current directory.
-#include <clocale>
-#include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/clock.h"
-#include "console/curses_terminal.h"
-#include "platform/exit_guard.h"
-#include "platform/host_config.h"
-#include "shell/platform.h"
-#include "serial/serial_port.h"
 #include "prog/programmer.h"
-#include "repeater/virtual_backend.h"
+#include "programs/full_screen.h"
 #include "shell/program_start.h"
 
 namespace {
@@ -30,29 +21,9 @@ constexpr std::string_view kAbout =
 
 int main(int argc, char** argv) {
   if (int code = CheckProgramStart({"rptprog", kAbout}, argc, argv); code >= 0) return code;
-  std::setlocale(LC_ALL, "");
-  // Static as the platform is, and made first, so it outlives every port.
-  static RealClock clock;
-  ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
-  static Platform platform;
-  std::vector<std::string> lost;
-  {
-    CursesTerminal terminal;
-    InstallExitGuard();
-    platform.clock = &clock;
-    platform.realtime.wanted = true;
-    platform.serial.program = "rptprog";
-    platform.terminal = &terminal;
-    UseVirtualRepeater(platform);
-    LoadHostConfig(platform.host, "HOST.INI");
-    static Programmer programmer(platform);
-    RunProgrammer(programmer);
-    Present(platform);
-    // The virtual repeater's last write-back, while its failure can still
-    // be told of; the terminal is put back before it is.
-    CloseSerialPorts(platform);
-    lost = TakeSerialWarnings(platform);
-    platform.terminal = nullptr;
-  }
-  return ReportWarningsAtExit("rptprog", lost);
+  static FullScreenRun run;
+  StartFullScreen(run, "rptprog");
+  static Programmer programmer(run.platform);
+  RunProgrammer(programmer);
+  return EndFullScreen(run);
 }

@@ -161,9 +161,10 @@ bool SaveRepeaterMemory(VirtualRepeater& r) {
   w.target = r.settings.memory_file;
   w.temp = r.settings.memory_file + ".XXXXXX";
   w.unique_temp = true;
-  bool saved = WriteFileSafely(w, r.memory);
+  const Status written = WriteFileSafely(w, r.memory);
+  const bool saved = written.ok();
   if (!saved) {
-    Warn(r, "cannot write: " + SafeWriteReason(w));
+    Warn(r, "cannot write: " + written.reason());
   } else {
     r.memory_dirty = false;
     ++r.counters.memory_saves;

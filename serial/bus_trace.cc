@@ -27,9 +27,7 @@ bool Ready(BusTrace& trace, std::vector<std::string>& notices) {
   RegularFile opened = OpenRegularFile(trace.path, O_WRONLY | O_CREAT | O_APPEND);
   if (opened.fd < 0) {
     trace.failed = true;
-    notices.push_back("TRACE = " + trace.path + ": " +
-                      (opened.not_regular != 0 ? NotRegularText(opened.not_regular)
-                                               : std::string(std::strerror(opened.error))));
+    notices.push_back("TRACE = " + trace.path + ": " + opened.status.reason());
     return false;
   }
   const int fd = opened.fd;

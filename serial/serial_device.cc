@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -11,34 +10,10 @@
 #include "serial/serial_guard.h"
 #include "serial/lock_holder.h"
 #include "serial/serial_adapter.h"
+#include "platform/serial_device_errors.h"
 #include "serial/uucp_lock.h"
 
 namespace {
-
-struct ErrorText {
-  int error;
-  const char* text;
-};
-
-constexpr std::array<ErrorText, 9> kErrorTexts = {{
-    {EACCES, "permission denied"},
-    {EPERM, "permission denied"},
-    {ENOENT, "no such device"},
-    {ENXIO, "no such device"},
-    {ENODEV, "no such device"},
-    {EBUSY, "in use by another program"},
-    {EWOULDBLOCK, "in use by another program"},
-    {ENOTTY, "not a serial device"},
-    {EISDIR, "not a serial device"},
-}};
-
-// What a call fails with once the device has gone: a hung-up tty gives EIO,
-// an unplugged USB adapter ENODEV or ENXIO.
-constexpr std::array<int, 3> kGoneErrors = {EIO, ENODEV, ENXIO};
-
-bool Gone(int error) {
-  return std::find(kGoneErrors.begin(), kGoneErrors.end(), error) != kGoneErrors.end();
-}
 
 struct Speed {
   uint32_t baud;
@@ -222,7 +197,7 @@ class DeviceBackend final : public SerialBackend {
   }
 
   void Check(int error) {
-    if (fd_ >= 0 && Gone(error)) Lost();
+    if (fd_ >= 0 && DeviceGone(error)) Lost();
   }
 
   // The adapter has shown our release of DTR: its RI count moved, or, where
@@ -244,45 +219,42 @@ class DeviceBackend final : public SerialBackend {
   void Refuse(const std::string& why) { refusal_ = name_ + " = " + path_ + ": " + why; }
 
   // Whom the system names as holding the device, for a refused open.
-  std::string HeldText() {
+  Status Held() {
     int pid = os_->LockHolder(path_);
-    return InUseText(pid, pid > 0 ? os_->ProcessName(pid) : "");
+    return Status::Error(StatusCode::kBusy, InUseText(pid, pid > 0 ? os_->ProcessName(pid) : ""),
+                         EBUSY);
   }
 
+  // A failed open or lock: held by someone, or the device's own error.
+  Status Refused(int error) { return error == EBUSY ? Held() : DeviceOpenError(error); }
+
   // Opens and locks the device; on any failure nothing of it is kept and
-  // the reason is the line's refusal. The UUCP lock comes first, so that a
-  // terminal program that holds the line never sees DTR move.
+  // the reason is the line's refusal.
   void Open() {
     refusal_.clear();
     if (path_.empty()) {
       refusal_ = name_ + ": no serial device named in HOST.INI";
       return;
     }
-    std::string held_by;
-    if (!TakeUucpLock(*os_, os_->Identify(path_).node, uucp_, held_by)) {
-      Refuse(held_by);
-      return;
+    if (Status opened = OpenAndLock(); !opened.ok()) Refuse(opened.reason());
+  }
+
+  // The UUCP lock comes first, so that a terminal program that holds the
+  // line never sees DTR move.
+  Status OpenAndLock() {
+    if (Status locked = TakeUucpLock(*os_, os_->Identify(path_).node, uucp_); !locked.ok()) {
+      return locked;
     }
     int fd = -1;
-    if (int error = os_->Open(path_, fd); error != 0) {
-      GiveUp(-1, error == EBUSY ? HeldText() : DeviceErrorText(error));
-      return;
-    }
+    if (int error = os_->Open(path_, fd); error != 0) return GiveUp(-1, Refused(error));
     // flock stops our own programs, root's among them; exclusive use set by
     // anyone else stops all but root, so root looks for it.
-    if (int error = os_->Lock(fd); error != 0) {
-      GiveUp(fd, error == EBUSY ? HeldText() : DeviceErrorText(error));
-      return;
-    }
+    if (int error = os_->Lock(fd); error != 0) return GiveUp(fd, Refused(error));
     if (bool exclusive = false; os_->ExclusiveHeld(fd, exclusive) == 0 && exclusive) {
       os_->Close(fd);  // our own flock must not be named as the holder's
-      GiveUp(-1, HeldText());
-      return;
+      return GiveUp(-1, Held());
     }
-    if (os_->GetAttr(fd, saved_) != 0) {
-      GiveUp(fd, DeviceErrorText(ENOTTY));
-      return;
-    }
+    if (os_->GetAttr(fd, saved_) != 0) return GiveUp(fd, DeviceOpenError(ENOTTY));
     os_->Exclusive(fd, true);
     fd_ = fd;
     opened_once_ = true;
@@ -301,6 +273,7 @@ class DeviceBackend final : public SerialBackend {
     LowerDtrAndRts();
     AskLowLatency();
     LowerRxTrigger();
+    return Status::Ok();
   }
 
   // A native 16550 tells of received bytes once its FIFO holds the trigger
@@ -326,10 +299,10 @@ class DeviceBackend final : public SerialBackend {
     rx_trigger_tty_.clear();
   }
 
-  void GiveUp(int fd, const std::string& why) {
+  Status GiveUp(int fd, Status why) {
     if (fd >= 0) os_->Close(fd);
     ReleaseUucpLock(*os_, uucp_);
-    Refuse(why);
+    return why;
   }
 
   void LowerDtrAndRts() {
@@ -465,15 +438,6 @@ class DeviceBackend final : public SerialBackend {
 };
 
 }  // namespace
-
-std::string DeviceErrorText(int error) {
-  for (const ErrorText& e : kErrorTexts) {
-    if (e.error == error) return e.text;
-  }
-  std::string text = std::strerror(error);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const std::string& path,
                                                  std::vector<std::string>& notices, Clock& clock,

@@ -67,7 +67,4 @@ std::unique_ptr<SerialBackend> MakeDeviceBackend(const std::string& name, const 
                                                  std::unique_ptr<SerialOs> os,
                                                  const std::string* far_refusal = nullptr);
 
-// The text after "COM1 = path: " for an errno from opening a device.
-std::string DeviceErrorText(int error);
-
 #endif  // SERIAL_SERIAL_DEVICE_H_

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/serial_device_errors.h"
 #include "serial/serial_port.h"
 #include "tests/harness/test_platform.h"
 
@@ -176,6 +177,9 @@ TEST(SerialDeviceOpenTest, ADeviceThatCannotBeOpenedIsNamedWithTheReason) {
   std::filesystem::remove_all(dir);
   EXPECT_EQ(DeviceErrorText(EACCES), "permission denied");
   EXPECT_EQ(DeviceErrorText(EBUSY), "in use by another program");
+  EXPECT_EQ(DeviceOpenError(EACCES).code(), StatusCode::kDenied);
+  EXPECT_EQ(DeviceOpenError(ENOTTY).code(), StatusCode::kUnusable);
+  EXPECT_EQ(DeviceOpenError(ENOTTY).reason(), "not a serial device");
 }
 
 TEST(SerialDeviceOpenTest, OpeningIsTriedAgainAfterTheLineWasPutBack) {

@@ -24,6 +24,8 @@ int CreateGuarded(SerialOs& os, const std::string& path, const std::string& text
   return error;
 }
 
+Status Held(std::string whom) { return Status::Error(StatusCode::kBusy, std::move(whom)); }
+
 }  // namespace
 
 std::string UucpLockName(std::string_view node) {
@@ -50,38 +52,35 @@ int UucpLockPid(std::string_view text) {
   return pid;
 }
 
-bool TakeUucpLock(SerialOs& os, const std::string& node, UucpLock& lock, std::string& held_by) {
+Status TakeUucpLock(SerialOs& os, const std::string& node, UucpLock& lock) {
   lock.path.clear();
   const std::string dir = os.LockDirectory();
-  if (dir.empty() || node.empty()) return true;
+  if (dir.empty() || node.empty()) return Status::Ok();
   const std::string path = dir + "/" + UucpLockName(node);
   const int me = os.ProcessId();
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     int error = CreateGuarded(os, path, UucpLockText(me));
     if (error == 0) {
       lock.path = path;
-      return true;
+      return Status::Ok();
     }
-    if (error != EEXIST) return true;  // nowhere to keep one: no one else can either
+    if (error != EEXIST) return Status::Ok();  // nowhere to keep one: no one else can either
     std::string text;
     error = os.ReadLockFile(path, text);
     if (error == ENOENT) continue;  // let go meanwhile
     const int pid = error == 0 ? UucpLockPid(text) : 0;
-    if (pid == me) return true;  // another port of this program has it
+    if (pid == me) return Status::Ok();  // another port of this program has it
     if (pid <= 0) {
-      held_by = "locked by " + path;
-      return false;
+      return Held("locked by " + path);
     }
     if (os.ProcessAlive(pid)) {
-      held_by = InUseText(pid, os.ProcessName(pid));
-      return false;
+      return Held(InUseText(pid, os.ProcessName(pid)));
     }
     // Its holder has gone without removing it.
     error = os.RemoveLockFile(path);
-    if (error != 0 && error != ENOENT) return true;  // a dead holder's, which we may not remove
+    if (error != 0 && error != ENOENT) return Status::Ok();  // a dead holder's, which we may not remove
   }
-  held_by = "locked by " + path;
-  return false;
+  return Held("locked by " + path);
 }
 
 void ReleaseUucpLock(SerialOs& os, UucpLock& lock) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "serial/serial_os.h"
+#include "platform/status.h"
 
 // "LCK..ttyUSB0" for the device node "ttyUSB0"; a node in a folder of /dev
 // ("pts/3") has its slashes as underscores ("LCK..pts_3").
@@ -31,13 +32,13 @@ struct UucpLock {
   std::string path;
 };
 
-// Takes the lock of the device node (DeviceIdentity::node) through os. True
+// Takes the lock of the device node (DeviceIdentity::node) through os. Ok
 // when the device may be used: the lock is ours (lock.path names it), or
-// none could be made and none stands. False when another process holds it,
-// with held_by saying whom ("in use by minicom (PID 4242)", "locked by
+// none could be made and none stands. kBusy when another process holds it,
+// the reason saying whom ("in use by minicom (PID 4242)", "locked by
 // /run/lock/LCK..ttyUSB0"). A lock file made here is removed by the exit
 // guard if a signal ends the program.
-bool TakeUucpLock(SerialOs& os, const std::string& node, UucpLock& lock, std::string& held_by);
+Status TakeUucpLock(SerialOs& os, const std::string& node, UucpLock& lock);
 
 // Removes the lock file, if it still holds this process's PID.
 void ReleaseUucpLock(SerialOs& os, UucpLock& lock);

@@ -55,7 +55,7 @@ struct UucpLockTest : ::testing::Test {
   std::string dir;
   std::unique_ptr<SerialOs> os;
   UucpLock lock;
-  std::string held_by;
+  Status held_by;
 };
 
 TEST(UucpLockText, NamesTextAndPidsAsTerminalProgramsWriteThem) {
@@ -75,7 +75,7 @@ TEST(UucpLockText, NamesTextAndPidsAsTerminalProgramsWriteThem) {
 }
 
 TEST_F(UucpLockTest, AFreeDeviceGetsOurLockWhichGoesAgainAtTheEnd) {
-  ASSERT_TRUE(TakeUucpLock(*os, "ttyUSB0", lock, held_by));
+  ASSERT_TRUE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok());
   EXPECT_EQ(lock.path, LockPath());
   EXPECT_EQ(Slurp(LockPath()), UucpLockText(getpid()));
   EXPECT_EQ(fs::status(LockPath()).permissions() & fs::perms::all,
@@ -91,16 +91,17 @@ TEST_F(UucpLockTest, AFreeDeviceGetsOurLockWhichGoesAgainAtTheEnd) {
 TEST_F(UucpLockTest, ALiveHoldersLockRefusesTheDeviceAndNamesIt) {
   // PID 1 always lives.
   Plant(UucpLockText(1));
-  EXPECT_FALSE(TakeUucpLock(*os, "ttyUSB0", lock, held_by));
-  EXPECT_EQ(held_by, InUseText(1, HostProcessName(1)));
-  EXPECT_NE(held_by.find("(PID 1)"), std::string::npos);
+  EXPECT_FALSE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok());
+  EXPECT_EQ(held_by.code(), StatusCode::kBusy);
+  EXPECT_EQ(held_by.reason(), InUseText(1, HostProcessName(1)));
+  EXPECT_NE(held_by.reason().find("(PID 1)"), std::string::npos);
   EXPECT_TRUE(lock.path.empty());
   EXPECT_EQ(Slurp(LockPath()), UucpLockText(1));  // never touched
 }
 
 TEST_F(UucpLockTest, AStaleLockOfAPidGoneIsRemovedAndOursTaken) {
   Plant(UucpLockText(DeadPid()));
-  ASSERT_TRUE(TakeUucpLock(*os, "ttyUSB0", lock, held_by));
+  ASSERT_TRUE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok());
   EXPECT_EQ(Slurp(LockPath()), UucpLockText(getpid()));
   ReleaseUucpLock(*os, lock);
 }
@@ -108,15 +109,15 @@ TEST_F(UucpLockTest, AStaleLockOfAPidGoneIsRemovedAndOursTaken) {
 TEST_F(UucpLockTest, ALockWithoutAPidIsHeldAndNamedByItsFile) {
   for (const char* text : {"", "garbage\n"}) {
     Plant(text);
-    EXPECT_FALSE(TakeUucpLock(*os, "ttyUSB0", lock, held_by)) << text;
-    EXPECT_EQ(held_by, "locked by " + LockPath());
+    EXPECT_FALSE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok()) << text;
+    EXPECT_EQ(held_by.reason(), "locked by " + LockPath());
     EXPECT_TRUE(fs::exists(LockPath()));
   }
 }
 
 TEST_F(UucpLockTest, OneOfOurOwnIsNotTakenTwiceNorRemovedByTheSecond) {
   Plant(UucpLockText(getpid()));
-  ASSERT_TRUE(TakeUucpLock(*os, "ttyUSB0", lock, held_by));
+  ASSERT_TRUE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok());
   EXPECT_TRUE(lock.path.empty());
   ReleaseUucpLock(*os, lock);
   EXPECT_TRUE(fs::exists(LockPath()));
@@ -124,18 +125,18 @@ TEST_F(UucpLockTest, OneOfOurOwnIsNotTakenTwiceNorRemovedByTheSecond) {
 
 TEST_F(UucpLockTest, WithoutAFolderForLocksTheDeviceIsUsedWithoutOne) {
   auto nowhere = MakeHostSerialOs(dir + "/missing");
-  EXPECT_TRUE(TakeUucpLock(*nowhere, "ttyUSB0", lock, held_by));
+  EXPECT_TRUE((held_by = TakeUucpLock(*nowhere, "ttyUSB0", lock)).ok());
   EXPECT_TRUE(lock.path.empty());
   auto none = MakeHostSerialOs("");
-  EXPECT_TRUE(TakeUucpLock(*none, "ttyUSB0", lock, held_by));
+  EXPECT_TRUE((held_by = TakeUucpLock(*none, "ttyUSB0", lock)).ok());
   EXPECT_TRUE(lock.path.empty());
   // And a device the host cannot name below /dev has no lock to take.
-  EXPECT_TRUE(TakeUucpLock(*os, "", lock, held_by));
+  EXPECT_TRUE((held_by = TakeUucpLock(*os, "", lock)).ok());
   EXPECT_TRUE(lock.path.empty());
 }
 
 TEST_F(UucpLockTest, ALockThatChangedHandsIsNotRemovedAtTheEnd) {
-  ASSERT_TRUE(TakeUucpLock(*os, "ttyUSB0", lock, held_by));
+  ASSERT_TRUE((held_by = TakeUucpLock(*os, "ttyUSB0", lock)).ok());
   Plant(UucpLockText(1));
   ReleaseUucpLock(*os, lock);
   EXPECT_EQ(Slurp(LockPath()), UucpLockText(1));
@@ -146,8 +147,7 @@ TEST_F(UucpLockTest, ASignalThatEndsTheProgramRemovesItsLock) {
       {
         InstallExitGuard();
         UucpLock held;
-        std::string why;
-        if (!TakeUucpLock(*os, "ttyUSB0", held, why)) std::_Exit(3);
+        if (!TakeUucpLock(*os, "ttyUSB0", held).ok()) std::_Exit(3);
         raise(SIGTERM);
         std::_Exit(7);
       },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_directory.h"
 #include "platform/files.h"
 #include "shell/edit_line.h"
 #include "shell/io_check.h"

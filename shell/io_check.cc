@@ -1,5 +1,6 @@
 #include "shell/io_check.h"
 
+#include "platform/dos_directory.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 
