@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/install_file.h"
+#include "platform/host_config.h"
 
 constexpr int kExitOk = 0;
 constexpr int kExitError = 2;
@@ -54,7 +55,9 @@ enum class InstallerParse { kRun, kDone, kError };
 // a bad option is named on stderr and gives kError.
 InstallerParse ParseInstallerOptions(int argc, char** argv, InstallerOptions& o);
 
-// Lays out the folder as o says; the exit status.
-int RunInstaller(const InstallerOptions& o);
+// Lays out the folder as o says; the exit status. What the programs will
+// say of the HOST.INI it leaves is said too, with other_keys for the keys
+// beyond the host's own that they read (the virtual repeater's).
+int RunInstaller(const InstallerOptions& o, HostKeyReader other_keys);
 
 #endif  // INSTALLER_INSTALLER_H_
