@@ -72,7 +72,7 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
 
 void UseVirtualRepeater(BusHost& p) {
   p.serial.make_virtual = MakeVirtualLine;
-  VirtualSettingsOf(p);
+  VirtualSettingsOf(p);  // its record made, the defaults until a test changes them
   p.serial.virtual_keys = CheckVirtualSetting;
   p.serial.describe_virtual = DescribeVirtualLine;
   p.serial.virtual_models.clear();
