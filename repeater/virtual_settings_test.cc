@@ -34,37 +34,48 @@ TEST(VirtualSettings, WithoutTheKeysEveryDefaultStands) {
   EXPECT_EQ(v.seed, 1u);
 }
 
+// Every field, to compare settings whole.
+std::string Shown(const VirtualSettings& v) {
+  return "memory " + v.memory_file + " noise " + std::to_string(v.noise) + " drop " +
+         std::to_string(v.drop) + " bad check " + std::to_string(v.bad_check) + " delay " +
+         std::to_string(v.reply_delay_ms) + " power " + std::to_string(v.power) + " busy " +
+         std::to_string(static_cast<int>(v.busy)) + " seed " + std::to_string(v.seed);
+}
+
 // Each key with a good value in any case, with a bad one (named, and the
 // default kept), and a VIRTUAL.* key the repeater does not have.
 TEST(VirtualSettings, EachKeyTakesItsValuesAndNamesABadOne) {
   struct Case {
     const char* line;
     const char* notice;  // after "HOST.INI line 1: "; empty: none
-    bool (*holds)(const VirtualSettings& v);
+    void (*want)(VirtualSettings& v);  // from the defaults; null: they stand
   } cases[] = {
-      {"virtual.memory = repeater.mem", "", [](const VirtualSettings& v) { return v.memory_file == "repeater.mem"; }},
-      {"VIRTUAL.NOISE = 0.25", "", [](const VirtualSettings& v) { return v.noise == 0.25; }},
-      {"VIRTUAL.NOISE = 1.5", "VIRTUAL.NOISE not 0 to 1, ignored", [](const VirtualSettings& v) { return v.noise == 0; }},
-      {"VIRTUAL.DROP = 1", "", [](const VirtualSettings& v) { return v.drop == 1; }},
-      {"VIRTUAL.DROP = lots", "VIRTUAL.DROP not 0 to 1, ignored", [](const VirtualSettings& v) { return v.drop == 0; }},
-      {"VIRTUAL.BADCHECK = 0.5", "", [](const VirtualSettings& v) { return v.bad_check == 0.5; }},
-      {"VIRTUAL.BADCHECK = nan", "VIRTUAL.BADCHECK not 0 to 1, ignored", [](const VirtualSettings& v) { return v.bad_check == 0; }},
-      {"VIRTUAL.REPLY_DELAY_MS = 10000", "", [](const VirtualSettings& v) { return v.reply_delay_ms == 10000; }},
-      {"VIRTUAL.REPLY_DELAY_MS = 10001", "VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored", [](const VirtualSettings& v) { return v.reply_delay_ms == 1; }},
-      {"VIRTUAL.POWER = Off", "", [](const VirtualSettings& v) { return !v.power; }},
-      {"VIRTUAL.POWER = maybe", "VIRTUAL.POWER not on or off, ignored", [](const VirtualSettings& v) { return v.power; }},
-      {"VIRTUAL.BUSY = stuck", "", [](const VirtualSettings& v) { return v.busy == VirtualBusy::kStuck; }},
-      {"VIRTUAL.BUSY = After-Write", "", [](const VirtualSettings& v) { return v.busy == VirtualBusy::kAfterWrite; }},
-      {"VIRTUAL.BUSY = sometimes", "VIRTUAL.BUSY not free, stuck or after-write", [](const VirtualSettings& v) { return v.busy == VirtualBusy::kFree; }},
-      {"VIRTUAL.SEED = 4294967295", "", [](const VirtualSettings& v) { return v.seed == 4294967295u; }},
-      {"VIRTUAL.SEED = 4294967296", "VIRTUAL.SEED not a whole number, ignored", [](const VirtualSettings& v) { return v.seed == 1; }},
-      {"VIRTUAL.COLOUR = red", "unknown key VIRTUAL.COLOUR ignored", [](const VirtualSettings& v) { return v.seed == 1; }},
+      {"virtual.memory = rep.mem", "", [](VirtualSettings& v) { v.memory_file = "rep.mem"; }},
+      {"VIRTUAL.NOISE = 0.25", "", [](VirtualSettings& v) { v.noise = 0.25; }},
+      {"VIRTUAL.NOISE = 1.5", "VIRTUAL.NOISE not 0 to 1, ignored", nullptr},
+      {"VIRTUAL.DROP = 1", "", [](VirtualSettings& v) { v.drop = 1; }},
+      {"VIRTUAL.DROP = lots", "VIRTUAL.DROP not 0 to 1, ignored", nullptr},
+      {"VIRTUAL.BADCHECK = 0.5", "", [](VirtualSettings& v) { v.bad_check = 0.5; }},
+      {"VIRTUAL.BADCHECK = nan", "VIRTUAL.BADCHECK not 0 to 1, ignored", nullptr},
+      {"VIRTUAL.REPLY_DELAY_MS = 10000", "", [](VirtualSettings& v) { v.reply_delay_ms = 10000; }},
+      {"VIRTUAL.REPLY_DELAY_MS = 10001", "VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored", nullptr},
+      {"VIRTUAL.POWER = Off", "", [](VirtualSettings& v) { v.power = false; }},
+      {"VIRTUAL.POWER = maybe", "VIRTUAL.POWER not on or off, ignored", nullptr},
+      {"VIRTUAL.BUSY = stuck", "", [](VirtualSettings& v) { v.busy = VirtualBusy::kStuck; }},
+      {"VIRTUAL.BUSY = After-Write", "",
+       [](VirtualSettings& v) { v.busy = VirtualBusy::kAfterWrite; }},
+      {"VIRTUAL.BUSY = sometimes", "VIRTUAL.BUSY not free, stuck or after-write", nullptr},
+      {"VIRTUAL.SEED = 4294967295", "", [](VirtualSettings& v) { v.seed = 4294967295u; }},
+      {"VIRTUAL.SEED = 4294967296", "VIRTUAL.SEED not a whole number, ignored", nullptr},
+      {"VIRTUAL.COLOUR = red", "unknown key VIRTUAL.COLOUR ignored", nullptr},
   };
   for (const Case& c : cases) {
     const HostConfig cfg = Parse(c.line);
     const std::string notice = *c.notice ? std::string("HOST.INI line 1: ") + c.notice + "\n" : "";
     EXPECT_EQ(Notices(cfg), notice) << c.line;
-    EXPECT_TRUE(c.holds(HostIniVirtualSettings(cfg))) << c.line;
+    VirtualSettings want;
+    if (c.want != nullptr) c.want(want);
+    EXPECT_EQ(Shown(HostIniVirtualSettings(cfg)), Shown(want)) << c.line;
   }
 }
 
@@ -125,7 +136,8 @@ TEST(VirtualSettings, ALineTakesThePlugInsSettingsWithTheFilesOverThem) {
   TestPlatform tp;
   VirtualSettingsOf(tp.p).noise = 0.5;
   VirtualSettingsOf(tp.p).seed = 3;
-  ParseHostConfig(tp.p.host, "VIRTUAL.POWER = off\nVIRTUAL.SEED = 8\n", "", tp.p.serial.virtual_keys);
+  ParseHostConfig(tp.p.host, "VIRTUAL.POWER = off\nVIRTUAL.SEED = 8\n", "",
+                  tp.p.serial.virtual_keys);
   EXPECT_TRUE(tp.p.host.notices.empty());
   VirtualRepeater* r = VirtualRepeaterOf(tp.p, 0);
   ASSERT_NE(r, nullptr);
