@@ -112,7 +112,7 @@ TEST_F(AlignCommandTest, WithNoRepeaterTheKeyIsLeftAndTheLineClosed) {
 }
 
 TEST_F(AlignCommandTest, ABusyLineHeldForeverIsShownAsLocked) {
-  p.host.virtual_repeater.busy = VirtualBusy::kStuck;
+  VirtualSettingsOf(p).busy = VirtualBusy::kStuck;
   EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 6); }));
   EXPECT_EQ(al->bus.result, kBusBusyLocked);
   EXPECT_EQ(Text(p, 44, 5, 36), "Serial Bus Failure. Busy line locked");
@@ -124,7 +124,7 @@ TEST_F(AlignCommandTest, ASavedValueNotWrittenBackIsShownUntilAKey) {
   const std::string mem = dir + "/repeater.mem";
   std::ofstream(mem, std::ios::binary) << std::string(65536, '\0');
   ::chmod(mem.c_str(), 0444);
-  p.host.virtual_repeater.memory_file = mem;
+  VirtualSettingsOf(p).memory_file = mem;
   SendAlignCommand(a, 2);  // start
   SendAlignCommand(a, 0);  // up
   EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 3); }));  // save
@@ -140,7 +140,7 @@ TEST_F(AlignCommandTest, ASavedValueNotWrittenBackIsShownUntilAKey) {
 
   TestPlatform t;
   t.p.host.com = {"virtual", "virtual"};
-  t.p.host.virtual_repeater.memory_file = mem;
+  VirtualSettingsOf(t.p).memory_file = mem;
   Aligner other(t.p);
   SendAlignCommand(other, 2);
   SendAlignCommand(other, 0);
@@ -159,7 +159,7 @@ namespace {
 TEST_F(AlignCommandTest, AMemoryFileOfTheWrongSizeIsToldUntilAKey) {
   const std::string mem = dir + "/repeater.mem";
   std::ofstream(mem, std::ios::binary) << std::string(100, '\0');
-  p.host.virtual_repeater.memory_file = mem;
+  VirtualSettingsOf(p).memory_file = mem;
   EXPECT_FALSE(RunScript([&] { SendAlignCommand(a, 2); }));
   std::string row = Text(p, 1, 25, 80);
   EXPECT_NE(row.find("not 65536 bytes, factory contents used - press a key"), std::string::npos)
@@ -168,7 +168,7 @@ TEST_F(AlignCommandTest, AMemoryFileOfTheWrongSizeIsToldUntilAKey) {
 
   TestPlatform t;
   t.p.host.com = {"virtual", "virtual"};
-  t.p.host.virtual_repeater.memory_file = mem;
+  VirtualSettingsOf(t.p).memory_file = mem;
   Aligner other(t.p);
   t.terminal.Press({Ch(' ')});
   EXPECT_TRUE(RunScript([&] { SendAlignCommand(other, 2); }));

@@ -70,7 +70,7 @@ struct AlignFixture {
         src ? src : std::filesystem::path(__FILE__).parent_path().parent_path().string();
     std::filesystem::copy_file(root + "/data/ZN4HELP.DTA", dir + "/ZN4HELP.DTA");
   }
-  void PowerOff() { p.host.virtual_repeater.power = false; }
+  void PowerOff() { VirtualSettingsOf(p).power = false; }
 
   // The trace's events without their times.
   std::vector<std::string> Events() {

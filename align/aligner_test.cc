@@ -244,7 +244,7 @@ TEST_F(AlignerTest, HostNoticesComeBeforeTheFirstMenu) {
 
 TEST_F(AlignerTest, ASavedValueIsKeptByTheRepeaterAcrossRuns) {
   std::string memory = dir + "/repeater.mem";
-  p.host.virtual_repeater.memory_file = memory;
+  VirtualSettingsOf(p).memory_file = memory;
   tp.terminal.Press({F(2), F(2), F(3), F(3), F(3), F(8), F(10), F(10), F(10)});
   EXPECT_TRUE(Run());
   std::vector<uint8_t> bytes(kRepeaterMemorySize);
@@ -254,7 +254,7 @@ TEST_F(AlignerTest, ASavedValueIsKeptByTheRepeaterAcrossRuns) {
 
   // The next run starts from it; the screen still counts from 0.
   AlignFixture f;
-  f.p.host.virtual_repeater.memory_file = memory;
+  VirtualSettingsOf(f.p).memory_file = memory;
   f.tp.terminal.Press({F(2), F(2), F(3), F(10), F(10), F(10), F(10)});
   EXPECT_TRUE(RunScript([&] { RunAligner(*f.al); }));
   EXPECT_EQ(f.Repeater().memory[kAlignmentAddress], 3);  // the change was not saved

@@ -72,7 +72,7 @@ int main() {
   const double unit = kWaitUnitUs * 1e-6;
   const double character = CharacterTimeUs(kBusLineSettings) * 1e-6;
   const double look = kMsrLookUs * 1e-6;
-  const double delay = p.host.virtual_repeater.reply_delay_ms * 1e-3;
+  const double delay = VirtualSettingsOf(p).reply_delay_ms * 1e-3;
   const double write_min = (kSettleUnits + kTimeoutByte + 1) * unit + 5 * character + 3 * look;
   const double read_min = kSettleUnits * unit + 10 * character + delay + 2 * look;
 

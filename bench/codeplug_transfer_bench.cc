@@ -131,7 +131,7 @@ int main() {
 
   const double char_us = CharacterTimeUs(kBusLineSettings);
   const double look_us = kMsrLookUs;
-  const double delay_us = p.host.virtual_repeater.reply_delay_ms * 1e3;
+  const double delay_us = VirtualSettingsOf(p).reply_delay_ms * 1e3;
   const ProtocolMinimum min = MinimumFor(kModes, delay_us);
   const double plain_us = min.write_frame_us;
   const double read_us = min.read_frame_us;

@@ -86,7 +86,7 @@ StallFigures Measure(FrameForm form, int rounds, int modes, const std::string& t
   bus->port = 0x0101;
   BusRequest(*p, bus->result, bus->data, kBusLineAddress, 0, kBusCmdCalibrate, bus->port);
   VirtualRepeater* repeater = VirtualRepeaterOf(*p, 0);
-  const ProtocolMinimum min = MinimumFor(modes, p->host.virtual_repeater.reply_delay_ms * 1e3);
+  const ProtocolMinimum min = MinimumFor(modes, VirtualSettingsOf(*p).reply_delay_ms * 1e3);
   StallFigures f;
   auto image = std::make_unique<CodeplugImage>();
   pid_t staller = StartStaller(getpid());

@@ -28,7 +28,7 @@ struct Recorder final : BusReport {
 struct Rig {
   explicit Rig(const AdapterModelCosts* costs, VirtualSettings settings = {}) {
     InitCodeplugBlocks(im, 0, kLastBlock, 0, kBlockSize - 1);
-    p.host.virtual_repeater = settings;
+    VirtualSettingsOf(p) = settings;
     if (costs != nullptr) p.host.com[0] = "virtual:" + std::string(costs->name);
     bus.report = &report;
     f.report = &report;

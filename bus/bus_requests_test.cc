@@ -63,7 +63,7 @@ TEST_F(BusRequestsTest, AFailedReadLeavesDataByteZeroAsItWas) {
 }
 
 TEST_F(BusRequestsTest, NothingAttachedFailsTheFrameWithNoEcho) {
-  p.host.virtual_repeater.power = false;
+  VirtualSettingsOf(p).power = false;
   BusOpen(p, bus);
   BusSendFrame(p, bus, 0x01, 0x01, 0x03, 0x08);
   EXPECT_EQ(bus.result, kBusNoEcho);

@@ -199,7 +199,7 @@ TEST(HeadlessTransfer, AVerifyFindsADifferenceInTheFirstOrTheLastBlockAlone) {
 TEST(HeadlessTransfer, AVerifyWhoseReadFailsIsNotComplete) {
   Headless h;
   ASSERT_TRUE(h.Transfer(TransferDirection::kProgram));
-  h.p.host.virtual_repeater.power = false;
+  VirtualSettingsOf(h.p).power = false;
   h.Repeater().settings.power = false;
   VerifyOutcome v = VerifyCodeplug(h.p, h.bus, h.im);
   EXPECT_FALSE(v.complete);
@@ -210,7 +210,7 @@ TEST(HeadlessTransfer, AVerifyWhoseReadFailsIsNotComplete) {
 TEST(HeadlessTransfer, AFailureIsReportedOnceAndKeepsTheImage) {
   for (TransferDirection d : {TransferDirection::kRead, TransferDirection::kProgram}) {
     Headless h;
-    h.p.host.virtual_repeater.power = false;
+    VirtualSettingsOf(h.p).power = false;
     h.version = {1, 2};
     CodeplugImage before = h.im;
     EXPECT_FALSE(h.Transfer(d));
@@ -278,7 +278,7 @@ TEST(HeadlessTransfer, AMemoryHeldByAnotherProgramIsARefusalNotABusFailure) {
     Headless second;
     for (Headless* h : {&holder, &second}) {
       h->p.host.com[0] = line;
-      h->p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
+      VirtualSettingsOf(h->p).memory_file = dir + "/repeater.mem";
     }
     ASSERT_TRUE(BusOpen(holder.p, holder.bus));
     EXPECT_FALSE(second.Transfer(TransferDirection::kProgram));

@@ -158,8 +158,8 @@ TEST(FrameFormTest, AnEchoThatDiffersAtAnyOnePositionIsCaught) {
 TEST(FrameFormTest, AfterAWholeFramesEchoDiffersItsOtherEchoesAreTakenInFirst) {
   BusFixture f;
   f.p.host.frames = FrameForm::kWhole;
-  f.p.host.virtual_repeater.noise = 0.08;
-  f.p.host.virtual_repeater.seed = 7;
+  VirtualSettingsOf(f.p).noise = 0.08;
+  VirtualSettingsOf(f.p).seed = 7;
   f.Open();
   int mismatched = 0;
   for (uint16_t a = 0; a < 40; ++a) {

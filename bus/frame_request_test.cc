@@ -212,9 +212,9 @@ TEST_F(FrameRequestTest, ResultKeepsItsHighByte) {
 TEST(FrameRequestNoiseTest, NoWrongByteIsEverAccepted) {
   BusFixture bus;
   bus.p.host.trace_file.clear();
-  bus.p.host.virtual_repeater.noise = 0.05;
-  bus.p.host.virtual_repeater.bad_check = 0.05;
-  bus.p.host.virtual_repeater.seed = 20240611;
+  VirtualSettingsOf(bus.p).noise = 0.05;
+  VirtualSettingsOf(bus.p).bad_check = 0.05;
+  VirtualSettingsOf(bus.p).seed = 20240611;
   VirtualRepeater& r = bus.Repeater();
   for (size_t i = 0; i < kCodeplugBusBytes; ++i) {
     r.memory[kCodeplugBusAddress + i] = static_cast<uint8_t>(i * 37 + (i >> 5));

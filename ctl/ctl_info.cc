@@ -56,22 +56,6 @@ std::string DriverOf(const std::string& device) {
   return driver.substr(driver.rfind('/') + 1);
 }
 
-std::string VirtualDescription(const VirtualSettings& v, const std::string& device) {
-  VirtualLineName name;
-  ParseVirtualLine(device, name);
-  std::string out = "the virtual repeater";
-  if (name.unit > 0) out += " unit " + std::to_string(name.unit);
-  if (!v.power) out += ", powered off";
-  if (v.busy == VirtualBusy::kStuck) out += ", busy line stuck";
-  if (v.busy == VirtualBusy::kAfterWrite) out += ", busy after every write";
-  if (v.noise > 0) out += ", noise " + std::to_string(v.noise);
-  if (v.drop > 0) out += ", drops " + std::to_string(v.drop);
-  if (v.bad_check > 0) out += ", bad checks " + std::to_string(v.bad_check);
-  const std::string memory = UnitMemoryFile(v.memory_file, name.unit);
-  out += memory.empty() ? ", factory memory each run" : ", memory in " + memory;
-  return out;
-}
-
 }  // namespace
 
 int VerbInfo(Ctl& ctl) {
@@ -94,7 +78,10 @@ int VerbInfo(Ctl& ctl) {
   std::string device = setup.device;
   Json device_json = {{"path", setup.device}, {"virtual", IsVirtualDevice(setup.device)}};
   if (IsVirtualDevice(device)) {
-    const std::string what = VirtualDescription(ctl.host.virtual_repeater, device);
+    // The virtual repeater describes itself: its settings are its own.
+    const auto describe = ctl.platform.serial.describe_virtual;
+    const std::string what =
+        describe != nullptr ? describe(ctl.host, device) : "no virtual repeater in this program";
     device += ": " + what;
     device_json["description"] = what;
     device_json["driver"] = nullptr;

@@ -79,7 +79,7 @@ int RunVerb(Ctl& ctl) {
                      "the standard output is closed, so " + ctl.opt.verb +
                          " could not give its answer; nothing was done");
     if (v.reads_host_ini) {
-      LoadHostConfig(ctl.host, kHostIniName);
+      LoadHostConfig(ctl.host, kHostIniName, ctl.platform.serial.virtual_keys);
       for (const std::string& n : ctl.host.notices) CtlWarn(ctl, n);
     }
     if (!ctl.opt.trace.empty()) ctl.host.trace_file = ctl.opt.trace;

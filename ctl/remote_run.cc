@@ -293,7 +293,7 @@ int RunRemote(Ctl& ctl, int argc, const char* const* argv) {
                  n.place, n.words));
   // This folder's HOST.INI: its drives name the files, its HISTORY keeps
   // the records that come back.
-  LoadHostConfig(ctl.host, kHostIniName);
+  LoadHostConfig(ctl.host, kHostIniName, ctl.platform.serial.virtual_keys);
   for (const std::string& notice : ctl.host.notices) CtlWarn(ctl, notice);
   n.from_far.valid_kind = FarFrameKind;
   n.output_is_terminal = ::isatty(::fileno(ctl.io.out)) == 1;

@@ -206,9 +206,9 @@ TEST(TraceDecode, StatsOfANoisyRun) {
 void StatsOfANoisyRun(FrameForm form) {
   BusFixture bus;
   bus.p.host.frames = form;
-  bus.p.host.virtual_repeater.noise = 0.01;
-  bus.p.host.virtual_repeater.bad_check = 0.03;
-  bus.p.host.virtual_repeater.seed = 99;
+  VirtualSettingsOf(bus.p).noise = 0.01;
+  VirtualSettingsOf(bus.p).bad_check = 0.03;
+  VirtualSettingsOf(bus.p).seed = 99;
   BusVariables v;
   v.port = 0x0101;
   BusRequest(bus.p, v.result, v.data, kBusLineAddress, 0, kBusCmdCalibrate, v.port);

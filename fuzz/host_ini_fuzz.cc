@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/host_config.h"
+#include "repeater/virtual_settings.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ FUZZ_INPUT_LIMIT(kMaxHostIniBytes + 1)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   HostConfig cfg;
-  ParseHostConfig(cfg, text, FuzzScratchDir());
+  ParseHostConfig(cfg, text, FuzzScratchDir(), CheckVirtualSetting);
 
-  const VirtualSettings& v = cfg.virtual_repeater;
+  const VirtualSettings v = HostIniVirtualSettings(cfg);
   for (double chance : {v.noise, v.drop, v.bad_check}) {
     FuzzCheck(chance >= 0 && chance <= 1, "a chance outside 0 to 1");
   }

@@ -13,6 +13,7 @@
 #include "files/install_file.h"
 #include "fuzz/fuzz_support.h"
 #include "prog/programmer.h"
+#include "repeater/virtual_backend.h"
 #include "shell/help.h"
 
 namespace {
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.files.current_directory = FuzzScratchDir();
   p.host.drives[2] = FuzzScratchDir();
   p.host.com[0] = "virtual";
-  VirtualSettings& v = p.host.virtual_repeater;
+  VirtualSettings& v = VirtualSettingsOf(p);
   v.noise = (faults & 0x01) ? 0.01 : 0;
   v.drop = (faults & 0x02) ? 0.01 : 0;
   v.bad_check = (faults & 0x04) ? 0.01 : 0;

@@ -127,7 +127,7 @@ void WarnOfMissingDevices(const InstallerOptions& o) {
 
 }  // namespace
 
-int RunInstaller(const InstallerOptions& o) {
+int RunInstaller(const InstallerOptions& o, HostKeyReader other_keys) {
   struct stat st {};
   if (::stat(o.folder.c_str(), &st) != 0) {
     Error("FOLDER " + o.folder + ": " + Reason(errno) + " (create it first)");
@@ -209,7 +209,7 @@ int RunInstaller(const InstallerOptions& o) {
 
   // What the programs will say about HOST.INI, said now.
   HostConfig check;
-  LoadHostConfig(check, o.folder + "/HOST.INI");
+  LoadHostConfig(check, o.folder + "/HOST.INI", other_keys);
   for (const std::string& n : check.notices) Warn(n);
   if (data_directory.size() > kRoomyDataDirectory) {
     Warn("a data directory over " + std::to_string(kRoomyDataDirectory) +

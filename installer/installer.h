@@ -18,7 +18,9 @@
 constexpr int kExitOk = 0;
 constexpr int kExitError = 2;
 
-// Lays out the folder as o says; the exit status.
-int RunInstaller(const InstallerOptions& o);
+// Lays out the folder as o says; the exit status. What the programs will
+// say of the HOST.INI it leaves is said too, with other_keys for the keys
+// beyond the host's own that they read (the virtual repeater's).
+int RunInstaller(const InstallerOptions& o, HostKeyReader other_keys);
 
 #endif  // INSTALLER_INSTALLER_H_

@@ -15,6 +15,7 @@
 #include "files/install_file.h"
 #include "installer/rptinst_test_fixture.h"
 #include "platform/host_config.h"
+#include "repeater/virtual_settings.h"
 #include "tests/harness/line_width.h"
 #include "tests/harness/test_dirs.h"
 
@@ -66,14 +67,14 @@ TEST_F(RptinstTest, TheFolderGetsTheThreeFilesTheProgramsRead) {
   EXPECT_EQ(rec.program_directory, "C:\\RPT");
 
   HostConfig cfg;
-  LoadHostConfig(cfg, folder + "/HOST.INI");
+  LoadHostConfig(cfg, folder + "/HOST.INI", CheckVirtualSetting);
   EXPECT_TRUE(cfg.notices.empty());
   EXPECT_EQ(cfg.com[0], "virtual");
   EXPECT_EQ(cfg.com[1], "/dev/ttyUSB1");
   EXPECT_EQ(cfg.drives[2], "drive-c");
   EXPECT_EQ(cfg.drives[0], "/tmp");
   EXPECT_EQ(cfg.trace_file, "bus.trace");
-  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+  EXPECT_EQ(HostIniVirtualSettings(cfg).memory_file, "repeater.mem");
 
   EXPECT_EQ(Slurp(folder + "/ZN4HELP.DTA"), Slurp(SourceDir() + "/data/ZN4HELP.DTA"));
 }
@@ -183,10 +184,10 @@ TEST_F(RptinstTest, TheDemoSetUpIsRepeatableAndKeepsTheDemosData) {
   ASSERT_EQ(Run(setup), 0) << err;
   EXPECT_TRUE(fs::is_directory(demo + "/drive-c/ARCHIVE"));
   HostConfig cfg;
-  LoadHostConfig(cfg, demo + "/HOST.INI");
+  LoadHostConfig(cfg, demo + "/HOST.INI", CheckVirtualSetting);
   EXPECT_TRUE(cfg.notices.empty());
   EXPECT_EQ(cfg.com[0], "virtual");
-  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
+  EXPECT_EQ(HostIniVirtualSettings(cfg).memory_file, "repeater.mem");
   EXPECT_EQ(HostPathOf(cfg, "C:\\ARCHIVE\\NAME.UDT", demo), demo + "/drive-c/ARCHIVE/NAME.UDT");
   folder = demo;
   EXPECT_EQ(Install().data_directory, "C:\\ARCHIVE");
@@ -381,8 +382,8 @@ TEST_F(RptinstTest, ARerunWithOneOptionKeepsEveryOtherSettingAndUnknownLine) {
   EXPECT_EQ(cfg.com[1], "/dev/ttyUSB1");
   EXPECT_EQ(cfg.drives[2], "drive-c");
   EXPECT_EQ(cfg.trace_file, "bus.trace");
-  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
-  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.noise, 0.01);
+  EXPECT_EQ(HostIniVirtualSettings(cfg).memory_file, "repeater.mem");
+  EXPECT_DOUBLE_EQ(HostIniVirtualSettings(cfg).noise, 0.01);
   InstallRecord rec = Install();
   EXPECT_EQ(rec.port_word & kPortWordCom2, kPortWordCom2);
   EXPECT_EQ(rec.data_directory, "C:\\ARCHIVE");

@@ -2,9 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/ascii_text.h"
 #include "platform/bounded_read.h"
@@ -14,7 +13,7 @@ namespace {
 
 // How a key's value is checked and where it goes.
 enum class ValueKind : uint8_t {
-  kDevice, kPath, kFolder, kChance, kDelay, kOnOff, kBusy, kSeed, kKeys, kFrames, kLatency,
+  kDevice, kTrace, kFolder, kOnOff, kKeys, kFrames, kLatency,
 };
 
 struct KeyRule {
@@ -26,18 +25,10 @@ struct KeyRule {
 constexpr KeyRule kKeyRules[] = {
     {"COM1", ValueKind::kDevice, 0},
     {"COM2", ValueKind::kDevice, 1},
-    {"TRACE", ValueKind::kPath, 0},
-    {"VIRTUAL.MEMORY", ValueKind::kPath, 1},
-    {"VIRTUAL.NOISE", ValueKind::kChance, 0},
-    {"VIRTUAL.DROP", ValueKind::kChance, 1},
-    {"VIRTUAL.BADCHECK", ValueKind::kChance, 2},
-    {"VIRTUAL.REPLY_DELAY_MS", ValueKind::kDelay, 0},
-    {"VIRTUAL.POWER", ValueKind::kOnOff, 0},
-    {"VIRTUAL.BUSY", ValueKind::kBusy, 0},
-    {"VIRTUAL.SEED", ValueKind::kSeed, 0},
+    {"TRACE", ValueKind::kTrace, 0},
     {"HISTORY", ValueKind::kFolder, 0},
-    {"VERIFY", ValueKind::kOnOff, 1},
-    {"BACKUP", ValueKind::kOnOff, 2},
+    {"VERIFY", ValueKind::kOnOff, 0},
+    {"BACKUP", ValueKind::kOnOff, 1},
     {"KEYS", ValueKind::kKeys, 0},
     {"FRAMES", ValueKind::kFrames, 0},
     {"LATENCY", ValueKind::kLatency, 0},
@@ -48,12 +39,6 @@ template <typename T>
 struct Word {
   std::string_view name;
   T value;
-};
-
-constexpr Word<VirtualBusy> kBusyNames[] = {
-    {"FREE", VirtualBusy::kFree},
-    {"STUCK", VirtualBusy::kStuck},
-    {"AFTER-WRITE", VirtualBusy::kAfterWrite},
 };
 
 constexpr Word<FrameForm> kFrameFormNames[] = {
@@ -86,28 +71,6 @@ std::string Quote(std::string_view s) {
   return std::string(s.substr(0, kQuoteLength - 3)) + "...";
 }
 
-bool ParseChance(const std::string& text, double& out) {
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end == text.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-  if (v < 0 || v > 1) return false;
-  out = v;
-  return true;
-}
-
-bool ParseWhole(const std::string& text, unsigned long long max, unsigned long long& out) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0 || v > max) return false;
-  out = v;
-  return true;
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -122,6 +85,7 @@ std::string DirectoryOf(const std::string& path) {
 struct Parser {
   HostConfig& cfg;
   std::string base_dir;  // where relative drive directories are looked up
+  HostKeyReader other_keys;
   int line_number = 0;
 
   void Notice(const std::string& what) {
@@ -129,49 +93,26 @@ struct Parser {
   }
 
   void Apply(const KeyRule& rule, const std::string& value) {
-    VirtualSettings& v = cfg.virtual_repeater;
     std::string up = Upper(value);
     std::string key(rule.key);
     switch (rule.kind) {
       case ValueKind::kDevice:
         cfg.com[static_cast<size_t>(rule.index)] = up == "VIRTUAL" ? "virtual" : value;
         return;
-      case ValueKind::kPath:
-        (rule.index == 0 ? cfg.trace_file : v.memory_file) = value;
+      case ValueKind::kTrace:
+        cfg.trace_file = value;
         return;
       case ValueKind::kFolder:
         // Created when first written to; a folder named "off" is "./off".
         cfg.history_dir = up == "OFF" ? std::string() : value;
         return;
-      case ValueKind::kChance: {
-        double chance = 0;
-        if (!ParseChance(value, chance)) {
-          Notice(key + " not 0 to 1, ignored");
-          return;
-        }
-        double* fields[] = {&v.noise, &v.drop, &v.bad_check};
-        *fields[rule.index] = chance;
-        return;
-      }
-      case ValueKind::kDelay: {
-        unsigned long long ms = 0;
-        if (!ParseWhole(value, kMaxReplyDelayMs, ms)) {
-          Notice(key + " not 0 to " + std::to_string(kMaxReplyDelayMs) + ", ignored");
-          return;
-        }
-        v.reply_delay_ms = static_cast<int>(ms);
-        return;
-      }
       case ValueKind::kOnOff:
         if (up == "ON" || up == "OFF") {
-          bool* switches[] = {&v.power, &cfg.verify, &cfg.backup};
+          bool* switches[] = {&cfg.verify, &cfg.backup};
           *switches[rule.index] = up == "ON";
         } else {
           Notice(key + " not on or off, ignored");
         }
-        return;
-      case ValueKind::kBusy:
-        if (!TakeWord(kBusyNames, up, v.busy)) Notice(key + " not free, stuck or after-write");
         return;
       case ValueKind::kFrames:
         if (!TakeWord(kFrameFormNames, up, cfg.frames)) Notice(key + " not whole or paced, ignored");
@@ -186,15 +127,6 @@ struct Parser {
           Notice(key + " not esc-digit or off, ignored");
         }
         return;
-      case ValueKind::kSeed: {
-        unsigned long long seed = 0;
-        if (!ParseWhole(value, UINT32_MAX, seed)) {
-          Notice(key + " not a whole number, ignored");
-          return;
-        }
-        v.seed = static_cast<uint32_t>(seed);
-        return;
-      }
     }
   }
 
@@ -203,6 +135,23 @@ struct Parser {
     std::string where = value;
     if (value.front() != '/' && !base_dir.empty()) where = base_dir + "/" + value;
     if (!IsDirectory(where)) Notice(key + " = " + Quote(value) + " is not a directory");
+  }
+
+  // A key of a part above the host, or of none: kept with its value for
+  // that part, and named here, in its line's place, when the part does not
+  // know it or finds its value bad.
+  void Other(const std::string& key, const std::string& value) {
+    HostIniSetting setting{key, value, line_number};
+    const std::optional<std::string> said =
+        other_keys == nullptr ? std::nullopt : other_keys(setting);
+    if (!said) {
+      Notice("unknown key " + Quote(key) + " ignored");
+    } else if (value.empty()) {
+      Notice(key + " has no value, ignored");
+    } else if (!said->empty()) {
+      Notice(*said);
+    }
+    if (!value.empty()) cfg.other_settings.push_back(std::move(setting));
   }
 
   void Line(std::string_view raw) {
@@ -230,7 +179,7 @@ struct Parser {
     int drive = DriveOfPath(key);
     bool is_drive = drive >= 0 && key.size() == 2;
     if (rule == nullptr && !is_drive) {
-      Notice("unknown key " + Quote(key) + " ignored");
+      Other(key, value);
       return;
     }
     if (value.empty()) {
@@ -247,7 +196,7 @@ struct Parser {
 
 }  // namespace
 
-void LoadHostConfig(HostConfig& cfg, const std::string& path) {
+void LoadHostConfig(HostConfig& cfg, const std::string& path, HostKeyReader other_keys) {
   std::string text;
   BoundedRead r = ReadBoundedFile(path, kMaxHostIniBytes, text);
   if (r.status == BoundedReadStatus::kMissing) return;
@@ -258,11 +207,12 @@ void LoadHostConfig(HostConfig& cfg, const std::string& path) {
   if (r.status == BoundedReadStatus::kTooLarge) {
     cfg.notices.push_back("HOST.INI: only its first " + std::to_string(kMaxHostIniBytes) + " bytes are read");
   }
-  ParseHostConfig(cfg, text, DirectoryOf(path));
+  ParseHostConfig(cfg, text, DirectoryOf(path), other_keys);
 }
 
-void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir) {
-  Parser parser{cfg, base_dir};
+void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir,
+                     HostKeyReader other_keys) {
+  Parser parser{cfg, base_dir, other_keys};
   std::string_view rest = text;
   while (!rest.empty()) {
     size_t nl = rest.find('\n');

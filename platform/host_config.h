@@ -6,23 +6,24 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-enum class VirtualBusy { kFree, kStuck, kAfterWrite };
-
-// The virtual repeater's settings, keys VIRTUAL.*.
-struct VirtualSettings {
-  std::string memory_file;  // empty: factory contents each run
-  double noise = 0;         // chance that a byte on the bus is corrupted
-  double drop = 0;          // chance that a byte of a reply is lost
-  double bad_check = 0;     // chance that a reply carries a wrong check byte
-  int reply_delay_ms = 1;
-  bool power = true;
-  VirtualBusy busy = VirtualBusy::kFree;
-  uint32_t seed = 1;
+// A HOST.INI line whose key the host's own reader does not know, kept as it
+// stood for the part of a program that does: the virtual repeater's
+// VIRTUAL.* keys (repeater/virtual_settings.h).
+struct HostIniSetting {
+  std::string key;    // upper case
+  std::string value;  // as written, blanks at its ends trimmed
+  int line = 0;       // 1 for the file's first line
 };
+
+// What a part above the host says of a line of its own keys while the file
+// is read: nullopt when the key is none of its own; else the notice the
+// value earns ("VIRTUAL.NOISE not 0 to 1, ignored"), empty when it is good.
+using HostKeyReader = std::optional<std::string> (*)(const HostIniSetting& setting);
 
 constexpr std::string_view kDefaultHistoryDir = "history";
 
@@ -58,13 +59,13 @@ struct HostConfig {
   HostKeys keys = HostKeys::kOff;
   FrameForm frames = FrameForm::kByLine;
   LatencyHold latency = LatencyHold::kHold;
-  VirtualSettings virtual_repeater;
+  // The lines with a value whose key this reader does not know, in the
+  // file's order, for the part of the program that knows them.
+  std::vector<HostIniSetting> other_settings;
   // What was wrong with the file, one line each, for the notice line.
   std::vector<std::string> notices;
 };
 
-// Limits of the values HOST.INI may give.
-constexpr int kMaxReplyDelayMs = 10000;
 // A longer file is read only this far; a longer line is refused.
 constexpr size_t kMaxHostIniBytes = 65536;
 constexpr size_t kMaxHostIniLine = 1024;
@@ -78,10 +79,15 @@ constexpr size_t kMaxHostIniLine = 1024;
 // drive directories are checked against the directory of path.
 // The file is opened without blocking and read only when it is a regular
 // file; one that is not is named in a notice and changes nothing.
-void LoadHostConfig(HostConfig& cfg, const std::string& path);
+// A key the reader does not know is kept in cfg.other_settings and put to
+// other_keys, so that a part above the host names a bad value of its own
+// keys in its place among the notices; a key neither knows is named once.
+void LoadHostConfig(HostConfig& cfg, const std::string& path,
+                    HostKeyReader other_keys = nullptr);
 // The parsing of LoadHostConfig, on the file's text; relative drive
 // directories are checked against base_dir (empty: the current directory).
-void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir);
+void ParseHostConfig(HostConfig& cfg, std::string_view text, const std::string& base_dir,
+                     HostKeyReader other_keys = nullptr);
 
 // Drive index 0 (A) to 25 (Z) of a DOS path that starts with a drive letter
 // and a colon, or -1.

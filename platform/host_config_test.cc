@@ -8,11 +8,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A part above the host with keys of its own, as the virtual repeater has:
+// every VIRTUAL.* key, of which a value "bad" is refused.
+std::optional<std::string> VirtualKeys(const HostIniSetting& s) {
+  if (s.key.rfind("VIRTUAL.", 0) != 0) return std::nullopt;
+  return s.value == "bad" ? s.key + " not good, ignored" : "";
+}
 
 struct HostIniTest : ::testing::Test {
   HostIniTest() {
@@ -21,9 +29,9 @@ struct HostIniTest : ::testing::Test {
   }
   ~HostIniTest() override { fs::remove_all(dir); }
 
-  void Load(const std::string& text) {
+  void Load(const std::string& text, HostKeyReader other_keys = nullptr) {
     std::ofstream(dir + "/HOST.INI", std::ios::binary) << text;
-    LoadHostConfig(cfg, dir + "/HOST.INI");
+    LoadHostConfig(cfg, dir + "/HOST.INI", other_keys);
   }
   std::string Notices() const {
     std::string all;
@@ -42,10 +50,7 @@ TEST_F(HostIniTest, AMissingFileKeepsEveryDefault) {
   EXPECT_EQ(cfg.com[1], "/dev/ttyS1");
   EXPECT_EQ(cfg.drives[2], "");
   EXPECT_EQ(cfg.trace_file, "");
-  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 1);
-  EXPECT_TRUE(cfg.virtual_repeater.power);
-  EXPECT_EQ(cfg.virtual_repeater.busy, VirtualBusy::kFree);
-  EXPECT_EQ(cfg.virtual_repeater.seed, 1u);
+  EXPECT_TRUE(cfg.other_settings.empty());
 }
 
 TEST_F(HostIniTest, EveryKeyIsReadWhateverItsCase) {
@@ -64,21 +69,50 @@ TEST_F(HostIniTest, EveryKeyIsReadWhateverItsCase) {
        "VIRTUAL.REPLY_DELAY_MS = 40\r\n"
        "VIRTUAL.POWER = OFF\r\n"
        "VIRTUAL.BUSY = After-Write\r\n"
-       "VIRTUAL.SEED = 4294967295");
+       "VIRTUAL.SEED = 4294967295",
+       VirtualKeys);
   EXPECT_EQ(Notices(), "");
   EXPECT_EQ(cfg.com[0], "virtual");
   EXPECT_EQ(cfg.com[1], "/dev/ttyUSB0");
   EXPECT_EQ(cfg.drives[2], "archive");
   EXPECT_EQ(cfg.drives[0], dir);
   EXPECT_EQ(cfg.trace_file, "bus.trace");
-  EXPECT_EQ(cfg.virtual_repeater.memory_file, "repeater.mem");
-  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.noise, 0.25);
-  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.drop, 1.0);
-  EXPECT_DOUBLE_EQ(cfg.virtual_repeater.bad_check, 0.0);
-  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 40);
-  EXPECT_FALSE(cfg.virtual_repeater.power);
-  EXPECT_EQ(cfg.virtual_repeater.busy, VirtualBusy::kAfterWrite);
-  EXPECT_EQ(cfg.virtual_repeater.seed, 4294967295u);
+  // The keys of the part above are kept for it, upper case, with their
+  // values as written and their lines.
+  std::string kept;
+  for (const HostIniSetting& o : cfg.other_settings)
+    kept += std::to_string(o.line) + " " + o.key + "=" + o.value + "\n";
+  EXPECT_EQ(kept,
+            "8 VIRTUAL.MEMORY=repeater.mem\n"
+            "9 VIRTUAL.NOISE=0.25\n"
+            "10 VIRTUAL.DROP=1\n"
+            "11 VIRTUAL.BADCHECK=0\n"
+            "12 VIRTUAL.REPLY_DELAY_MS=40\n"
+            "13 VIRTUAL.POWER=OFF\n"
+            "14 VIRTUAL.BUSY=After-Write\n"
+            "15 VIRTUAL.SEED=4294967295\n");
+}
+
+// The notices of the part above come in their lines' places among the
+// host's own; a key that neither knows is named once, by the host.
+TEST_F(HostIniTest, AKeyAboveTheHostIsNamedInItsPlace) {
+  Load("VIRTUAL.NOISE = bad\n"
+       "VERIFY = maybe\n"
+       "VIRTUAL.DROP =\n"
+       "FOO = bar\n"
+       "VIRTUAL.SEED = 7\n"
+       "VIRTUAL.POWER = bad\n",
+       VirtualKeys);
+  EXPECT_EQ(Notices(),
+            "HOST.INI line 1: VIRTUAL.NOISE not good, ignored\n"
+            "HOST.INI line 2: VERIFY not on or off, ignored\n"
+            "HOST.INI line 3: VIRTUAL.DROP has no value, ignored\n"
+            "HOST.INI line 4: unknown key FOO ignored\n"
+            "HOST.INI line 6: VIRTUAL.POWER not good, ignored\n");
+  // Without a reader for them, they are unknown keys.
+  cfg = HostConfig{};
+  Load("VIRTUAL.SEED = 7\n");
+  EXPECT_EQ(Notices(), "HOST.INI line 1: unknown key VIRTUAL.SEED ignored\n");
 }
 
 TEST_F(HostIniTest, AHashInsideAWordIsPartOfTheValue) {
@@ -86,46 +120,6 @@ TEST_F(HostIniTest, AHashInsideAWordIsPartOfTheValue) {
   EXPECT_EQ(Notices(), "");
   EXPECT_EQ(cfg.com[0], "/dev/serial#2");
   EXPECT_EQ(cfg.trace_file, "a#b");
-}
-
-TEST_F(HostIniTest, BadLinesAreNamedAndIgnored) {
-  Load("COM1 = virtual\n"
-       "just some junk\n"
-       "FOO = bar\n"
-       "= value\n"
-       "COM2 =\n"
-       "VIRTUAL.NOISE = 1.5\n"
-       "VIRTUAL.DROP = lots\n"
-       "VIRTUAL.BADCHECK = nan\n"
-       "VIRTUAL.REPLY_DELAY_MS = 10001\n"
-       "VIRTUAL.REPLY_DELAY_MS = -1\n"
-       "VIRTUAL.POWER = maybe\n"
-       "VIRTUAL.BUSY = sometimes\n"
-       "VIRTUAL.SEED = 4294967296\n"
-       "CC: = /tmp\n"
-       "\x01\xFF = \x02\n");
-  EXPECT_EQ(Notices(),
-            "HOST.INI line 2: \"just some junk\" is not KEY = VALUE\n"
-            "HOST.INI line 3: unknown key FOO ignored\n"
-            "HOST.INI line 4: no key before =, ignored\n"
-            "HOST.INI line 5: COM2 has no value, ignored\n"
-            "HOST.INI line 6: VIRTUAL.NOISE not 0 to 1, ignored\n"
-            "HOST.INI line 7: VIRTUAL.DROP not 0 to 1, ignored\n"
-            "HOST.INI line 8: VIRTUAL.BADCHECK not 0 to 1, ignored\n"
-            "HOST.INI line 9: VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored\n"
-            "HOST.INI line 10: VIRTUAL.REPLY_DELAY_MS not 0 to 10000, ignored\n"
-            "HOST.INI line 11: VIRTUAL.POWER not on or off, ignored\n"
-            "HOST.INI line 12: VIRTUAL.BUSY not free, stuck or after-write\n"
-            "HOST.INI line 13: VIRTUAL.SEED not a whole number, ignored\n"
-            "HOST.INI line 14: unknown key CC: ignored\n"
-            "HOST.INI line 15: unknown key \x01\xFF ignored\n");
-  // The good line stands; every bad one left its default.
-  EXPECT_EQ(cfg.com[0], "virtual");
-  EXPECT_EQ(cfg.com[1], "/dev/ttyS1");
-  EXPECT_EQ(cfg.virtual_repeater.noise, 0);
-  EXPECT_EQ(cfg.virtual_repeater.reply_delay_ms, 1);
-  EXPECT_TRUE(cfg.virtual_repeater.power);
-  EXPECT_EQ(cfg.virtual_repeater.seed, 1u);
 }
 
 TEST_F(HostIniTest, HistoryAndVerifyDefaultToAFolderBesideTheInstallFileAndOff) {
@@ -261,9 +255,10 @@ TEST_F(HostIniTest, AFifoOrDeviceInItsPlaceIsNamedAndNeverWaitedFor) {
 
 TEST(ParseHostConfig, TheTextIsParsedAsTheFileWouldBe) {
   HostConfig cfg;
-  ParseHostConfig(cfg, "COM2 = virtual\r\nbad\nVIRTUAL.SEED = 7", "");
+  ParseHostConfig(cfg, "COM2 = virtual\r\nbad\nVIRTUAL.SEED = 7", "", VirtualKeys);
   EXPECT_EQ(cfg.com[1], "virtual");
-  EXPECT_EQ(cfg.virtual_repeater.seed, 7u);
+  ASSERT_EQ(cfg.other_settings.size(), 1u);
+  EXPECT_EQ(cfg.other_settings[0].value, "7");
   ASSERT_EQ(cfg.notices.size(), 1u);
   EXPECT_EQ(cfg.notices[0], "HOST.INI line 2: \"bad\" is not KEY = VALUE");
 }

@@ -1,14 +1,10 @@
 #include "platform/host_ini_line.h"
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // Where a comment begins; one inside a word (a device or directory name) is
 // none.

@@ -31,7 +31,7 @@ struct Session {
   explicit Session(const std::string& dir) {
     tp.p.files.current_directory = dir;
     tp.p.host.com[0] = "virtual";
-    tp.p.host.virtual_repeater.memory_file = dir + "/repeater.mem";
+    VirtualSettingsOf(tp.p).memory_file = dir + "/repeater.mem";
     pg = std::make_unique<Programmer>(tp.p);
   }
   bool Run() {
@@ -101,7 +101,7 @@ TEST_F(ProgramReadTest, ProgrammingAloneShowsNoVersion) {
 
 TEST_F(ProgramReadTest, AFailedReadKeepsTheImageAndShowsNoVersion) {
   Session s(dir);
-  s.tp.p.host.virtual_repeater.power = false;
+  VirtualSettingsOf(s.tp.p).power = false;
   // The second key acknowledges the notice that the codeplug was kept.
   s.tp.terminal.Press({F(4), F(3), Ch(' '), Ch(' ')});
   EXPECT_FALSE(s.Run());

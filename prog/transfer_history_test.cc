@@ -170,7 +170,7 @@ TEST_F(TransferHistoryTest, VerifyOffReadsNothingBack) {
 }
 
 TEST_F(TransferHistoryTest, AFailedReadSaysTheCodeplugInMemoryWasKept) {
-  tp.p.host.virtual_repeater.power = false;
+  VirtualSettingsOf(tp.p).power = false;
   Start();
   CodeplugImage before = pg->image;
   EXPECT_FALSE(Menu(kChoiceF3, {}));
@@ -184,7 +184,7 @@ TEST_F(TransferHistoryTest, AFailedReadSaysTheCodeplugInMemoryWasKept) {
 }
 
 TEST_F(TransferHistoryTest, CtrlCAtTheFailedReadNoticeAsksTheExitQuestion) {
-  tp.p.host.virtual_repeater.power = false;
+  VirtualSettingsOf(tp.p).power = false;
   Start();
   // The space acknowledges the bus failure; the Ctrl+C comes at the notice.
   EXPECT_FALSE(Menu(kChoiceF3, {Ch(' '), Ch('\x03')}));
@@ -277,7 +277,7 @@ TEST_F(TransferHistoryTest, AfterAReadOrAProgrammingNoSecondCopyIsRead) {
 
 TEST_F(TransferHistoryTest, ABeforeReadThatFailsProgramsNothing) {
   tp.p.host.backup = true;
-  tp.p.host.virtual_repeater.drop = 1;  // no reply comes whole; writes would go through
+  VirtualSettingsOf(tp.p).drop = 1;  // no reply comes whole; writes would go through
   Start();
   const std::vector<uint8_t> memory = Repeater().memory;
   EXPECT_FALSE(Menu(kChoiceF2, {F(2), Ch(' ')}));

@@ -263,7 +263,7 @@ TEST_F(TransferTest, TheBarOnTheScreen) {
 TEST_F(TransferTest, NoRepeaterAttachedShowsPowerFaultOnceAndKeepsTheImage) {
   for (TransferDirection d : {TransferDirection::kRead, TransferDirection::kProgram}) {
     Rig t;
-    t.p.host.virtual_repeater.power = false;
+    VirtualSettingsOf(t.p).power = false;
     t.EditImage();
     t.sh.controller_version = {1, 2};
     CodeplugImage before = t.im;

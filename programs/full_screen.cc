@@ -21,7 +21,7 @@ void StartFullScreen(FullScreenRun& run, std::string_view program) {
   platform.serial.program = std::string(program);
   platform.terminal = &*run.terminal;
   UseVirtualRepeater(platform);
-  LoadHostConfig(platform.host, "HOST.INI");
+  LoadHostConfig(platform.host, "HOST.INI", platform.serial.virtual_keys);
 }
 
 int EndFullScreen(FullScreenRun& run) {

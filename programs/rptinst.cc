@@ -1,6 +1,7 @@
 // rptinst: lays out a folder for rptprog and rptalign (installer/).
 #include "installer/installer.h"
 #include "platform/exit_guard.h"
+#include "repeater/virtual_settings.h"
 
 int main(int argc, char** argv) {
   InstallerOptions o;
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   // As in the other programs: a signal while a file is written removes its
   // temporary.
   InstallExitGuard();
-  return RunInstaller(o);
+  // It says what the programs will say of HOST.INI, the virtual
+  // repeater's keys among the rest.
+  return RunInstaller(o, CheckVirtualSetting);
 }

@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/host_config.h"
+#include "repeater/virtual_settings.h"
 #include "serial/serial_backend.h"
 #include "serial/serial_os.h"
 #include "repeater/virtual_repeater.h"

@@ -1,6 +1,7 @@
 #include "repeater/virtual_backend.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "serial/serial_device.h"
 #include "serial/serial_port.h"
@@ -54,7 +55,8 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
 }
 
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
-  VirtualSettings settings = rq.settings;
+  VirtualSettings settings = rq.settings != nullptr ? *rq.settings : VirtualSettings{};
+  TakeVirtualSettings(settings, rq.host_lines);
   settings.memory_file = UnitMemoryFile(settings.memory_file, rq.unit);
   if (rq.model.empty()) {
     return MakeVirtualBackend(settings, rq.pc_line, rq.notices, rq.warnings);
@@ -70,8 +72,16 @@ std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& rq) {
 
 void UseVirtualRepeater(BusHost& p) {
   p.serial.make_virtual = MakeVirtualLine;
+  VirtualSettingsOf(p);  // its record made, the defaults until a test changes them
+  p.serial.virtual_keys = CheckVirtualSetting;
+  p.serial.describe_virtual = DescribeVirtualLine;
   p.serial.virtual_models.clear();
   for (const AdapterModelCosts& m : AdapterModels()) p.serial.virtual_models.emplace_back(m.name);
+}
+
+VirtualSettings& VirtualSettingsOf(BusHost& p) {
+  if (!p.serial.virtual_settings) p.serial.virtual_settings = std::make_shared<VirtualSettings>();
+  return *p.serial.virtual_settings;
 }
 
 VirtualRepeater* VirtualRepeaterOf(BusHost& p, int port) {

@@ -12,6 +12,7 @@
 #include "serial/serial_port.h"
 #include "serial/serial_backend.h"
 #include "repeater/repeater_setup.h"
+#include "repeater/virtual_settings.h"
 
 std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& settings,
                                                   const LineSettings& pc_line,
@@ -25,8 +26,16 @@ std::unique_ptr<SerialBackend> MakeVirtualBackend(const VirtualSettings& setting
 // attached.
 std::unique_ptr<SerialBackend> MakeVirtualLine(const VirtualLineRequest& request);
 
-// Makes "virtual" and "virtual:KIND" ports of p virtual repeaters.
+// Makes "virtual" and "virtual:KIND" ports of p virtual repeaters, and
+// gives p.serial the repeater's HOST.INI keys and its description of a line
+// (SerialPorts::virtual_keys, describe_virtual). A line made afterwards
+// takes its settings from VirtualSettingsOf(p) with HOST.INI's VIRTUAL.*
+// lines (p.host.other_settings) over them.
 void UseVirtualRepeater(BusHost& p);
+
+// The settings the repeater starts from in p before HOST.INI's lines, the
+// defaults unless a test or benchmark changes them; made when missing.
+VirtualSettings& VirtualSettingsOf(BusHost& p);
 
 // The repeater behind a port whose backend is the virtual repeater, plain
 // or behind a model adapter, or null. Makes the port's backend when there is

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_config.h"
+#include "repeater/virtual_settings.h"
 #include "serial/serial_backend.h"
 #include "protocol/bus_protocol.h"
 #include "repeater/repeater_alignment.h"

@@ -66,8 +66,8 @@ TEST(VirtualUnitsTest, TheRepeaterOfAUnitHasItsOwnMemoryFile) {
   for (const char* what : {"virtual#4", "virtual:ftdi#4"}) {
     SCOPED_TRACE(what);
     TestPlatform tp;
-    tp.p.host.virtual_repeater.memory_file = "units/repeater.mem";
-    tp.p.host.virtual_repeater.reply_delay_ms = 3;
+    VirtualSettingsOf(tp.p).memory_file = "units/repeater.mem";
+    VirtualSettingsOf(tp.p).reply_delay_ms = 3;
     tp.p.host.com[0] = what;
     VirtualRepeater* r = VirtualRepeaterOf(tp.p, 0);
     ASSERT_NE(r, nullptr);
@@ -75,7 +75,7 @@ TEST(VirtualUnitsTest, TheRepeaterOfAUnitHasItsOwnMemoryFile) {
     EXPECT_EQ(r->settings.reply_delay_ms, 3);
   }
   TestPlatform plain;
-  plain.p.host.virtual_repeater.memory_file = "repeater.mem";
+  VirtualSettingsOf(plain.p).memory_file = "repeater.mem";
   plain.p.host.com[1] = "virtual:ftdi";
   ASSERT_NE(VirtualRepeaterOf(plain.p, 1), nullptr);
   EXPECT_EQ(VirtualRepeaterOf(plain.p, 1)->settings.memory_file, "repeater.mem");

@@ -16,6 +16,8 @@
 
 class Clock;
 class SerialOs;
+struct HostIniSetting;
+// The virtual repeater's settings (repeater/virtual_settings.h): only named here.
 struct VirtualSettings;
 
 // The PC's UART clock: 1.8432 MHz over 16, so divisor 12 gives 9600 baud.
@@ -117,7 +119,11 @@ struct VirtualLineRequest {
   // The unit of "virtual#N" (several distinct virtual repeaters at once), 0
   // for the one repeater of plain "virtual".
   int unit;
-  const VirtualSettings& settings;
+  // The settings the program gave the repeater when it plugged it in
+  // (SerialPorts::virtual_settings), null for none, and HOST.INI's lines of
+  // keys beyond the host's own, whose VIRTUAL.* ones go over them.
+  const VirtualSettings* settings;
+  const std::vector<HostIniSetting>& host_lines;
   const LineSettings& pc_line;
   Clock& clock;
   std::vector<std::string>& notices;

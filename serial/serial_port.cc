@@ -46,8 +46,8 @@ SerialLine& Line(BusHost& p, int port) {
                                      std::to_string(kMaxVirtualUnit) + ")");
     } else if (virtual_line && p.serial.make_virtual != nullptr) {
       line.backend = p.serial.make_virtual(VirtualLineRequest{
-          line.name, name.model, name.unit, p.host.virtual_repeater, line.active, *p.clock,
-          p.serial.notices, p.serial.warnings});
+          line.name, name.model, name.unit, p.serial.virtual_settings.get(), p.host.other_settings,
+          line.active, *p.clock, p.serial.notices, p.serial.warnings});
     } else if (virtual_line) {
       line.backend = MakeRefusedLine(line.name + " = " + what + ": no virtual repeater in this program");
     } else {

@@ -68,6 +68,14 @@ struct SerialPorts {
   // The adapter models ("ftdi", ...) that maker offers after "virtual:", in
   // its order, for a command line that checks a name before it is used.
   std::vector<std::string> virtual_models;
+  // The virtual repeater's own record of settings, which only its maker
+  // reads (HOST.INI's VIRTUAL.* lines go over it when a line is made).
+  std::shared_ptr<VirtualSettings> virtual_settings;
+  // Its keys, for reading HOST.INI (LoadHostConfig), and the words that
+  // describe the repeater HOST.INI sets up behind a line ("virtual#2"), for
+  // a program that tells what stands behind its line.
+  HostKeyReader virtual_keys = nullptr;
+  std::string (*describe_virtual)(const HostConfig& host, const std::string& line) = nullptr;
 };
 
 // What the bus takes of the host: the core's host record and the serial

@@ -89,6 +89,20 @@ TEST_F(RemoteE2e, TheFileVerbsReadAndWriteTheFilesOfHere) {
   EXPECT_FALSE(NearHas("M.UDT"));
 }
 
+// This computer's HOST.INI is read here as a run here reads it: the virtual
+// repeater's keys among the rest, each bad line named once, in its place.
+TEST_F(RemoteE2e, TheHostIniHereIsWarnedOfAsARunHereWarns) {
+  FarRepeater(1);
+  WriteWholeFile(near + "/HOST.INI", "VIRTUAL.NOISE = 2\nVIRTUAL.SEED = 4\nFOO = 1\n");
+  EXPECT_EQ(RunRemote({"info"}).code, 0) << last.err;
+  const std::string err = Unwrapped(last.err);
+  EXPECT_NE(err.find("rptctl: warning: HOST.INI line 1: VIRTUAL.NOISE not 0 to 1, ignored\n"
+                     "rptctl: warning: HOST.INI line 3: unknown key FOO ignored\n"),
+            std::string::npos)
+      << last.err;
+  EXPECT_EQ(err.find("VIRTUAL.SEED"), std::string::npos) << last.err;
+}
+
 // read, verify, probe: the repeater there, the output and the records here.
 TEST_F(RemoteE2e, AReadComesBackWithItsRecordNamedWithTheHost) {
   FarRepeater(1);
