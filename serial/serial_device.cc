@@ -11,30 +11,10 @@
 #include "serial/lock_holder.h"
 #include "serial/serial_adapter.h"
 #include "serial/serial_device_errors.h"
+#include "serial/tty_speeds.h"
 #include "serial/uucp_lock.h"
 
 namespace {
-
-struct Speed {
-  uint32_t baud;
-  speed_t code;
-};
-
-constexpr std::array<Speed, 17> kSpeeds = {{
-    {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200},
-    {300, B300}, {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400},
-    {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200},
-}};
-
-speed_t NearestSpeed(uint32_t baud) {
-  const Speed* best = &kSpeeds[0];
-  for (const Speed& s : kSpeeds) {
-    auto distance = [baud](uint32_t b) { return b > baud ? b - baud : baud - b; };
-    if (distance(s.baud) < distance(best->baud)) best = &s;
-  }
-  return best->code;
-}
 
 tcflag_t FramingFlags(const LineSettings& s) {
   static constexpr std::array<tcflag_t, 4> kSizes = {CS5, CS6, CS7, CS8};
@@ -348,7 +328,7 @@ class DeviceBackend final : public SerialBackend {
     t.c_cflag |= CREAD | CLOCAL | HUPCL | FramingFlags(s);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
-    speed_t speed = NearestSpeed(LineBaud(s));
+    speed_t speed = NearestTtySpeed(LineBaud(s));
     cfsetispeed(&t, speed);
     cfsetospeed(&t, speed);
     Check(os_->SetAttr(fd_, t));
