@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "align/aligner.h"
-#include "programs/full_screen.h"
+#include "repeater/virtual_backend.h"
+#include "shell/full_screen.h"
 #include "shell/program_start.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr std::string_view kAbout =
 int main(int argc, char** argv) {
   if (int code = CheckProgramStart({"rptalign", kAbout}, argc, argv); code >= 0) return code;
   static FullScreenRun run;
-  StartFullScreen(run, "rptalign");
+  StartFullScreen(run, "rptalign", UseVirtualRepeater);
   static Aligner aligner(run.platform);
   RunAligner(aligner);
   return EndFullScreen(run);

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "prog/programmer.h"
-#include "programs/full_screen.h"
+#include "repeater/virtual_backend.h"
+#include "shell/full_screen.h"
 #include "shell/program_start.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr std::string_view kAbout =
 int main(int argc, char** argv) {
   if (int code = CheckProgramStart({"rptprog", kAbout}, argc, argv); code >= 0) return code;
   static FullScreenRun run;
-  StartFullScreen(run, "rptprog");
+  StartFullScreen(run, "rptprog", UseVirtualRepeater);
   static Programmer programmer(run.platform);
   RunProgrammer(programmer);
   return EndFullScreen(run);

@@ -4,8 +4,8 @@
 // the serial ports closed (the virtual repeater's last write-back, while its
 // failure can still be told of) and the terminal put back before any
 // warning is printed.
-#ifndef PROGRAMS_FULL_SCREEN_H_
-#define PROGRAMS_FULL_SCREEN_H_
+#ifndef SHELL_FULL_SCREEN_H_
+#define SHELL_FULL_SCREEN_H_
 
 #include <optional>
 #include <string_view>
@@ -24,9 +24,14 @@ struct FullScreenRun {
   std::optional<CursesTerminal> terminal;
 };
 
-// Sets the locale, takes over the terminal and readies run.platform.
-void StartFullScreen(FullScreenRun& run, std::string_view program);
+// What plugs the virtual line in: the main hands it over, since only the
+// mains know the virtual repeater.
+using PlugInVirtualLine = void (*)(BusHost&);
+
+// Sets the locale, takes over the terminal and readies run.platform, with
+// the virtual line plugged in before HOST.INI is read.
+void StartFullScreen(FullScreenRun& run, std::string_view program, PlugInVirtualLine plug);
 // The exit status: 0, or 1 after the warnings that could not be shown.
 int EndFullScreen(FullScreenRun& run);
 
-#endif  // PROGRAMS_FULL_SCREEN_H_
+#endif  // SHELL_FULL_SCREEN_H_

@@ -1,4 +1,4 @@
-#include "programs/full_screen.h"
+#include "shell/full_screen.h"
 
 #include <clocale>
 #include <string>
@@ -6,10 +6,9 @@
 
 #include "platform/exit_guard.h"
 #include "platform/host_config.h"
-#include "repeater/virtual_backend.h"
 #include "serial/serial_port.h"
 
-void StartFullScreen(FullScreenRun& run, std::string_view program) {
+void StartFullScreen(FullScreenRun& run, std::string_view program, PlugInVirtualLine plug) {
   std::setlocale(LC_ALL, "");
   ExitGuardAskOnInterrupt();  // Ctrl+C asks before anything is lost
   run.program = program;
@@ -20,7 +19,7 @@ void StartFullScreen(FullScreenRun& run, std::string_view program) {
   platform.realtime.wanted = true;
   platform.serial.program = std::string(program);
   platform.terminal = &*run.terminal;
-  UseVirtualRepeater(platform);
+  plug(platform);
   LoadHostConfig(platform.host, "HOST.INI", platform.serial.virtual_keys);
 }
 
