@@ -13,6 +13,7 @@
 
 #include "files/archive_record.h"
 #include "files/history.h"
+#include "tests/harness/temp_folder.h"
 
 namespace {
 
@@ -22,13 +23,10 @@ constexpr DateTime kWhen{2024, 1, 31, 23, 59, 58};
 
 struct HistoryIndexTest : ::testing::Test {
   HistoryIndexTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-index-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     files.current_directory = dir;
     ImageByte(rec.image, 0, kModeCountByte) = 3;
     SetChecksum(rec.image);
   }
-  ~HistoryIndexTest() override { fs::remove_all(dir); }
 
   HistoryIndex Index() const {
     HistoryIndex index;
@@ -37,7 +35,8 @@ struct HistoryIndexTest : ::testing::Test {
     return index;
   }
 
-  std::string dir;
+  TempFolder temp{"rpt-index"};
+  std::string dir = temp.path;
   FileSystem files;
   HostConfig host;
   ArchiveRecord rec;

@@ -1,5 +1,6 @@
 #include "files/history.h"
 #include "files/history_index.h"
+#include "tests/harness/temp_folder.h"
 
 #include <stdlib.h>
 
@@ -23,13 +24,10 @@ constexpr DateTime kWhen{2024, 1, 31, 23, 59, 58};
 // where INSTALL.DTA is.
 struct HistoryTest : ::testing::Test {
   HistoryTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-history-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     files.current_directory = dir;
     for (size_t i = 0; i < kImageSize; ++i) rec.image.bytes[i] = static_cast<uint8_t>(i * 13 + 5);
     SetSystemDescription(rec, "SITE 4 NORTH RIDGE");
   }
-  ~HistoryTest() override { fs::remove_all(dir); }
 
   std::string Get(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
@@ -50,7 +48,8 @@ struct HistoryTest : ::testing::Test {
     return KeepHistoryRecord(files, host, kWhen, kind, rec, entry);
   }
 
-  std::string dir;
+  TempFolder temp{"rpt-history"};
+  std::string dir = temp.path;
   FileSystem files;
   HostConfig host;
   ArchiveRecord rec;

@@ -15,18 +15,15 @@
 #include "files/install_file.h"
 #include "tests/harness/line_width.h"
 #include "tests/harness/test_dirs.h"
+#include "tests/harness/temp_folder.h"
 
 struct RptinstTest : ::testing::Test {
   void SetUp() override {
     tool = BuildDir() + "/rptinst";
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not built";
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-rptinst-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    dir = temp.path;
     folder = dir + "/site";
     std::filesystem::create_directory(folder);
-  }
-  void TearDown() override {
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   // Runs a command line (paths are the test's own); its exit status, with
@@ -52,6 +49,7 @@ struct RptinstTest : ::testing::Test {
     return DecodeInstallRecord(b);
   }
 
+  TempFolder temp{"rpt-rptinst"};
   std::string tool, dir, folder, out, err;
 };
 

@@ -15,16 +15,14 @@
 
 #include "platform/files.h"
 #include "platform/host_config.h"
+#include "tests/harness/temp_folder.h"
 
 // Every test works in a folder of its own, which stands for the current
 // directory of the programs.
 struct FilesTest : ::testing::Test {
   FilesTest() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "rpt-files-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     files.current_directory = dir;
   }
-  ~FilesTest() override { std::filesystem::remove_all(dir); }
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {
@@ -47,7 +45,8 @@ struct FilesTest : ::testing::Test {
     return out;
   }
 
-  std::string dir;
+  TempFolder temp{"rpt-files"};
+  std::string dir = temp.path;
   FileSystem files;
   HostConfig host;
 };

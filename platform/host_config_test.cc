@@ -1,4 +1,5 @@
 #include "platform/host_config.h"
+#include "tests/harness/temp_folder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +25,7 @@ std::optional<std::string> VirtualKeys(const HostIniSetting& s) {
 
 struct HostIniTest : ::testing::Test {
   HostIniTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-hostini-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
   }
-  ~HostIniTest() override { fs::remove_all(dir); }
 
   void Load(const std::string& text, HostKeyReader other_keys = nullptr) {
     std::ofstream(dir + "/HOST.INI", std::ios::binary) << text;
@@ -39,7 +37,8 @@ struct HostIniTest : ::testing::Test {
     return all;
   }
 
-  std::string dir;
+  TempFolder temp{"rpt-hostini"};
+  std::string dir = temp.path;
   HostConfig cfg;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/startup_checks.h"
+#include "tests/harness/temp_folder.h"
 
 #include <stdlib.h>
 
@@ -15,13 +16,11 @@ namespace fs = std::filesystem;
 
 struct StartupChecksTest : ::testing::Test {
   StartupChecksTest() {
-    std::string tmpl = (fs::temp_directory_path() / "rpt-checks-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
     files.current_directory = dir;
   }
-  ~StartupChecksTest() override { fs::remove_all(dir); }
 
-  std::string dir;
+  TempFolder temp{"rpt-checks"};
+  std::string dir = temp.path;
   FileSystem files;
   HostConfig host;
 };
