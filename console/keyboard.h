@@ -1,6 +1,7 @@
-// The PC keyboard as the programs see it: a type-ahead buffer of bytes, where
-// an ordinary key is its character and an extended key is a 0 followed by its
-// scan code. The terminal (or a test script) fills it; programs take from it.
+// Keys waiting to be read, in the byte form the programs were written for:
+// a plain key gives one byte, its character; a function or cursor key gives
+// two, 0 and then its scan code. The terminal, or a test's script, puts keys
+// in; the programs take them out in order.
 #ifndef CONSOLE_KEYBOARD_H_
 #define CONSOLE_KEYBOARD_H_
 
