@@ -189,8 +189,9 @@ int VerbProbe(Ctl& ctl) {
   char address[8];
   std::snprintf(address, sizeof address, "%04X", failed_at);
   const std::string_view hint = BusResultHint(result);
-  const bool whole =
-      SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base);
+  const LineGrants line = LineGrantsOf(
+      ctl.host, SerialWholeFrames(p, (b.bus.port & kPortCom2Bit) != 0 ? kCom2Base : kCom1Base),
+      p.realtime.granted);
   if (ctl.opt.json) {
     Json doc = LineJson(b);
     doc["answers"] = result == kBusOk;
@@ -202,14 +203,14 @@ int VerbProbe(Ctl& ctl) {
                                              {"name", BusResultName(result)},
                                              {"address", address},
                                              {"hint", TextOrNull(std::string(hint))}};
-    doc["line"] = LineGrantJson(ctl.host, whole, p.realtime.granted);
+    doc["line"] = LineGrantJson(line);
     PrintJson(ctl, doc);
   }
   if (result == kBusOk) {
     if (!ctl.opt.json) {
       CtlPrint(ctl, Where(b) + ": the repeater answers; controller version " +
                         std::to_string(version[0]) + "." + std::to_string(version[1]));
-      for (const auto& [label, value] : LineGrantLines(ctl.host, whole, p.realtime.granted)) {
+      for (const auto& [label, value] : LineGrantLines(line)) {
         CtlPrint(ctl, label + std::string(16 - std::min<size_t>(label.size(), 15), ' ') + value);
       }
     }

@@ -132,8 +132,9 @@ int VerbInfo(Ctl& ctl) {
   doc["host_ini"] = {{"found", host_ini}, {"warnings", ctl.host.notices}};
   LatencyGrants grants = TryLatencyGrants(ctl.platform.realtime);
   grants.asked = ctl.platform.realtime.wanted;
-  const bool whole = WholeFramesFor(ctl.host, setup.device);
-  doc["line"] = LineGrantJson(ctl.host, whole, grants);
+  const LineGrants line =
+      LineGrantsOf(ctl.host, WholeFramesFor(ctl.host, setup.device), grants);
+  doc["line"] = LineGrantJson(line);
   if (ctl.opt.json) {
     PrintJson(ctl, doc);
     return kExitOk;
@@ -151,7 +152,7 @@ int VerbInfo(Ctl& ctl) {
   Line(ctl, "rptprog", std::string("VERIFY = ") + (ctl.host.verify ? "on" : "off") +
                          ", BACKUP = " + (ctl.host.backup ? "on" : "off"));
   Line(ctl, "bus trace", ctl.host.trace_file.empty() ? "none" : ctl.host.trace_file);
-  for (const auto& [label, value] : LineGrantLines(ctl.host, whole, grants)) {
+  for (const auto& [label, value] : LineGrantLines(line)) {
     Line(ctl, label, value);
   }
   Line(ctl, "help file", std::string(kHelpFileName) + (help ? " found" : " not found"));

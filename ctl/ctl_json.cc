@@ -54,20 +54,16 @@ Json DiffJson(const std::vector<DiffLine>& lines) {
   return out;
 }
 
-Json LineGrantJson(const HostConfig& host, bool whole, const LatencyGrants& g) {
-  Json doc = {{"frames", whole ? "whole" : "paced"},
-              {"frames_from", host.frames == FrameForm::kByLine ? "line" : "FRAMES"}};
-  if (host.latency == LatencyHold::kOff || !g.asked) {
-    const char* why = host.latency == LatencyHold::kOff ? "off" : "not asked";
-    doc["real_time"] = why;
-    doc["priority"] = nullptr;
-    doc["wake_up_latency"] = why;
-    return doc;
-  }
-  doc["real_time"] = g.realtime ? "granted" : "not granted";
-  doc["priority"] = g.realtime ? Json(g.priority) : Json(nullptr);
-  doc["wake_up_latency"] = g.dma_latency ? "held" : "not held";
-  return doc;
+Json LineGrantJson(const LineGrants& grants) {
+  // Indexed by GrantState.
+  static constexpr const char* kRealTime[] = {"off", "not asked", "granted", "not granted"};
+  static constexpr const char* kWakeUp[] = {"off", "not asked", "held", "not held"};
+  const bool granted = grants.real_time == GrantState::kGranted;
+  return {{"frames", grants.whole ? "whole" : "paced"},
+          {"frames_from", grants.by_line ? "line" : "FRAMES"},
+          {"real_time", kRealTime[static_cast<size_t>(grants.real_time)]},
+          {"priority", granted ? Json(grants.priority) : Json(nullptr)},
+          {"wake_up_latency", kWakeUp[static_cast<size_t>(grants.wake_up)]}};
 }
 
 Json TraceStatsJson(const TraceStats& s) {

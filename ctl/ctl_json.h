@@ -30,7 +30,7 @@ Json TraceStatsJson(const TraceStats& s);
 // or "paced", "frames_from": "FRAMES" or "line", "real_time": "off", "not
 // asked", "granted" or "not granted", "priority", "wake_up_latency": "off",
 // "not asked", "held" or "not held"}.
-Json LineGrantJson(const HostConfig& host, bool whole, const LatencyGrants& g);
+Json LineGrantJson(const LineGrants& grants);
 Json HistoryEntryJson(const HistoryEntry& e);
 
 #endif  // CTL_CTL_JSON_H_
